@@ -1,0 +1,19 @@
+// The pieces shared by every in-place edit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Marks a field of width places at the cursor; leaves the colour grey.
+void STRINPUT(uint8_t width);
+
+// Typed text to a number: blanks and tabs first, an optional sign, "$" for
+// hexadecimal or "%" for binary, then digits to the end. Anything else
+// gives 0; so does a number that does not fit in 32 bits. In the unsigned
+// form a "-" gives 0.
+int32_t NUMSIGNED(std::string_view text);
+uint32_t NUMUNSIGNED(std::string_view text);
+
+// Asks a question answered by one key: Enter gives the default, Escape and N
+// give false, Y gives true.
+bool IYESNO(std::string_view question, bool deflt);

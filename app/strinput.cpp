@@ -1,0 +1,14 @@
+#include "app.h"
+#include "console.h"
+
+// Dots in white and light grey, alternating, between grey brackets.
+void STRINPUT(uint8_t width) {
+  TEXTCOLOR(8);
+  WRITE('[');
+  for (int k = 1; k <= width; k++) {
+    TEXTCOLOR(k % 2 ? 15 : 7);
+    WRITE(static_cast<char>(250));
+  }
+  TEXTCOLOR(8);
+  WRITE(']');
+}

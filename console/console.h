@@ -1,0 +1,54 @@
+// The text console: one terminal, raw from start to exit, painted through an
+// output buffer that reaches the terminal in one write just before the
+// program waits for a key. Positions are (column, row), 1-based.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// How bytes of the game's code page 437 texts meet the terminal.
+enum CHARSET { CS_UTF8, CS_CP437, CS_ASCII };
+
+void CONSOLE_INIT();                     // raw mode, signals, charset, size
+void CONSOLE_DONE();                     // flush and restore the terminal's mode
+[[noreturn]] void CONSOLE_EXIT(int status);  // CONSOLE_DONE, then exit
+void FLUSH();
+
+void CLRSCR();
+void GOTOXY(int x, int y);
+void TEXTCOLOR(int n);
+void TEXTBACKGROUND(int n);
+void WRITE(std::string_view s);
+void WRITE(char c);
+void WRITELN(std::string_view s = {});
+int WHEREX();
+int WHEREY();
+int SCREENWIDTH();
+int SCREENHEIGHT();
+
+// One key: 13 for Enter, 8 for Backspace, 27 for a lone Escape; sequences
+// (arrows, function keys...) are swallowed whole. Ends the program when the
+// input ends.
+int READKEY();
+// Echoes printable characters until Enter; returns at most n of them.
+std::string READLN(std::size_t n);
+
+// Code page 437 glyphs.
+CHARSET CHARSET_OF(const char *codeset);
+extern CHARSET CONSOLE_CHARSET;
+// How byte b of a stored text is shown: never a control character.
+std::string_view GLYPH(unsigned char b, CHARSET cs);
+// The code page 437 byte (128 to 255) of a Unicode character, or -1.
+int CP437_OF(uint32_t cp);
+
+// Key decoding over any byte source. next(ctx, wait_ms) returns the next
+// byte, KEY_NONE when none came within wait_ms (wait_ms < 0: wait for one),
+// or KEY_END when the input has ended.
+enum { KEY_NONE = -1, KEY_END = -2 };
+using BYTESRC = int (*)(void *ctx, int wait_ms);
+struct KEYDEC {
+  CHARSET cs = CS_UTF8;
+  int pending = KEY_NONE;  // a byte read ahead after a lone Escape
+};
+// A key (0 to 255), KEY_NONE for input that stands for no key, or KEY_END.
+int DECODEKEY(KEYDEC &d, BYTESRC next, void *ctx);

@@ -1,0 +1,14 @@
+// Inside the console: the output buffer and the shadow of the screen.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct CELL {
+  uint8_t ch, fg, bg;
+};
+
+extern std::string OUTBUF;
+void SCREEN_SIZE();
+void SCREEN_FINISH();  // the wanted colours in force before the program ends
+CELL CELLAT(int x, int y);
+void PUTCELL(int x, int y, CELL c);  // redraws one cell; the cursor stays there

@@ -1,0 +1,118 @@
+// The terminal itself: raw mode from start to exit, the terminal's own mode
+// restored on every way out, and the one write per paint.
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "screen.h"
+
+// A program that stops reading because its input has ended, not by choice.
+static const int INPUT_ENDED = 1;
+
+static termios ORIG;
+static volatile sig_atomic_t RAW = 0;
+
+static void RESTORE() {
+  if (RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &ORIG);
+  RAW = 0;
+}
+
+static void ONSIGNAL(int sig) {
+  RESTORE();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void FLUSH() {
+  std::size_t done = 0;
+  while (done < OUTBUF.size()) {
+    ssize_t w = write(STDOUT_FILENO, OUTBUF.data() + done, OUTBUF.size() - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 1000);
+    } else if (!(w < 0 && errno == EINTR)) {
+      break;  // the terminal is gone; the next read will find out
+    }
+  }
+  OUTBUF.clear();
+}
+
+void CONSOLE_INIT() {
+  setlocale(LC_CTYPE, "");
+  CONSOLE_CHARSET = CHARSET_OF(nl_langinfo(CODESET));
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a full file system is an error to handle, not death
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) signal(sig, ONSIGNAL);
+  SCREEN_SIZE();
+  // Without a terminal there is no mode to set: keys are read as they come.
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;
+  termios raw = ORIG;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSADRAIN, not TCSAFLUSH: keys typed ahead of the first screen count.
+  RAW = 1;
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) RAW = 0;
+}
+
+void CONSOLE_DONE() {
+  SCREEN_FINISH();
+  FLUSH();
+  RESTORE();
+}
+
+void CONSOLE_EXIT(int status) {
+  CONSOLE_DONE();
+  std::exit(status);
+}
+
+// Input bytes, read in chunks; the output is flushed before any wait.
+static unsigned char INBUF[64];
+static int INPOS = 0, INLEN = 0;
+
+static int NEXTBYTE(void *, int wait_ms) {
+  while (INPOS == INLEN) {
+    FLUSH();
+    if (wait_ms >= 0) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int r = poll(&p, 1, wait_ms);
+      if (r == 0) return KEY_NONE;
+      if (r < 0 && errno == EINTR) continue;
+    }
+    ssize_t n = read(STDIN_FILENO, INBUF, sizeof INBUF);
+    if (n > 0) {
+      INPOS = 0;
+      INLEN = static_cast<int>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      poll(&p, 1, wait_ms);
+      if (wait_ms >= 0) return KEY_NONE;
+    } else {
+      return KEY_END;  // end of file, or a terminal that hung up
+    }
+  }
+  return INBUF[INPOS++];
+}
+
+int READKEY() {
+  static KEYDEC dec;
+  dec.cs = CONSOLE_CHARSET;
+  for (;;) {
+    int k = DECODEKEY(dec, NEXTBYTE, nullptr);
+    if (k == KEY_END) CONSOLE_EXIT(INPUT_ENDED);  // every change is already saved
+    if (k != KEY_NONE) return k;
+  }
+}

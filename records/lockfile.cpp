@@ -1,0 +1,4 @@
+#include "mudvar.h"
+
+void OPENLOCKFILE() {}
+void UPDATELOCKFILE() {}

@@ -1,0 +1,127 @@
+// Record layouts shared with the game. Every file is these bytes, nothing more:
+// no header, no padding, words little-endian.
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+static_assert(std::endian::native == std::endian::little,
+              "records are stored as raw little-endian memory");
+
+// string[N]: a length byte, then N bytes of which the first LEN carry meaning.
+template <std::size_t N>
+struct __attribute__((packed)) SHORTSTR {
+  uint8_t LEN;
+  char S[N];
+};
+
+// The text of a short string. A damaged length byte is clamped to the field,
+// so nothing past the field is ever read.
+template <std::size_t N>
+std::string_view STR(const SHORTSTR<N> &s) {
+  return {s.S, s.LEN < N ? s.LEN : N};
+}
+
+// Stores a text, cut to the field; bytes past the new length are left alone.
+template <std::size_t N>
+void SETSTR(SHORTSTR<N> &s, std::string_view t) {
+  std::size_t n = t.size() < N ? t.size() : N;
+  for (std::size_t k = 0; k < n; k++) s.S[k] = t[k];
+  s.LEN = static_cast<uint8_t>(n);
+}
+
+struct __attribute__((packed)) TCONFIGREC {
+  SHORTSTR<20> COMPORT;
+  uint8_t DOORTYPE;
+  SHORTSTR<40> BBSNAME;
+  SHORTSTR<36> SYSOPNAME;
+  SHORTSTR<40> PATH;
+  uint8_t MULTINODE;
+  uint16_t DELAY;
+  uint8_t ALTCOMMIO;
+  uint8_t DAEMON;
+  uint8_t WFC;
+  SHORTSTR<20> ANSWER;
+  SHORTSTR<20> INITS;
+  uint16_t TIMEMAX;
+  uint8_t SYSOPKEYS;
+  uint8_t RESERVED[2];
+};
+
+struct __attribute__((packed)) TMAINTREC {
+  uint8_t HEALALL;
+  uint8_t FILL1;  // never interpreted
+  uint8_t RESERVED[511];
+  uint8_t FILL2;  // never interpreted
+};
+
+struct __attribute__((packed)) TCFG3REC {
+  SHORTSTR<255> BP;
+  uint8_t STATBAR;
+  uint8_t MANAREC[5];  // MANAREC[1..5] of the game are [0..4] here
+  uint8_t HPREC;
+  uint8_t RESERVED[93];
+};
+
+struct __attribute__((packed)) TLOCKFILE {
+  uint8_t LOCKED[256];
+};
+
+static_assert(sizeof(TCONFIGREC) == 194);
+static_assert(offsetof(TCONFIGREC, COMPORT) == 0);
+static_assert(offsetof(TCONFIGREC, DOORTYPE) == 21);
+static_assert(offsetof(TCONFIGREC, BBSNAME) == 22);
+static_assert(offsetof(TCONFIGREC, SYSOPNAME) == 63);
+static_assert(offsetof(TCONFIGREC, PATH) == 100);
+static_assert(offsetof(TCONFIGREC, MULTINODE) == 141);
+static_assert(offsetof(TCONFIGREC, DELAY) == 142);
+static_assert(offsetof(TCONFIGREC, ALTCOMMIO) == 144);
+static_assert(offsetof(TCONFIGREC, DAEMON) == 145);
+static_assert(offsetof(TCONFIGREC, WFC) == 146);
+static_assert(offsetof(TCONFIGREC, ANSWER) == 147);
+static_assert(offsetof(TCONFIGREC, INITS) == 168);
+static_assert(offsetof(TCONFIGREC, TIMEMAX) == 189);
+static_assert(offsetof(TCONFIGREC, SYSOPKEYS) == 191);
+static_assert(offsetof(TCONFIGREC, RESERVED) == 192);
+
+static_assert(sizeof(TMAINTREC) == 514);
+static_assert(offsetof(TMAINTREC, HEALALL) == 0);
+static_assert(offsetof(TMAINTREC, FILL1) == 1);
+static_assert(offsetof(TMAINTREC, RESERVED) == 2);
+static_assert(offsetof(TMAINTREC, FILL2) == 513);
+
+static_assert(sizeof(TCFG3REC) == 356);
+static_assert(offsetof(TCFG3REC, BP) == 0);
+static_assert(offsetof(TCFG3REC, STATBAR) == 256);
+static_assert(offsetof(TCFG3REC, MANAREC) == 257);
+static_assert(offsetof(TCFG3REC, HPREC) == 262);
+static_assert(offsetof(TCFG3REC, RESERVED) == 263);
+
+static_assert(sizeof(TLOCKFILE) == 256);
+
+// The process-wide records and the current node.
+extern TCONFIGREC CFG;
+extern TMAINTREC MAINTCFG;
+extern TCFG3REC CFG3;
+extern TLOCKFILE LOCKFILE;
+extern int16_t I;
+
+// Whole-record file access shared by the configuration files: a load that
+// fills fewer than n bytes fails; a save never truncates, and writes all n.
+bool LOADREC(const char *name, void *rec, std::size_t n);
+void SAVEREC(const char *name, const void *rec, std::size_t n);
+// Writes all n bytes at offset 0; false on any error.
+bool WRITEALL(int fd, const void *buf, std::size_t n);
+
+void DEFAULT();
+void LOADCFG();
+void SAVECFG();
+void DEFMAINT();
+void LOADMAINT();
+void SAVEMAINT();
+void DEFCFG3();
+void LOADCFG3();
+void SAVECFG3();
+void OPENLOCKFILE();
+void UPDATELOCKFILE();

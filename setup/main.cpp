@@ -1,0 +1,32 @@
+// Start-up and shutdown of umbrsetup, the sysop's setup program for the
+// Umbravel door: umbrsetup NODE, run inside the game's data directory.
+#include <cstring>
+
+#include "app.h"
+#include "console.h"
+#include "mudvar.h"
+#include "setup.h"
+
+[[noreturn]] static void HELP() {
+  CLRSCR();
+  WRITELN("Usage:");
+  WRITELN("      Setup <cfgname>");
+  CONSOLE_EXIT(255);
+}
+
+int main(int argc, char **argv) {
+  CONSOLE_INIT();
+  TEXTCOLOR(7);
+  TEXTBACKGROUND(0);
+  const char *arg = argc > 1 ? argv[1] : "";
+  if (!strcmp(arg, "?") || !strcmp(arg, "help")) HELP();
+  I = static_cast<int16_t>(static_cast<uint16_t>(NUMSIGNED(arg)));
+  LOADCFG();
+  LOADMAINT();
+  LOADCFG3();
+  OPENLOCKFILE();
+  MAINMENU();
+  TEXTCOLOR(7);
+  TEXTBACKGROUND(0);
+  CONSOLE_EXIT(0);
+}

@@ -1,0 +1,4 @@
+#include "setup.h"
+
+void ECRIT2() {}
+void MAINT() {}

@@ -1,0 +1,66 @@
+// The main menu: one key per entry, and the node's delay typed in place.
+#include <string>
+
+#include "app.h"
+#include "console.h"
+#include "mudvar.h"
+#include "setup.h"
+
+static void ENTRY(char key, std::string_view label) {
+  TEXTCOLOR(2);
+  WRITE(key);
+  TEXTCOLOR(4);
+  WRITE(label);
+}
+
+void ECRIT3() {
+  CLRSCR();
+  ENTRY('A', " Node configuration  ");
+  WRITELN();
+  ENTRY('B', " Maintenance configuration   ");
+  WRITELN();
+  ENTRY('G', " Game configuration   ");
+  WRITELN();
+  ENTRY('L', " Redo lockfile ");
+  WRITELN();
+  ENTRY('R', " Reset Game");
+  WRITELN();
+  ENTRY('D', " Delay instead of pause? ");
+  TEXTCOLOR(15);
+  WRITELN(CFG.DELAY ? std::to_string(CFG.DELAY) + " ms" : "Nope!");
+  WRITELN();
+  ENTRY('Q', " Quit                ");
+  WRITELN();
+  WRITELN();
+  TEXTCOLOR(8);
+  WRITE("Umbravel a19 Setup program");
+}
+
+static void DELAYENTRY() {
+  GOTOXY(27, 6);
+  STRINPUT(5);
+  WRITE(" ms");
+  GOTOXY(28, 6);
+  CFG.DELAY = static_cast<uint16_t>(NUMUNSIGNED(READLN(255)));
+  SAVECFG();
+}
+
+void MAINMENU() {
+  for (bool quit = false; !quit;) {
+    ECRIT3();
+    int k;
+    do {
+      k = READKEY();
+      if (k >= 'a' && k <= 'z') k -= 32;
+    } while (std::string_view("ABDGLQR").find(static_cast<char>(k)) == std::string_view::npos);
+    switch (k) {
+      case 'A': ECRIT(); NODE(); break;
+      case 'B': ECRIT2(); MAINT(); break;
+      case 'D': DELAYENTRY(); break;
+      case 'G': ECRIT4(); break;
+      case 'L': UPDATELOCKFILE(); break;
+      case 'R': RESETALL(); break;
+      case 'Q': quit = true; break;
+    }
+  }
+}

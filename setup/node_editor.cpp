@@ -1,0 +1,4 @@
+#include "setup.h"
+
+void ECRIT() {}
+void NODE() {}

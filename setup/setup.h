@@ -1,0 +1,15 @@
+// The program's screens and editors.
+#pragma once
+#include <string_view>
+
+void ECRIT3();  // main menu
+void MAINMENU();
+void ECRIT();   // node screen
+void NODE();
+void SETDOOR();
+bool FDIREXISTS(std::string_view dir);
+void FCREATEDIR(std::string_view target, bool stay);
+void ECRIT2();  // maintenance screen
+void MAINT();
+void ECRIT4();  // game configuration editor
+void RESETALL();

@@ -1,0 +1,352 @@
+#include "term.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <ftw.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace term {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ANSI colour order back to the PC text-mode order of the program.
+int PcColour(const VTermColor &c, bool is_fg) {
+  if (is_fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return -2;
+  static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return pc[c.indexed.idx & 7] + (c.indexed.idx & 8);
+}
+
+void AppendUtf8(std::string &s, uint32_t cp) {
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void Chown(const std::string &path) {
+  nftw(
+      path.c_str(),
+      [](const char *p, const struct stat *, int, FTW *) {
+        passwd *pw = getpwnam("nobody");
+        if (pw) lchown(p, pw->pw_uid, pw->pw_gid);
+        return 0;
+      },
+      16, FTW_PHYS);
+}
+
+}  // namespace
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string &path, std::string_view bytes, unsigned mode) {
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("cannot write " + path);
+  ::fchmod(fd, mode);
+  ::close(fd);
+}
+
+bool exists(const std::string &path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string fresh_dir() {
+  char tmpl[] = "/tmp/umbr-test-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  ::chmod(tmpl, 0755);
+  return tmpl;
+}
+
+void remove_tree(const std::string &path) {
+  // Give every directory its permissions back first, so that nothing a test
+  // locked stays behind.
+  nftw(
+      path.c_str(),
+      [](const char *p, const struct stat *st, int type, FTW *) {
+        if (type == FTW_D || type == FTW_DNR) ::chmod(p, (st->st_mode & 07777) | 0700);
+        return 0;
+      },
+      16, FTW_PHYS);
+  nftw(
+      path.c_str(),
+      [](const char *p, const struct stat *, int type, FTW *) {
+        if (type == FTW_DP) ::rmdir(p);
+        else ::unlink(p);
+        return 0;
+      },
+      16, FTW_PHYS | FTW_DEPTH);
+}
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+void give_to_nobody(const std::string &path) { Chown(path); }
+
+Session::Session(Options o) {
+  dir_ = o.dir;
+  if (dir_.empty()) {
+    dir_ = fresh_dir();
+    own_dir_ = true;
+  }
+  bool drop = o.unprivileged && running_as_root();
+  if (drop) Chown(dir_);
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(o.cols);
+  ws.ws_row = static_cast<unsigned short>(o.rows);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave_, &initial_);
+
+  std::vector<std::string> env;
+  for (char **e = environ; *e; e++) {
+    std::string_view v(*e);
+    if (v.starts_with("LC_") || v.starts_with("LANG") || v.starts_with("TERM=")) continue;
+    env.emplace_back(v);
+  }
+  env.emplace_back("TERM=xterm");
+  env.emplace_back("LC_ALL=C.UTF-8");
+  for (auto &e : o.env) {  // later entries win
+    std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(env, [&](const std::string &x) { return x.starts_with(name); });
+    env.push_back(e);
+  }
+  std::vector<std::string> args{UMBRSETUP_PATH};
+  args.insert(args.end(), o.args.begin(), o.args.end());
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    login_tty(slave_);
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    if (drop) {
+      passwd *pw = getpwnam("nobody");
+      if (!pw || setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0)
+        _exit(125);
+    }
+    if (o.in_child) o.in_child();
+    std::vector<char *> argv, envp;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  vt_ = vterm_new(o.rows, o.cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+Session::~Session() {
+  if (status_ < 0 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  if (vt_) vterm_free(vt_);
+  if (own_dir_) remove_tree(dir_);
+}
+
+void Session::reap() {
+  if (status_ >= 0 || pid_ <= 0) return;
+  int st;
+  if (waitpid(pid_, &st, WNOHANG) == pid_) status_ = st;
+}
+
+void Session::pump(int timeout_ms) {
+  if (master_ < 0) return;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    out_.append(buf, static_cast<std::size_t>(n));
+    vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+  }
+}
+
+void Session::send(std::string_view keys) {
+  std::size_t done = 0;
+  while (done < keys.size()) {
+    ssize_t n = write(master_, keys.data() + done, keys.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else pump(10);  // let the program drain its input
+  }
+}
+
+bool Session::wait(const std::function<bool()> &pred, double seconds) {
+  auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    pump(0);
+    if (pred()) return true;
+    if (Clock::now() > end) return false;
+    pump(20);
+  }
+}
+
+bool Session::wait_text(int r, std::string_view t, double seconds) {
+  return wait([&] { return row(r).find(t) != std::string::npos; }, seconds);
+}
+
+bool Session::wait_idle(double seconds) {
+  int calm = 0;
+  return wait(
+      [&] {
+        reap();
+        if (status_ >= 0) return true;
+        std::ifstream f("/proc/" + std::to_string(pid_) + "/syscall");
+        std::string nr, fd;
+        f >> nr >> fd;
+        pollfd p{master_, POLLIN, 0};
+        bool quiet = poll(&p, 1, 0) == 0;
+        calm = (nr == "0" && fd == "0x0" && quiet) ? calm + 1 : 0;
+        return calm >= 3;
+      },
+      seconds);
+}
+
+int Session::wait_exit(double seconds) {
+  wait(
+      [&] {
+        reap();
+        return status_ >= 0;
+      },
+      seconds);
+  if (status_ < 0) return -1;
+  pump(0);
+  if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+  return 128 + WTERMSIG(status_);
+}
+
+bool Session::running() {
+  reap();
+  return status_ < 0;
+}
+
+std::string Session::text(int col, int r, int len) const {
+  std::string s;
+  for (int c = col; c < col + len; c++) {
+    VTermScreenCell cell;
+    if (!vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell)) break;
+    AppendUtf8(s, cell.chars[0] ? cell.chars[0] : ' ');
+  }
+  return s;
+}
+
+std::string Session::row(int r) const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  return text(1, r, cols);
+}
+
+int Session::fg(int col, int r) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, col - 1}, &cell);
+  return PcColour(cell.fg, true);
+}
+
+int Session::bg(int col, int r) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, col - 1}, &cell);
+  return PcColour(cell.bg, false);
+}
+
+std::pair<int, int> Session::cursor() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.col + 1, pos.row + 1};
+}
+
+int Session::pen_fg() const {
+  VTermValue v;
+  vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_FOREGROUND, &v);
+  return PcColour(v.color, true);
+}
+
+int Session::pen_bg() const {
+  VTermValue v;
+  vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &v);
+  return PcColour(v.color, false);
+}
+
+std::string Session::screen() const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  std::string s;
+  for (int r = 1; r <= rows; r++) {
+    std::string line = row(r);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    s += std::to_string(r) + "|" + line + "\n";
+  }
+  return s;
+}
+
+termios Session::mode() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+bool Session::mode_restored() const {
+  termios now = mode();
+  const termios &was = initial_;
+  return now.c_iflag == was.c_iflag && now.c_oflag == was.c_oflag && now.c_cflag == was.c_cflag &&
+         now.c_lflag == was.c_lflag && std::memcmp(now.c_cc, was.c_cc, sizeof was.c_cc) == 0;
+}
+
+void Session::hangup() {
+  close(master_);
+  master_ = -1;
+}
+
+void Session::resize(int cols, int rows) {
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &ws);
+  vterm_set_size(vt_, rows, cols);
+}
+
+}  // namespace term

@@ -1,0 +1,102 @@
+// End-to-end harness: runs the built umbrsetup in an 80x25 pseudo-terminal
+// inside a fresh temporary directory, sends keys, and reads the screen back
+// through libvterm: each cell's text and colours, the cursor, the exit
+// status and the terminal's mode after the exit.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace term {
+
+struct Options {
+  std::vector<std::string> args;   // the program's arguments
+  std::string dir;                 // working directory; empty: a fresh one
+  int cols = 80, rows = 25;
+  std::vector<std::string> env;    // extra NAME=value entries
+  bool unprivileged = false;       // run the program as nobody (root ignores permissions)
+  std::function<void()> in_child;  // runs in the child just before exec
+};
+
+// A generous limit: the machines are shared and noisy.
+constexpr double WAIT = 30;
+
+class Session {
+ public:
+  explicit Session(Options o = {});
+  explicit Session(std::vector<std::string> args) : Session(WithArgs(std::move(args))) {}
+  ~Session();
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+
+  void send(std::string_view keys);
+  // Waits for a condition on the screen (or anything), pumping the output.
+  bool wait(const std::function<bool()> &pred, double seconds = WAIT);
+  bool wait_text(int row, std::string_view text, double seconds = WAIT);  // row holds text
+  // Waits until the program is blocked reading the terminal and every byte
+  // it wrote has reached the screen.
+  bool wait_idle(double seconds = WAIT);
+  // Exit code, 128 + signal when killed, -1 when it did not end in time.
+  int wait_exit(double seconds = WAIT);
+  bool running();
+
+  // Screen, 1-based (column, row). Colours are PC colour numbers 0 to 15,
+  // -1 for the terminal's default.
+  std::string row(int r) const;                   // the whole row, blanks included
+  std::string text(int col, int r, int len) const;
+  int fg(int col, int r) const;
+  int bg(int col, int r) const;
+  std::pair<int, int> cursor() const;
+  int pen_fg() const;  // colours in force for what would be written next
+  int pen_bg() const;
+  std::string screen() const;  // all rows, for failure messages
+
+  const std::string &output() const { return out_; }  // every byte written so far
+  std::size_t mark() const { return out_.size(); }
+  std::string since(std::size_t mark) const { return out_.substr(mark); }
+
+  termios mode() const;  // the terminal's mode now
+  const termios &initial_mode() const { return initial_; }
+  bool mode_restored() const;
+  void hangup();  // closes the terminal's master side
+  void resize(int cols, int rows);
+  pid_t pid() const { return pid_; }
+  const std::string &dir() const { return dir_; }
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+
+ private:
+  static Options WithArgs(std::vector<std::string> args) {
+    Options o;
+    o.args = std::move(args);
+    return o;
+  }
+  void pump(int timeout_ms);
+  void reap();
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;  // wait status once the child has ended
+  bool own_dir_ = false;
+  std::string dir_, out_;
+  termios initial_{};
+  VTerm *vt_ = nullptr;
+  VTermScreen *screen_ = nullptr;
+};
+
+// Files in a test directory.
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, std::string_view bytes, unsigned mode = 0664);
+bool exists(const std::string &path);
+std::string fresh_dir();       // an empty temporary directory
+void remove_tree(const std::string &path);
+bool running_as_root();
+void give_to_nobody(const std::string &path);  // chown to the unprivileged user
+
+}  // namespace term
