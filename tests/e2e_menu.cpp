@@ -76,3 +76,161 @@ TEST(MainMenu, DelayEntryShowsAndSavesTheDelay) {
   EXPECT_EQ(s.pen_fg(), LIGHTGREY);
   EXPECT_EQ(s.pen_bg(), BLACK);
 }
+
+TEST(MainMenu, UsageScreenExits255AndTouchesNoFile) {
+  for (const char *arg : {"?", "help"}) {
+    Session s({arg});
+    EXPECT_EQ(s.wait_exit(), 255) << arg;
+    EXPECT_EQ(s.row(1).substr(0, 7), "Usage: ");
+    EXPECT_EQ(s.row(2).substr(0, 22), "      Setup <cfgname> ");
+    EXPECT_EQ(s.fg(1, 1), LIGHTGREY);
+    EXPECT_TRUE(s.mode_restored());
+    for (const char *f : {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"})
+      EXPECT_FALSE(term::exists(s.path(f))) << arg << " made " << f;
+  }
+}
+
+// The first argument picks the node, by the number entry rule; the node's
+// file is created at start-up.
+TEST(MainMenu, ArgumentPicksTheNode) {
+  const struct {
+    std::vector<std::string> args;
+    const char *file;
+  } cases[] = {
+      {{}, "umbr0.dat"},         {{"12"}, "umbr12.dat"},     {{" 12"}, "umbr12.dat"},
+      {{"12 "}, "umbr0.dat"},    {{"12abc"}, "umbr0.dat"},   {{"+5"}, "umbr5.dat"},
+      {{"-3"}, "umbr-3.dat"},    {{"$1F"}, "umbr31.dat"},    {{"65535"}, "umbr-1.dat"},
+      {{"HELP"}, "umbr0.dat"},   {{"Help"}, "umbr0.dat"},    {{"7", "9"}, "umbr7.dat"},
+  };
+  for (auto &c : cases) {
+    Session s(c.args);
+    ASSERT_TRUE(MenuUp(s)) << c.file << "\n" << s.screen();
+    EXPECT_EQ(term::read_file(s.path(c.file)).size(), 194u) << c.file;
+    s.send("q");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+TEST(MainMenu, DelayEntryFollowsTheNumberRule) {
+  const struct {
+    const char *typed, *shown;
+  } cases[] = {{"", "Nope!"},         {"abc", "Nope!"},      {"-5", "Nope!"},
+               {"0", "Nope!"},        {"65535", "65535 ms"}, {"65536", "Nope!"},
+               {" 100", "100 ms"},    {"100 ", "Nope!"},     {"$1F", "31 ms"}};
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  for (auto &c : cases) {
+    s.send("d");  // lower case acts like upper case
+    ASSERT_TRUE(s.wait_text(6, "] ms")) << s.screen();
+    s.send(std::string(c.typed) + "\r");
+    std::string want = std::string("pause? ") + c.shown + " ";
+    ASSERT_TRUE(s.wait([&] { return s.row(6).find(want) != std::string::npos && s.row(10).find("Umbravel") == 0; }))
+        << "typed '" << c.typed << "'\n" << s.screen();
+  }
+}
+
+TEST(MainMenu, LongDelayEntryRunsOnOverTheFieldAndIsReadWhole) {
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  s.send("D0000250");
+  ASSERT_TRUE(s.wait_text(6, "[0000250ms")) << s.screen();
+  s.send("\r");
+  ASSERT_TRUE(s.wait_text(6, "pause? 250 ms")) << s.screen();
+}
+
+TEST(MainMenu, BackspaceTakesBackTheLastCharacter) {
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  s.send("D12");
+  ASSERT_TRUE(s.wait_text(6, "[12···] ms"));
+  s.send("\x7f");
+  ASSERT_TRUE(s.wait_text(6, "[1····] ms")) << s.screen();
+  EXPECT_EQ(s.fg(29, 6), LIGHTGREY);  // the dot comes back in its own colour
+  EXPECT_EQ(s.cursor(), std::make_pair(29, 6));
+  s.send("\b\b\b5\r");  // more backspaces than characters do nothing more
+  ASSERT_TRUE(s.wait_text(6, "pause? 5 ms")) << s.screen();
+}
+
+TEST(MainMenu, ControlsAndKeySequencesAreNeverTyped) {
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  s.send("D");
+  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  // Arrows, Delete, F5 and Home (CSI and SS3), Ctrl-C, Tab and a lone Escape.
+  s.send("4\x1b[A\x1b[3~\x1b[15~\x1bOH\x03\t");
+  s.send("\x1b");
+  s.send("2\r");
+  ASSERT_TRUE(s.wait_text(6, "pause? 42 ms")) << s.screen();
+}
+
+TEST(MainMenu, IgnoredKeysDoNotRepaint) {
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  std::string before = s.screen();
+  auto mark = s.mark();
+  s.send("CEFZ19\r \x1b[A\x1bOP\x03");
+  s.send("D");  // a key with a visible effect closes the run
+  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  EXPECT_EQ(s.since(mark).find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(s.screen().substr(0, before.find("\n6|")), before.substr(0, before.find("\n6|")));
+  s.send("\r");
+  ASSERT_TRUE(s.wait_text(6, "Nope!"));
+}
+
+TEST(MainMenu, CtrlCEndsNothing) {
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  s.send("\x03\x1c\x1a");  // Ctrl-C, Ctrl-\ and Ctrl-Z are plain keys here
+  s.send("D");
+  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  EXPECT_TRUE(s.running());
+}
+
+TEST(Terminal, ModeIsRestoredOnEveryWayOut) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    Session s({"1"});
+    ASSERT_TRUE(MenuUp(s));
+    EXPECT_FALSE(s.mode_restored()) << "raw mode while running";
+    kill(s.pid(), sig);
+    EXPECT_EQ(s.wait_exit(), 128 + sig);
+    EXPECT_TRUE(s.mode_restored()) << "signal " << sig;
+  }
+  {  // half way through a delay entry
+    Session s({"1"});
+    ASSERT_TRUE(MenuUp(s));
+    s.send("D12");
+    ASSERT_TRUE(s.wait_text(6, "[12"));
+    kill(s.pid(), SIGTERM);
+    EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+    EXPECT_TRUE(s.mode_restored());
+  }
+}
+
+TEST(Terminal, HungUpTerminalEndsTheProgram) {
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  s.hangup();
+  int st = s.wait_exit();
+  EXPECT_NE(st, -1) << "still running after the hang-up";
+  EXPECT_NE(st, 0);
+}
+
+// Without a terminal, keys are read as they come; the end of the input ends
+// the program with a non-zero status and leaves the files saved.
+TEST(Terminal, ScriptedInputAndEndOfInput) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  term::Options o;
+  o.args = {"2"};
+  o.in_child = [&] { dup2(keys[0], 0); close(keys[0]); close(keys[1]); };
+  Session s(o);
+  close(keys[0]);
+  ASSERT_EQ(write(keys[1], "D77\n", 4), 4);
+  ASSERT_TRUE(s.wait_text(6, "pause? 77 ms")) << s.screen();
+  close(keys[1]);
+  EXPECT_EQ(s.wait_exit(), 1);
+  EXPECT_TRUE(s.mode_restored());
+  std::string f = term::read_file(s.path("umbr2.dat"));
+  ASSERT_EQ(f.size(), 194u);
+  EXPECT_EQ(f[142], 77);
+}
