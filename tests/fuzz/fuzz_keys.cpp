@@ -1,0 +1,40 @@
+// The key decoder over any byte stream: it always ends, consumes the input,
+// and gives only keys from 0 to 255. The first byte picks the charset; a 0xFF
+// byte in the stream stands for a pause.
+#include <cstdint>
+#include <cstdlib>
+
+#include "console.h"
+
+namespace {
+struct Stream {
+  const uint8_t *p;
+  std::size_t n, pos;
+};
+
+int Next(void *ctx, int wait_ms) {
+  auto *s = static_cast<Stream *>(ctx);
+  while (s->pos < s->n && s->p[s->pos] == 0xFF) {
+    s->pos++;
+    if (wait_ms >= 0) return KEY_NONE;
+  }
+  if (s->pos == s->n) return wait_ms >= 0 ? KEY_NONE : KEY_END;
+  return s->p[s->pos++];
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+  if (size == 0) return 0;
+  Stream s{data + 1, size - 1, 0};
+  KEYDEC d;
+  d.cs = static_cast<CHARSET>(data[0] % 3);
+  std::size_t calls = 0;
+  for (;;) {
+    int k = DECODEKEY(d, Next, &s);
+    if (k == KEY_END) break;
+    if (k != KEY_NONE && (k < 0 || k > 255)) std::abort();
+    if (++calls > 2 * size + 2) std::abort();  // every call must make progress
+  }
+  if (s.pos != s.n) std::abort();
+  return 0;
+}
