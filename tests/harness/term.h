@@ -58,6 +58,7 @@ class Session {
   int pen_fg() const;  // colours in force for what would be written next
   int pen_bg() const;
   std::string screen() const;  // all rows, for failure messages
+  std::string svg() const;     // the screen as a picture, in its colours
 
   const std::string &output() const { return out_; }  // every byte written so far
   std::size_t mark() const { return out_.size(); }
