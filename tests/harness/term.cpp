@@ -148,7 +148,7 @@ Session::Session(Options o) {
     std::erase_if(env, [&](const std::string &x) { return x.starts_with(name); });
     env.push_back(e);
   }
-  std::vector<std::string> args{UMBRSETUP_PATH};
+  std::vector<std::string> args{o.program.empty() ? UMBRSETUP_PATH : o.program};
   args.insert(args.end(), o.args.begin(), o.args.end());
 
   pid_ = fork();

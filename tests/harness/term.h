@@ -19,6 +19,7 @@ namespace term {
 
 struct Options {
   std::vector<std::string> args;   // the program's arguments
+  std::string program;             // another program to run; empty: umbrsetup
   std::string dir;                 // working directory; empty: a fresh one
   int cols = 80, rows = 25;
   std::vector<std::string> env;    // extra NAME=value entries

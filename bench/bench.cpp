@@ -1,0 +1,287 @@
+// Measures umbrsetup through a real pseudo-terminal and prints each figure
+// beside its peer from the same run:
+//   1. write calls per response to a key (target: exactly one each)
+//   2. bytes per paint against the least a terminal needs (target: <= 1.15x)
+//   3. start-up to a painted menu against dialog --menu (target: <= 0.5x)
+//   4. reset of 100,000 news files among 100,000 others against find -delete
+//      (target: <= 1.25x)
+//   5. peak resident size while the main menu is shown (target: <= 4 MiB)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+using term::Session;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The sizes of the writes logged so far.
+std::vector<long> Writes(const std::string &log) {
+  std::ifstream f(log);
+  std::vector<long> w;
+  for (long n; f >> n;) w.push_back(n);
+  return w;
+}
+
+term::Options Measured(const std::string &dir, const std::string &log) {
+  term::Options o;
+  o.dir = dir;
+  o.env = {std::string("LD_PRELOAD=") + WRITECOUNT_PATH, "UMBR_WRITELOG=" + log};
+  return o;
+}
+
+// The least a terminal needs for the screen as shown: clear, the text of
+// each row up to its last non-blank, line ends, and one shortest colour
+// change wherever the colour changes (the first also sets the background).
+long LeastBytes(const Session &s) {
+  long n = 7;  // ESC[H ESC[2J
+  int last = 25;
+  auto blank = [&](int r) { return s.row(r).find_first_not_of(' ') == std::string::npos; };
+  while (last > 1 && blank(last)) last--;
+  int fg = -100;
+  for (int r = 1; r <= last; r++) {
+    if (r > 1) n += blank(r - 1) ? 1 : 2;
+    int end = 80;
+    while (end > 0 && s.text(end, r, 1) == " ") end--;
+    for (int c = 1; c <= end; c++) {
+      std::string t = s.text(c, r, 1);
+      n += static_cast<long>(t.size());
+      if (t != " " && s.fg(c, r) != fg) {
+        n += fg == -100 ? 8 : 5;
+        fg = s.fg(c, r);
+      }
+    }
+  }
+  return n;
+}
+
+struct Step {
+  const char *keys;
+  const char *what;
+  int row;            // a row to watch, 0 for none
+  const char *shows;  // text that row shows once the response is painted
+};
+
+void WritesPerResponse() {
+  std::string dir = term::fresh_dir(), log = dir + "/../" + dir.substr(dir.rfind('/') + 1) + ".log";
+  term::write_file(dir + "/news1.nws", "x");
+  Session s(Measured(dir, log));
+  const Step steps[] = {
+      {"", "start-up: main menu", 10, "Umbravel a19"},
+      {"D", "D: delay field", 6, "] ms"},
+      {"5", "a typed digit", 6, "[5"},
+      {"\x7f", "Backspace", 6, "[·"},
+      {"\r", "Enter: menu again", 6, "Nope!"},
+      {"C", "an ignored key", 0, ""},
+      {"A", "A: node screen", 17, "Editing node: 0"},
+      {"]", "]: next node", 17, "Editing node: 1"},
+      {"F", "F: toggle", 5, "Nope!"},
+      {"D", "D: door chooser", 1, "Choose a door type"},
+      {"4", "4: node screen", 3, "Internal login"},
+      {"B", "B: name field", 2, "[·"},
+      {"x", "a typed letter", 2, "[x"},
+      {"\r", "Enter: node screen", 2, "BBS Name                 x"},
+      {"Q", "Q: main menu", 10, "Umbravel a19"},
+      {"G", "G: game screen", 10, "Quit"},
+      {"C", "C: help and field", 25, "from 0 to 255"},
+      {"3", "a typed digit", 3, "[3"},
+      {"0", "a typed digit", 3, "[30"},
+      {"0", "a typed digit", 3, "[300"},
+      {"\r", "Enter: refused, field again", 3, "[···]"},
+      {"9", "a typed digit", 3, "[9"},
+      {"\r", "Enter: game screen", 3, "9 s"},
+      {"Q", "Q: main menu", 10, "Umbravel a19"},
+      {"B", "B: maintenance screen", 1, "Maintenance Stuff"},
+      {"A", "A: toggle", 2, "False"},
+      {"Q", "Q: main menu", 10, "Umbravel a19"},
+      {"L", "L: lock file rebuild", 2, "Done! Press any key"},
+      {" ", "a key: main menu", 10, "Umbravel a19"},
+      {"R", "R: reset, then main menu", 10, "Umbravel a19"},
+      {"Q", "Q: the end", 0, ""},
+  };
+  int responses = 0, single = 0;
+  std::size_t seen = 0;
+  long most = 0;
+  for (auto &st : steps) {
+    std::size_t mark = s.mark();
+    s.send(st.keys);
+    bool ok = true;
+    if (st.row) {
+      ok = s.wait([&] {
+        return s.since(mark).size() > 0 && s.row(st.row).find(st.shows) != std::string::npos;
+      });
+    }
+    if (*st.keys == 'Q' && !st.row) s.wait_exit();
+    else s.wait_idle();
+    auto w = Writes(log);
+    long n = static_cast<long>(w.size() - seen);
+    seen = w.size();
+    bool ignored = !st.row && *st.keys != 'Q';
+    std::printf("   %-32s %ld write%s%s\n", st.what, n, n == 1 ? "" : "s", ok ? "" : "  (screen not as expected)");
+    if (!ignored) {
+      responses++;
+      single += n == 1;
+      most = std::max(most, n);
+    }
+  }
+  std::printf("1. write calls: %d of %d responses in exactly one write (most: %ld); target: all\n\n", single,
+              responses, most);
+  unlink(log.c_str());
+  term::remove_tree(dir);
+}
+
+void BytesPerPaint() {
+  std::string dir = term::fresh_dir(), log = dir + ".log";
+  Session s(Measured(dir, log));
+  struct Paint {
+    const char *keys, *what;
+    int row;
+    const char *shows;
+  } paints[] = {{"", "main menu", 10, "Umbravel a19"},
+                {"A", "node screen", 18, "Umbravel a19"},
+                {"QG", "game screen", 10, "Quit"}};
+  std::printf("2. bytes per paint (the least a terminal needs for the same cells; target <= 1.15x)\n");
+  for (auto &p : paints) {
+    s.send(p.keys);
+    s.wait_text(p.row, p.shows);
+    s.wait_idle();
+    long sent = Writes(log).back();
+    long least = LeastBytes(s);
+    std::printf("   %-12s %5ld bytes, least %5ld: %.3fx\n", p.what, sent, least,
+                static_cast<double>(sent) / static_cast<double>(least));
+  }
+  std::printf("\n");
+  unlink(log.c_str());
+  term::remove_tree(dir);
+}
+
+void StartUp(int runs) {
+  std::string dir = term::fresh_dir();
+  std::vector<double> ours, dialog;
+  for (int k = 0; k <= runs; k++) {
+    term::Options o;
+    o.dir = dir;
+    auto t0 = Clock::now();
+    Session s(o);
+    s.wait_text(10, "Umbravel a19 Setup program");
+    auto t1 = Clock::now();
+    s.send("Q");
+    s.wait_exit();
+    if (k) ours.push_back(Ms(t0, t1));  // the first run creates the files
+  }
+  bool have_dialog = access("/usr/bin/dialog", X_OK) == 0;
+  for (int k = 0; have_dialog && k <= runs; k++) {
+    term::Options o;
+    o.dir = dir;
+    o.program = "/usr/bin/dialog";
+    o.args = {"--menu", "Umbravel a19 Setup program", "17", "50", "7", "A", "Node configuration", "B",
+              "Maintenance configuration", "G", "Game configuration", "L", "Redo lockfile", "R", "Reset Game",
+              "D", "Delay instead of pause?", "Q", "Quit"};
+    auto t0 = Clock::now();
+    Session s(o);
+    s.wait([&] {
+      std::string all = s.screen();
+      return all.find("Quit") != std::string::npos && all.find("<Cancel>") != std::string::npos;
+    });
+    auto t1 = Clock::now();
+    s.send("\r");
+    s.wait_exit();
+    if (k) dialog.push_back(Ms(t0, t1));
+  }
+  double m = Median(ours);
+  if (have_dialog) {
+    double d = Median(dialog);
+    std::printf("3. start-up to a painted menu, median of %d: %.2f ms; dialog --menu: %.2f ms: %.2fx (target <= 0.5x)\n\n",
+                runs, m, d, m / d);
+  } else {
+    std::printf("3. start-up to a painted menu, median of %d: %.2f ms; dialog is not installed\n\n", runs, m);
+  }
+  term::remove_tree(dir);
+}
+
+void Fixture(const std::string &dir, int n) {
+  char name[32];
+  for (int k = 0; k < n; k++) {
+    std::snprintf(name, sizeof name, "/n%06d.nws", k);
+    close(open((dir + name).c_str(), O_WRONLY | O_CREAT, 0644));
+    std::snprintf(name, sizeof name, "/o%06d.dat", k);
+    close(open((dir + name).c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+}
+
+void Reset(int n) {
+  std::string dir = term::fresh_dir();
+  Fixture(dir, n);
+  term::Options o;
+  o.dir = dir;
+  Session s(o);
+  s.wait_text(10, "Umbravel a19 Setup program");
+  s.wait_idle();
+  std::size_t mark = s.mark();
+  auto t0 = Clock::now();
+  s.send("R");
+  s.wait([&] { return s.since(mark).find("Umbravel a19 Setup program") != std::string::npos; }, 600);
+  double ours = Ms(t0, Clock::now());
+  s.send("Q");
+  s.wait_exit();
+  term::remove_tree(dir);
+
+  dir = term::fresh_dir();
+  Fixture(dir, n);
+  auto t1 = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execlp("find", "find", ".", "-maxdepth", "1", "(", "-name", "*.nws", "-o", "-name", "*.npl", "-o", "-name",
+           "cities?.dat", ")", "-delete", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  waitpid(pid, nullptr, 0);
+  double find = Ms(t1, Clock::now());
+  term::remove_tree(dir);
+  std::printf("4. reset of %d news files among %d others: %.0f ms; find -delete: %.0f ms: %.2fx (target <= 1.25x)\n\n",
+              n, n, ours, find, ours / find);
+}
+
+void Memory() {
+  Session s(std::vector<std::string>{});
+  s.wait_text(10, "Umbravel a19 Setup program");
+  s.wait_idle();
+  std::ifstream f("/proc/" + std::to_string(s.pid()) + "/status");
+  std::string line, hwm = "?";
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) hwm = line.substr(6);
+  s.send("Q");
+  s.wait_exit();
+  std::printf("5. peak resident size with the main menu shown (VmHWM):%s (target <= 4096 kB)\n", hwm.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+  std::printf("umbrsetup benchmark\n\n");
+  WritesPerResponse();
+  BytesPerPaint();
+  StartUp(21);
+  Reset(files);
+  Memory();
+}
