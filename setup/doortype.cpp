@@ -1,3 +1,25 @@
+// The door type chooser: one of four digits, no way out without a pick.
+#include "console.h"
+#include "mudvar.h"
 #include "setup.h"
 
-void SETDOOR() {}
+void SETDOOR() {
+  static const char *const NAMES[4] = {" Door.sys", " Doorfile.sr", " Local / Daemon",
+                                       " Internal login system"};
+  CLRSCR();
+  TEXTCOLOR(4);
+  WRITELN("Choose a door type...");
+  WRITELN();
+  for (int k = 0; k < 4; k++) {
+    TEXTCOLOR(2);
+    WRITE(static_cast<char>('1' + k));
+    TEXTCOLOR(4);
+    WRITELN(NAMES[k]);
+  }
+  WRITELN();
+  int key;
+  do key = READKEY();
+  while (key < '1' || key > '4');
+  CFG.DOORTYPE = static_cast<uint8_t>(key - '0');
+  CFG.WFC = CFG.DOORTYPE == 4;  // only the internal login system waits for calls
+}

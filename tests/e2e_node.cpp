@@ -1,0 +1,532 @@
+// The node screen through a real terminal: its rows and colours, every key,
+// the door type chooser, the door file path with its "Create directory?"
+// question, and the steps between nodes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "term.h"
+
+using term::Session;
+
+namespace {
+
+const int GREEN = 2, RED = 4, GREY = 8, WHITE = 15, BLACK = 0;
+const char *const TITLE = "Umbravel a19 Setup program";
+
+// The record the program writes for a node without a file.
+std::string DefaultRec() {
+  std::string r(194, '\0');
+  auto put = [&](std::size_t off, std::string_view t) {
+    r[off] = static_cast<char>(t.size());
+    r.replace(off + 1, t.size(), t);
+  };
+  put(0, "/dev/ttyS1");
+  r[21] = 1;
+  put(22, "Your BBS");
+  put(63, "You");
+  put(100, "/home/bbs/doors/");
+  r[141] = 1;
+  put(147, "ATA");
+  put(168, "ATZ");
+  return r;
+}
+
+std::string Str(const std::string &f, std::size_t off) {
+  return f.substr(off + 1, static_cast<unsigned char>(f[off]));
+}
+unsigned Byte(const std::string &f, std::size_t off) { return static_cast<unsigned char>(f[off]); }
+unsigned Word(const std::string &f, std::size_t off) { return Byte(f, off) | Byte(f, off + 1) << 8; }
+
+std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+// Text from column c to the end of the row.
+std::string Rest(Session &s, int c, int r) { return s.text(c, r, 81 - c); }
+std::string Padded(std::string t, int c) {
+  t.resize(static_cast<std::size_t>(81 - c), ' ');
+  return t;
+}
+
+// A directory holding files before the program starts; removed at the end.
+struct Dir {
+  std::string path = term::fresh_dir();
+  ~Dir() { term::remove_tree(path); }
+  term::Options With(std::vector<std::string> args) const {
+    term::Options o;
+    o.args = std::move(args);
+    o.dir = path;
+    return o;
+  }
+};
+
+bool NodeUp(Session &s) { return s.wait_text(18, TITLE); }
+
+// From the start to the node screen.
+void Open(Session &s) {
+  ASSERT_TRUE(s.wait_text(10, TITLE)) << s.screen();
+  s.send("A");
+  ASSERT_TRUE(NodeUp(s)) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+}
+
+// Sends keys that end in a repaint of the node screen and waits for it.
+void Repaint(Session &s, std::string_view keys) {
+  std::size_t m = s.mark();
+  s.send(keys);
+  ASSERT_TRUE(s.wait([&] {
+    std::string o = s.since(m);
+    std::size_t clr = o.rfind("\x1b[2J");
+    return clr != std::string::npos && o.find(TITLE, clr) != std::string::npos;
+  })) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+}
+
+}  // namespace
+
+TEST(NodeScreen, PaintsEveryRowInItsColours) {
+  Session s({"3"});
+  Open(s);
+  const struct {
+    int row;
+    const char *key, *label;
+    int labelcolour;
+    const char *value;
+  } rows[] = {
+      {1, "A", " Sysop Name               ", RED, "You"},
+      {2, "B", " BBS Name                 ", RED, "Your BBS"},
+      {3, "D", " Doortype                 ", RED, "Door.sys"},
+      {4, "E", " Door file path           ", RED, "/home/bbs/doors/"},
+      {5, "F", " Multinode?               ", RED, "Yup!"},
+      {6, "J", " Daemon mode ?            ", RED, "Nope!"},
+      {7, "K", " Time limit :             ", RED, "0"},
+      {8, "L", " Local node ", RED, ""},
+      {9, "M", " Enable sysop keys?       ", RED, "Nope!"},
+      {11, "[", " Previous node", WHITE, ""},
+      {12, "]", " Next node", WHITE, ""},
+      {14, "Q", " Quit", RED, ""},
+  };
+  for (auto &r : rows) {
+    int len = static_cast<int>(std::string(r.label).size());
+    EXPECT_EQ(s.row(r.row), Padded(std::string(r.key) + r.label + r.value, 1)) << "row " << r.row;
+    EXPECT_EQ(s.fg(1, r.row), GREEN) << "row " << r.row;
+    for (int c = 2; c < 2 + len; c++)
+      if (r.label[c - 2] != ' ') { EXPECT_EQ(s.fg(c, r.row), r.labelcolour) << "row " << r.row << " col " << c; }
+    for (int c = 2 + len; c < 2 + len + static_cast<int>(std::string(r.value).size()); c++)
+      EXPECT_EQ(s.fg(c, r.row), WHITE) << "row " << r.row << " col " << c;
+  }
+  for (int r : {10, 13, 15, 16}) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
+  EXPECT_EQ(s.row(17), Padded("Editing node: 3", 1));
+  for (int c = 1; c <= 15; c++)
+    if (c != 8 && c != 14) { EXPECT_EQ(s.fg(c, 17), RED) << "col " << c; }
+  EXPECT_EQ(s.row(18), Padded(TITLE, 1));
+  for (int c = 1; c <= 26; c++)
+    if (TITLE[c - 1] != ' ') { EXPECT_EQ(s.fg(c, 18), GREY) << "col " << c; }
+  for (int r = 1; r <= 25; r++)
+    for (int c = 1; c <= 80; c++) ASSERT_EQ(s.bg(c, r), BLACK) << "col " << c << " row " << r;
+  EXPECT_EQ(s.cursor(), std::make_pair(27, 18));
+}
+
+TEST(NodeScreen, BbsNameIsTypedInPlaceAndSaved) {
+  Session s({"0"});
+  Open(s);
+  s.send("b");
+  ASSERT_TRUE(s.wait_text(2, "]")) << s.screen();
+  EXPECT_EQ(s.text(27, 2, 35), "[" + [] {
+    std::string d;
+    for (int k = 0; k < 33; k++) d += "·";
+    return d;
+  }() + "]");
+  EXPECT_EQ(s.fg(27, 2), GREY);
+  EXPECT_EQ(s.fg(28, 2), WHITE);
+  EXPECT_EQ(s.fg(29, 2), 7);
+  EXPECT_EQ(s.cursor(), std::make_pair(28, 2));
+  s.send("Night Owl");
+  ASSERT_TRUE(s.wait_text(2, "Night Owl·"));
+  EXPECT_EQ(s.fg(28, 2), GREY);
+  Repaint(s, "\r");
+  EXPECT_EQ(s.row(2), Padded("B BBS Name                 Night Owl", 1));
+  std::string f = term::read_file(s.path("umbr0.dat"));
+  ASSERT_EQ(f.size(), 194u);
+  EXPECT_EQ(f.substr(22, 10), "\x09Night Owl");
+  Repaint(s, "]");
+  EXPECT_EQ(s.row(17), Padded("Editing node: 1", 1));
+  EXPECT_EQ(term::read_file(s.path("umbr1.dat")).size(), 194u);
+}
+
+TEST(NodeScreen, NamesAreCutToTheirFieldAndMayBeEmptied) {
+  Session s({"0"});
+  Open(s);
+  std::string fifty;
+  for (int k = 0; k < 50; k++) fifty += static_cast<char>('a' + k % 26);
+  s.send("a");
+  ASSERT_TRUE(s.wait_text(1, "]"));
+  Repaint(s, fifty + "\r");
+  EXPECT_EQ(Rest(s, 28, 1), Padded(fifty.substr(0, 36), 28));
+  EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 63), fifty.substr(0, 36));
+  for (const char *k : {"A", "B"}) {
+    s.send(k);
+    ASSERT_TRUE(s.wait_text(k[0] == 'A' ? 1 : 2, "]"));
+    Repaint(s, "\r");
+  }
+  EXPECT_EQ(Rest(s, 28, 1), Blanks(53));
+  EXPECT_EQ(Rest(s, 28, 2), Blanks(53));
+  std::string f = term::read_file(s.path("umbr0.dat"));
+  EXPECT_EQ(Byte(f, 63), 0u);
+  EXPECT_EQ(Byte(f, 22), 0u);
+}
+
+// A damaged length byte shows the field whole and nothing of what follows it.
+TEST(NodeScreen, DamagedLengthBytesStayInTheirField) {
+  Dir d;
+  std::string r = DefaultRec();
+  r[63] = static_cast<char>(200);
+  r.replace(64, 36, std::string(36, 'S'));
+  r[22] = static_cast<char>(255);
+  r.replace(23, 40, std::string(40, 'B'));
+  term::write_file(d.path + "/umbr0.dat", r);
+  Session s(d.With({"0"}));
+  Open(s);
+  EXPECT_EQ(Rest(s, 28, 1), Padded(std::string(36, 'S'), 28));
+  EXPECT_EQ(Rest(s, 28, 2), Padded(std::string(40, 'B'), 28));
+}
+
+TEST(NodeScreen, IgnoredKeysDoNothingAtAll) {
+  Session s({"3"});
+  Open(s);
+  std::string before[26];
+  for (int r = 1; r <= 25; r++) before[r] = s.row(r);
+  std::string file = term::read_file(s.path("umbr3.dat"));
+  std::size_t m = s.mark();
+  s.send("NPZnz05\r\t");
+  s.send("\x1b");
+  s.send("?");
+  s.send("b");  // draws the field without a clear
+  ASSERT_TRUE(s.wait_text(2, "[··")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_EQ(s.since(m).find("\x1b[2J"), std::string::npos);
+  for (int r = 1; r <= 25; r++)
+    if (r != 2) { EXPECT_EQ(s.row(r), before[r]) << "row " << r; }
+  EXPECT_EQ(term::read_file(s.path("umbr3.dat")), file);
+}
+
+// C, G, H and I repaint and save nothing: a change made to the file meanwhile
+// survives them, while F, which saves, overwrites it.
+TEST(NodeScreen, RepaintKeysDoNotSave) {
+  Session s({"3"});
+  Open(s);
+  std::string other = DefaultRec();
+  other.replace(22, 10, "\x09Elsewhere");
+  for (const char *k : {"C", "G", "H", "I", "c", "i"}) {
+    term::write_file(s.path("umbr3.dat"), other);
+    Repaint(s, k);
+    EXPECT_EQ(term::read_file(s.path("umbr3.dat")), other) << k;
+    EXPECT_EQ(Rest(s, 28, 2), Padded("Your BBS", 28)) << k;
+    EXPECT_EQ(s.row(18), Padded(TITLE, 1));
+  }
+  Repaint(s, "F");
+  EXPECT_EQ(Str(term::read_file(s.path("umbr3.dat")), 22), "Your BBS");
+}
+
+TEST(NodeScreen, SwitchesToggle) {
+  Session s({"3"});
+  Open(s);
+  const struct {
+    const char *key;
+    int row;
+    std::size_t off;
+    const char *first, *second;
+  } cases[] = {{"f", 5, 141, "Nope!", "Yup!"}, {"J", 6, 145, "Yup!", "Nope!"}, {"m", 9, 191, "Yup!", "Nope!"}};
+  for (auto &c : cases) {
+    Repaint(s, c.key);
+    EXPECT_EQ(Rest(s, 28, c.row), Padded(c.first, 28)) << c.key;
+    EXPECT_EQ(Byte(term::read_file(s.path("umbr3.dat")), c.off), std::string(c.first) == "Yup!" ? 1u : 0u);
+    Repaint(s, c.key);
+    EXPECT_EQ(Rest(s, 28, c.row), Padded(c.second, 28)) << c.key;
+    EXPECT_EQ(Byte(term::read_file(s.path("umbr3.dat")), c.off), std::string(c.second) == "Yup!" ? 1u : 0u);
+  }
+}
+
+TEST(NodeScreen, TimeLimitEntries) {
+  Session s({"3"});
+  Open(s);
+  const struct {
+    const char *typed;
+    unsigned want;
+  } cases[] = {{"12", 12},  {" 12", 12},    {"12 ", 0},       {"abc", 0},   {"", 0},    {"77", 77},
+               {"-5", 0},   {"$1F", 31},    {"%101", 5},      {"65535", 65535}, {"65536", 0}};
+  for (auto &c : cases) {
+    s.send("k");
+    ASSERT_TRUE(s.wait_text(7, "[·····]")) << c.typed;
+    EXPECT_EQ(s.cursor(), std::make_pair(28, 7));
+    Repaint(s, std::string(c.typed) + "\r");
+    EXPECT_EQ(Rest(s, 28, 7), Padded(std::to_string(c.want), 28)) << c.typed;
+    EXPECT_EQ(Word(term::read_file(s.path("umbr3.dat")), 189), c.want) << c.typed;
+  }
+}
+
+TEST(NodeScreen, DoorTypesOutsideTheListShowNoName) {
+  const struct {
+    int type;
+    const char *path;
+  } cases[] = {{0, "/home/bbs/doors/"}, {7, "Not needed"}};
+  for (auto &c : cases) {
+    Dir d;
+    std::string r = DefaultRec();
+    r[21] = static_cast<char>(c.type);
+    term::write_file(d.path + "/umbr0.dat", r);
+    Session s(d.With({"0"}));
+    Open(s);
+    EXPECT_EQ(s.row(3), Padded("D Doortype", 1)) << c.type;
+    EXPECT_EQ(Rest(s, 28, 4), Padded(c.path, 28)) << c.type;
+    EXPECT_EQ(s.row(5), Padded("F Multinode?               Yup!", 1)) << c.type;
+    EXPECT_EQ(s.row(17), Padded("Editing node: 0", 1)) << c.type;
+    EXPECT_EQ(s.row(18), Padded(TITLE, 1)) << c.type;
+  }
+}
+
+TEST(NodeScreen, LocalNodeClearsTheLoginSystem) {
+  Dir d;
+  std::string r = DefaultRec();
+  r[21] = 4;
+  r[146] = 1;
+  term::write_file(d.path + "/umbr0.dat", r);
+  Session s(d.With({"0"}));
+  Open(s);
+  EXPECT_EQ(Rest(s, 28, 3), Padded("Internal login system", 28));
+  EXPECT_EQ(Rest(s, 28, 4), Padded("Not needed", 28));
+  Repaint(s, "l");
+  EXPECT_EQ(Rest(s, 28, 3), Padded("Local", 28));
+  EXPECT_EQ(Rest(s, 28, 4), Padded("Not needed", 28));
+  std::string f = term::read_file(s.path("umbr0.dat"));
+  EXPECT_EQ(Byte(f, 21), 3u);
+  EXPECT_EQ(Byte(f, 146), 0u);
+}
+
+TEST(DoorChooser, PaintsTheFourTypesAndWaitsForOne) {
+  Session s({"0"});
+  Open(s);
+  s.send("d");
+  ASSERT_TRUE(s.wait_text(6, "4 Internal login system")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  const char *const want[] = {"Choose a door type...", "", "1 Door.sys", "2 Doorfile.sr",
+                              "3 Local / Daemon", "4 Internal login system", ""};
+  for (int r = 1; r <= 7; r++) EXPECT_EQ(s.row(r), Padded(want[r - 1], 1)) << "row " << r;
+  for (int r = 8; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
+  for (int c = 1; c <= 21; c++)
+    if (want[0][c - 1] != ' ') { EXPECT_EQ(s.fg(c, 1), RED) << "col " << c; }
+  for (int r = 3; r <= 6; r++) {
+    EXPECT_EQ(s.fg(1, r), GREEN) << "row " << r;
+    EXPECT_EQ(s.fg(3, r), RED) << "row " << r;
+  }
+  EXPECT_EQ(s.bg(40, 12), BLACK);
+  EXPECT_EQ(s.cursor(), std::make_pair(1, 8));
+  // Nothing but a digit from 1 to 4 leaves, and the others show nothing.
+  std::size_t m = s.mark();
+  s.send("9");
+  s.send("x");
+  s.send("\x1b");
+  s.send("\r5");
+  Repaint(s, "4");
+  EXPECT_EQ(s.since(m).rfind("\x1b[H\x1b[2J", 0), 0u) << "output before the repaint";
+  EXPECT_EQ(s.since(m).find("Choose"), std::string::npos) << "the chooser painted again";
+  EXPECT_EQ(Rest(s, 28, 3), Padded("Internal login system", 28));
+}
+
+TEST(DoorChooser, EachTypeSetsTheLoginSwitchOnlyForFour) {
+  Session s({"0"});
+  Open(s);
+  const struct {
+    const char *digit, *name, *path;
+    unsigned wfc;
+  } cases[] = {{"4", "Internal login system", "Not needed", 1}, {"1", "Door.sys", "/home/bbs/doors/", 0},
+               {"4", "Internal login system", "Not needed", 1}, {"4", "Internal login system", "Not needed", 1},
+               {"2", "Doorfile.sr", "/home/bbs/doors/", 0},     {"4", "Internal login system", "Not needed", 1},
+               {"3", "Local", "Not needed", 0}};
+  for (auto &c : cases) {
+    s.send("D");
+    ASSERT_TRUE(s.wait_text(1, "Choose a door type..."));
+    Repaint(s, c.digit);
+    EXPECT_EQ(Rest(s, 28, 3), Padded(c.name, 28)) << c.digit;
+    EXPECT_EQ(Rest(s, 28, 4), Padded(c.path, 28)) << c.digit;
+    std::string f = term::read_file(s.path("umbr0.dat"));
+    EXPECT_EQ(Byte(f, 21), static_cast<unsigned>(c.digit[0] - '0'));
+    EXPECT_EQ(Byte(f, 146), c.wfc) << c.digit;
+  }
+}
+
+// The old node is saved before each step (the file changed behind the
+// program's back is overwritten) and the new one read.
+TEST(NodeSteps, StayWithinZeroTo9999) {
+  const struct {
+    const char *arg, *key;
+    int to;
+  } cases[] = {{"0", "[", 0},       {"9999", "]", 9999},    {"5", "[", 4},
+               {"0", "]", 1},       {"10005", "]", 10005}, {"10005", "[", 10004},
+               {"-5", "[", -5},     {"-5", "]", -4}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::string(c.arg) + " " + c.key);
+    Session s({c.arg});
+    Open(s);
+    EXPECT_EQ(s.row(17), Padded(std::string("Editing node: ") + c.arg, 1));
+    std::string from = s.path(std::string("umbr") + c.arg + ".dat");
+    std::string other = DefaultRec();
+    other.replace(22, 10, "\x09Elsewhere");
+    term::write_file(from, other);
+    Repaint(s, c.key);
+    EXPECT_EQ(s.row(17), Padded("Editing node: " + std::to_string(c.to), 1));
+    EXPECT_EQ(term::read_file(from), DefaultRec());
+    EXPECT_EQ(term::read_file(s.path("umbr" + std::to_string(c.to) + ".dat")), DefaultRec());
+    EXPECT_EQ(Rest(s, 28, 2), Padded("Your BBS", 28));
+  }
+}
+
+// At a bound the same node is saved and read back: with a file that may not
+// be written, what the file holds comes back on the screen.
+TEST(NodeSteps, AtTheBoundTheNodeIsReadBack) {
+  Dir d;
+  std::string r = DefaultRec();
+  r.replace(22, 10, "\x09Read Only");
+  term::write_file(d.path + "/umbr0.dat", r, 0444);
+  term::Options o = d.With({"0"});
+  o.unprivileged = true;
+  Session s(o);
+  Open(s);
+  s.send("B");
+  ASSERT_TRUE(s.wait_text(2, "]"));
+  Repaint(s, "Changed\r");
+  EXPECT_EQ(Rest(s, 28, 2), Padded("Changed", 28));
+  Repaint(s, "[");
+  EXPECT_EQ(Rest(s, 28, 2), Padded("Read Only", 28));
+  EXPECT_EQ(s.row(17), Padded("Editing node: 0", 1));
+  EXPECT_EQ(term::read_file(d.path + "/umbr0.dat"), r);
+}
+
+// A new node takes the login switch and time limit of the node shown before,
+// and stays the current node after the editor: the delay goes to its file.
+TEST(NodeSteps, ANewNodeKeepsLoginAndTimeAndStaysCurrent) {
+  Session s({"0"});
+  Open(s);
+  s.send("K");
+  ASSERT_TRUE(s.wait_text(7, "]"));
+  Repaint(s, "77\r");
+  s.send("D");
+  ASSERT_TRUE(s.wait_text(1, "Choose"));
+  Repaint(s, "4");
+  Repaint(s, "]");
+  std::string f = term::read_file(s.path("umbr1.dat"));
+  ASSERT_EQ(f.size(), 194u);
+  EXPECT_EQ(Byte(f, 21), 1u);
+  EXPECT_EQ(Byte(f, 146), 1u);
+  EXPECT_EQ(Word(f, 189), 77u);
+  EXPECT_EQ(Rest(s, 28, 3), Padded("Door.sys", 28));
+  EXPECT_EQ(Rest(s, 28, 7), Padded("77", 28));
+  std::string saved = term::read_file(s.path("umbr1.dat"));
+  term::write_file(s.path("umbr1.dat"), DefaultRec());
+  s.send("q");  // saves once more on the way out
+  ASSERT_TRUE(s.wait_text(10, TITLE)) << s.screen();
+  EXPECT_EQ(term::read_file(s.path("umbr1.dat")), saved);
+  EXPECT_EQ(s.row(1).substr(0, 20), "A Node configuration");
+  for (int r = 11; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
+  s.send("D");
+  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  s.send("5\r");
+  ASSERT_TRUE(s.wait_text(6, "pause? 5 ms"));
+  EXPECT_EQ(Word(term::read_file(s.path("umbr1.dat")), 142), 5u);
+  EXPECT_EQ(Word(term::read_file(s.path("umbr0.dat")), 142), 0u);
+  s.send("Q");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(DoorPath, EntriesAreStoredWithAClosingSlash) {
+  Session s({"0"});
+  Open(s);
+  std::string forty = "/" + std::string(39, 'x');
+  const struct {
+    std::string typed, stored;
+    bool asks;
+  } cases[] = {{"", "/", false}, {"/tmp", "/tmp/", false}, {"/tmp/", "/tmp/", false}, {forty, forty, true}};
+  for (auto &c : cases) {
+    std::size_t m = s.mark();
+    s.send("e");
+    ASSERT_TRUE(s.wait_text(4, "[···")) << c.typed;
+    EXPECT_EQ(s.cursor(), std::make_pair(28, 4));
+    if (c.asks) {
+      s.send(c.typed + "\r");
+      ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]? ")) << s.screen();
+      Repaint(s, "n");
+    } else {
+      Repaint(s, c.typed + "\r");
+      EXPECT_EQ(s.since(m).find("Create directory?"), std::string::npos) << c.typed;
+    }
+    EXPECT_EQ(Rest(s, 28, 4), Padded(c.stored, 28)) << c.typed;
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), c.stored) << c.typed;
+  }
+  EXPECT_FALSE(term::exists(forty));
+}
+
+TEST(DoorPath, CreateDirectoryAskedAndAnswered) {
+  Session s({"0"});
+  Open(s);
+  ASSERT_LT(s.dir().size(), 24u);
+  const struct {
+    const char *sub, *answer;
+    bool made;
+  } cases[] = {{"/enter/a/b", "\r", true}, {"/yes/a/", "y", true}, {"/no/a", "N", false}, {"/esc/a", "\x1b", false}};
+  for (auto &c : cases) {
+    std::string path = s.dir() + c.sub;
+    s.send("E");
+    ASSERT_TRUE(s.wait_text(4, "[···"));
+    s.send(path + "\r");
+    ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]? ")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(s.text(1, 5, 26), "Create directory? [Y/n]?  ");
+    EXPECT_EQ(s.fg(1, 5), GREY);
+    EXPECT_EQ(s.cursor(), std::make_pair(26, 5));
+    Repaint(s, c.answer);
+    std::string stored = path.back() == '/' ? path : path + "/";
+    EXPECT_EQ(Rest(s, 28, 4), Padded(stored, 28)) << c.sub;
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), stored) << c.sub;
+    EXPECT_EQ(term::exists(path), c.made) << c.sub;
+  }
+  EXPECT_TRUE(term::exists(s.dir() + "/enter/a"));
+  EXPECT_FALSE(term::exists(s.dir() + "/no"));
+  EXPECT_FALSE(term::exists(s.dir() + "/esc"));
+  // Asked again for a path that exists now? No.
+  std::size_t m = s.mark();
+  s.send("E");
+  ASSERT_TRUE(s.wait_text(4, "[···"));
+  Repaint(s, s.dir() + "/enter/a/b\r");
+  EXPECT_EQ(s.since(m).find("Create directory?"), std::string::npos);
+}
+
+// A relative path is created below the data directory, and the node file
+// is still written there afterwards.
+TEST(DoorPath, RelativePathStaysInTheDataDirectory) {
+  Session s({"0"});
+  Open(s);
+  s.send("E");
+  ASSERT_TRUE(s.wait_text(4, "[···"));
+  s.send("doors/node0\r");
+  ASSERT_TRUE(s.wait_text(5, "Create directory?"));
+  Repaint(s, "Y");
+  EXPECT_TRUE(term::exists(s.path("doors/node0")));
+  EXPECT_FALSE(term::exists(s.path("doors/node0/umbr0.dat")));
+  Repaint(s, "F");
+  std::string f = term::read_file(s.path("umbr0.dat"));
+  EXPECT_EQ(Str(f, 100), "doors/node0/");
+  EXPECT_EQ(Byte(f, 141), 0u);
+}
+
+// The question and the walk belong to the path, whatever the door type.
+TEST(DoorPath, OpenForLocalNodesToo) {
+  Session s({"0"});
+  Open(s);
+  Repaint(s, "L");
+  s.send("E");
+  ASSERT_TRUE(s.wait_text(4, "[···"));
+  s.send(s.dir() + "/local\r");
+  ASSERT_TRUE(s.wait_text(5, "Create directory?"));
+  Repaint(s, "\r");
+  EXPECT_TRUE(term::exists(s.dir() + "/local"));
+  EXPECT_EQ(Rest(s, 28, 4), Padded("Not needed", 28));
+  EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), s.dir() + "/local/");
+}
