@@ -53,6 +53,7 @@ TEST(Maintenance, FirstRunShowsTrueAndAToggles) {
   EXPECT_EQ(term::read_file(s.path("maint.dat")), std::string("\x01", 1) + std::string(513, '\0'));
   s.send("B");
   ASSERT_TRUE(s.wait_text(2, "True")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(s.text(1, 1, 18), "Maintenance Stuff ");
   EXPECT_EQ(s.fg(1, 1), WHITE);
   EXPECT_EQ(s.text(1, 2, 28), "A Heal Everything?    True  ");
@@ -141,6 +142,7 @@ TEST(Maintenance, OtherKeysAreIgnored) {
   std::size_t m = s.mark();
   s.send(std::string("\r\x1b" "1ZB\x1b[A\x1bOP\x1b[15~ ") + "A");
   ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
   std::string out = s.since(m);
   std::size_t first = out.find("\x1b[2J");
   ASSERT_NE(first, std::string::npos);
