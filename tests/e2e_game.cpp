@@ -206,11 +206,9 @@ TEST(GameConfig, FormulaIsStoredAsTyped) {
   EXPECT_EQ(s.row(23), Pad("Variables: L = user level"));
   EXPECT_EQ(s.row(24), Pad("The first number is divided by the second one"));
   for (int r = 22; r <= 25; r++) EXPECT_EQ(s.fg(1, r), RED) << "row " << r;
-  EXPECT_EQ(s.text(26, 1, 42), "[" + [] {
-    std::string d;
-    for (int k = 0; k < 40; k++) d += "·";
-    return d;
-  }() + "]");
+  std::string field = "[";
+  for (int k = 0; k < 40; k++) field += "·";
+  EXPECT_EQ(s.text(26, 1, 42), field + "]");
   EXPECT_EQ(s.cursor(), std::make_pair(27, 1));
   s.send("2L:9\r");
   ASSERT_TRUE(s.wait([&] { return s.row(1) == Pad("A Build Points formula   2L:9"); })) << s.screen();
