@@ -1,3 +1,117 @@
+// The game settings screen: the build-points formula, the stat bar and the
+// six recovery intervals, each edited in place and saved at once.
+#include <string>
+
+#include "app.h"
+#include "console.h"
+#include "mudvar.h"
 #include "setup.h"
 
-void ECRIT4() {}
+static const char RANGEHELP[] = "from 0 to 255. 0 to disable recovery";
+
+struct RECOVERY {
+  const char *label, *help;
+};
+
+// Keys C to H, rows 3 to 8: MANAREC[1..5], then HPREC.
+static const RECOVERY RECOVERIES[6] = {
+    {" Normal Mana recovery   ", "Normal Mana recovery. Number of seconds before a user gain one mp"},
+    {" mp recovery at temple  ", "Mana recovery in worshipped god place (circle,temple,...) in seconds"},
+    {" Same alignement temple ", "Mana recovery when in the place of a god of the same alignement"},
+    {" Different aln temple   ", "Mana recovery in a place for a god of opposite alignement"},
+    {" MP rec at real temple  ", "Mana recovery when user is in a place for his real god."},
+    {" Hit Points recovery    ", "Normal Hitpoints recovery. Number of seconds before a user gain one hp"},
+};
+
+static uint8_t &RECBYTE(int k) { return k < 5 ? CFG3.MANAREC[k] : CFG3.HPREC; }
+
+static void ENTRY(char key, std::string_view label) {
+  TEXTCOLOR(2);
+  WRITE(key);
+  TEXTCOLOR(4);
+  WRITE(label);
+}
+
+// The formula gets what is left of row 1 and no more: a longer one is cut at
+// the edge so that the rows below keep their places. Writing the last column
+// already moves the cursor to the next row, which then needs no line end.
+static void SHOWBP() {
+  GOTOXY(26, 1);
+  std::string_view bp = STR(CFG3.BP);
+  int room = SCREENWIDTH() - WHEREX() + 1;
+  if (room < 0) room = 0;
+  if (bp.size() > static_cast<std::size_t>(room)) bp = bp.substr(0, static_cast<std::size_t>(room));
+  WRITE(bp);
+  if (WHEREY() == 1) WRITELN();
+}
+
+static void PAINT() {
+  CLRSCR();
+  ENTRY('A', " Build Points formula   ");
+  TEXTCOLOR(15);
+  SHOWBP();
+  ENTRY('B', " Stat Bar               ");
+  TEXTCOLOR(15);
+  WRITELN(CFG3.STATBAR ? "Yup!" : "Nope!");
+  for (int k = 0; k < 6; k++) {
+    ENTRY(static_cast<char>('C' + k), RECOVERIES[k].label);
+    TEXTCOLOR(15);
+    WRITELN(std::to_string(RECBYTE(k)) + " s");
+  }
+  WRITELN();
+  ENTRY('Q', " Quit   ");
+  WRITELN();
+}
+
+static void EDITBP() {
+  GOTOXY(1, 22);
+  WRITELN("Form: First number : second number");
+  WRITELN("Variables: L = user level");
+  WRITELN("The first number is divided by the second one");
+  WRITE("To multiply, write: 'cL' or 'Lc' where c is a constant");
+  GOTOXY(26, 1);
+  STRINPUT(40);
+  GOTOXY(27, 1);
+  SETSTR(CFG3.BP, READLN(255));  // the game reads the formula; any text goes
+  SAVECFG3();
+}
+
+// A number above 255 is refused without a word: the field is drawn again and
+// the setting keeps its value until a line in range comes.
+static void EDITREC(int k) {
+  int row = 3 + k;
+  GOTOXY(1, 24);
+  WRITE(RECOVERIES[k].help);
+  GOTOXY(1, 25);
+  WRITE(RANGEHELP);
+  uint32_t v;
+  do {
+    GOTOXY(26, row);
+    STRINPUT(3);
+    GOTOXY(27, row);
+    v = NUMUNSIGNED(READLN(255));
+  } while (v > 255);
+  RECBYTE(k) = static_cast<uint8_t>(v);
+  SAVECFG3();
+}
+
+void ECRIT4() {
+  for (bool q4 = false; !q4;) {
+    PAINT();
+    int k;
+    do {
+      k = READKEY();
+      if (k >= 'a' && k <= 'z') k -= 32;
+    } while (k != 27 && k != 'Q' && (k < 'A' || k > 'H'));
+    if (k == 'A') {
+      EDITBP();
+    } else if (k == 'B') {
+      CFG3.STATBAR = CFG3.STATBAR ? 0 : 1;
+      SAVECFG3();
+    } else if (k >= 'C' && k <= 'H') {
+      EDITREC(k - 'C');
+    } else {
+      q4 = true;  // nothing to save: every change already was
+    }
+  }
+}

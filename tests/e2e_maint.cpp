@@ -1,0 +1,153 @@
+// The maintenance screen through a real terminal: "Heal Everything?" shown,
+// toggled and saved, and left without a write.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "term.h"
+
+using term::Session;
+
+namespace {
+
+const int GREEN = 2, RED = 4, WHITE = 15;
+const long long OLD = 1000000000;
+
+bool MenuUp(Session &s) { return s.wait_text(10, "Umbravel a19 Setup program"); }
+
+// A directory of fixtures that outlives the session started in it.
+struct Dir {
+  std::string path = term::fresh_dir();
+  ~Dir() { term::remove_tree(path); }
+  std::string operator/(const char *name) const { return path + "/" + name; }
+};
+
+// Written with an old time stamp, so that any rewrite shows.
+void WriteOld(const std::string &path, const std::string &bytes) {
+  term::write_file(path, bytes);
+  timespec t[2] = {{OLD, 0}, {OLD, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+}
+
+long long MTime(const std::string &path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtim.tv_sec) : -1;
+}
+
+std::string Maint(unsigned char heal) {
+  std::string b(514, 0);
+  b[0] = static_cast<char>(heal);
+  for (int k = 1; k < 514; k++) b[static_cast<std::size_t>(k)] = static_cast<char>(k % 250 + 3);
+  return b;
+}
+
+unsigned Byte0(Session &s) { return static_cast<unsigned char>(term::read_file(s.path("maint.dat")).at(0)); }
+
+}  // namespace
+
+TEST(Maintenance, FirstRunShowsTrueAndAToggles) {
+  Session s({"3"});
+  ASSERT_TRUE(MenuUp(s));
+  EXPECT_EQ(term::read_file(s.path("maint.dat")), std::string("\x01", 1) + std::string(513, '\0'));
+  s.send("B");
+  ASSERT_TRUE(s.wait_text(2, "True")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_EQ(s.text(1, 1, 18), "Maintenance Stuff ");
+  EXPECT_EQ(s.fg(1, 1), WHITE);
+  EXPECT_EQ(s.text(1, 2, 28), "A Heal Everything?    True  ");
+  EXPECT_EQ(s.fg(1, 2), GREEN);
+  EXPECT_EQ(s.fg(3, 2), RED);
+  EXPECT_EQ(s.fg(23, 2), WHITE);
+  EXPECT_EQ(s.row(3), std::string(80, ' '));
+  EXPECT_EQ(s.row(4), std::string(80, ' '));
+  EXPECT_EQ(s.text(1, 5, 23), "Q Quit                 ");
+  EXPECT_EQ(s.fg(1, 5), GREEN);
+  EXPECT_EQ(s.fg(3, 5), RED);
+  EXPECT_EQ(s.cursor(), std::make_pair(23, 5));
+  EXPECT_EQ(s.pen_fg(), RED);
+
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
+  EXPECT_EQ(Byte0(s), 0u);
+  s.send("a");
+  ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
+  EXPECT_EQ(Byte0(s), 1u);
+  EXPECT_EQ(term::read_file(s.path("maint.dat")).size(), 514u);
+  s.send("q");
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  EXPECT_EQ(s.text(1, 1, 20), "A Node configuration");
+}
+
+// Any non-zero byte is true; a toggle writes only 0 or 1 and leaves every
+// other byte as it came.
+TEST(Maintenance, NonZeroIsTrueAndTogglesToZeroThenOne) {
+  for (int heal : {2, 7}) {
+    Dir d;
+    WriteOld(d / "maint.dat", Maint(static_cast<unsigned char>(heal)));
+    term::Options o;
+    o.dir = d.path;
+    Session s(o);
+    ASSERT_TRUE(MenuUp(s));
+    EXPECT_EQ(MTime(d / "maint.dat"), OLD) << "loading rewrote the file";
+    s.send("B");
+    ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
+    EXPECT_EQ(term::read_file(d / "maint.dat"), Maint(0));
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
+    EXPECT_EQ(term::read_file(d / "maint.dat"), Maint(1)) << "from " << heal;
+  }
+}
+
+TEST(Maintenance, ZeroShowsFalse) {
+  Dir d;
+  WriteOld(d / "maint.dat", Maint(0));
+  term::Options o;
+  o.dir = d.path;
+  Session s(o);
+  ASSERT_TRUE(MenuUp(s));
+  s.send("B");
+  ASSERT_TRUE(s.wait_text(2, "A Heal Everything?    False")) << s.screen();
+}
+
+TEST(Maintenance, QLeavesWithoutWriting) {
+  Dir d;
+  WriteOld(d / "maint.dat", Maint(1));
+  term::Options o;
+  o.dir = d.path;
+  Session s(o);
+  ASSERT_TRUE(MenuUp(s));
+  for (const char *q : {"Q", "q"}) {
+    s.send("B");
+    ASSERT_TRUE(s.wait_text(1, "Maintenance Stuff")) << s.screen();
+    s.send(q);
+    ASSERT_TRUE(MenuUp(s)) << s.screen();
+  }
+  s.send("Q");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(MTime(d / "maint.dat"), OLD);
+  EXPECT_EQ(term::read_file(d / "maint.dat"), Maint(1));
+}
+
+// Enter, Escape, digits, other letters, an arrow and a function key do
+// nothing: no toggle, no repaint, no leaving.
+TEST(Maintenance, OtherKeysAreIgnored) {
+  Session s({"3"});
+  ASSERT_TRUE(MenuUp(s));
+  s.send("B");
+  ASSERT_TRUE(s.wait_text(2, "True"));
+  std::size_t m = s.mark();
+  s.send(std::string("\r\x1b" "1ZB\x1b[A\x1bOP\x1b[15~ ") + "A");
+  ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  std::string out = s.since(m);
+  std::size_t first = out.find("\x1b[2J");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(out.find("\x1b[2J", first + 1), std::string::npos) << "painted more than once";
+  EXPECT_EQ(s.text(1, 1, 17), "Maintenance Stuff");
+  EXPECT_EQ(s.text(1, 5, 6), "Q Quit");
+  EXPECT_EQ(Byte0(s), 0u);
+}

@@ -1,0 +1,251 @@
+// The three configuration files: first-run defaults byte for byte, and what
+// missing, short, exact and longer files become through load and save.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mudvar.h"
+
+namespace {
+
+using Bytes = std::string;
+
+Bytes ReadFile(const char *name) {
+  std::ifstream f(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Written with an old time stamp, so that any rewrite shows.
+void WriteOld(const char *name, const Bytes &b) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
+  timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, name, t, 0), 0);
+}
+
+long long MTime(const char *name) {
+  struct stat st{};
+  if (stat(name, &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec);
+}
+
+// A pattern with no zero byte, different at every offset.
+Bytes Pattern(std::size_t n, int seed) {
+  Bytes b(n, 0);
+  for (std::size_t k = 0; k < n; k++) b[k] = static_cast<char>(1 + (k * 7 + static_cast<std::size_t>(seed)) % 251);
+  return b;
+}
+
+Bytes Put(Bytes b, std::size_t at, std::string_view s) {
+  b.replace(at, s.size(), s);
+  return b;
+}
+
+// One configuration file: its record, its operations, the whole file that a
+// first run writes, and the byte ranges [from, to) that its defaults set.
+struct RecFile {
+  const char *what, *name;
+  void *rec;
+  std::size_t size;
+  void (*load)(), (*save)();
+  Bytes first_run;
+  std::vector<std::pair<std::size_t, std::size_t>> set_by_defaults;
+};
+
+std::vector<RecFile> Files() {
+  Bytes node(194, 0);
+  node = Put(node, 0, "\x0a/dev/ttyS1");
+  node[21] = 1;
+  node = Put(node, 22, "\x08Your BBS");
+  node = Put(node, 63, "\x03You");
+  node = Put(node, 100, "\x10/home/bbs/doors/");
+  node[141] = 1;
+  node = Put(node, 147, "\x03" "ATA");
+  node = Put(node, 168, "\x03" "ATZ");
+  Bytes maint(514, 0);
+  maint[0] = 1;
+  Bytes setup(356, 0);
+  setup = Put(setup, 0, "\x03L:7");
+  setup = Put(setup, 257, "\x0a\x05\x07\x0f\x02\x09");
+  return {
+      // WFC (146), TIMEMAX (189, 190) and the bytes past each text are left.
+      {"node", "umbr5.dat", &CFG, sizeof CFG, LOADCFG, SAVECFG, node,
+       {{0, 11}, {21, 31}, {63, 67}, {100, 117}, {141, 146}, {147, 151}, {168, 172}, {191, 194}}},
+      // The fillers at 1 and 513 are left.
+      {"maint", "maint.dat", &MAINTCFG, sizeof MAINTCFG, LOADMAINT, SAVEMAINT, maint, {{0, 1}, {2, 513}}},
+      // The bytes of BP past "L:7" are left.
+      {"setup", "setup.dat", &CFG3, sizeof CFG3, LOADCFG3, SAVECFG3, setup, {{0, 4}, {256, 356}}},
+  };
+}
+
+Bytes Rec(const RecFile &f) { return {static_cast<const char *>(f.rec), f.size}; }
+
+// Each test runs in a fresh directory with the records cleared, as at
+// start-up, and gives the old working directory back.
+class Records : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_ = cwd;
+    char tmpl[] = "/tmp/umbr-unit-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    Clear();
+    I = 5;
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_.c_str()), 0);
+    std::filesystem::remove_all(dir_);
+  }
+  static void Clear() {
+    std::memset(&CFG, 0, sizeof CFG);
+    std::memset(&MAINTCFG, 0, sizeof MAINTCFG);
+    std::memset(&CFG3, 0, sizeof CFG3);
+  }
+  std::string old_, dir_;
+};
+
+TEST_F(Records, FirstRunWritesTheDefaults) {
+  for (const auto &f : Files()) {
+    Clear();
+    f.load();
+    EXPECT_EQ(ReadFile(f.name), f.first_run) << f.what;
+    EXPECT_EQ(Rec(f), f.first_run) << f.what;
+  }
+}
+
+TEST_F(Records, FirstRunFilesAreCreated0664) {
+  mode_t old = umask(0);
+  for (const auto &f : Files()) f.load();
+  umask(old);
+  for (const auto &f : Files()) {
+    struct stat st{};
+    ASSERT_EQ(stat(f.name, &st), 0) << f.what;
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << f.what;
+  }
+}
+
+// A short file's bytes land in the record; the defaults then overwrite what
+// they set, and the whole record is written back.
+TEST_F(Records, ShortFileIsRewrittenWithTheDefaults) {
+  for (const auto &f : Files()) {
+    for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{146}, std::size_t{147},
+                            std::size_t{191}, f.size - 1}) {
+      if (len >= f.size) continue;
+      Clear();
+      Bytes file = Pattern(len, 3);
+      WriteOld(f.name, file);
+      f.load();
+      Bytes want(f.size, 0);
+      want.replace(0, len, file);
+      for (auto [from, to] : f.set_by_defaults) want.replace(from, to - from, f.first_run.substr(from, to - from));
+      EXPECT_EQ(ReadFile(f.name), want) << f.what << " from " << len << " bytes";
+      EXPECT_EQ(Rec(f), want) << f.what << " from " << len << " bytes";
+    }
+  }
+}
+
+TEST_F(Records, ShortNodeFileKeepsItsWfc) {
+  Bytes file = Pattern(147, 0);
+  file[146] = 1;
+  WriteOld("umbr5.dat", file);
+  LOADCFG();
+  EXPECT_EQ(CFG.WFC, 1);
+  EXPECT_EQ(ReadFile("umbr5.dat")[146], 1);
+  EXPECT_EQ(STR(CFG.BBSNAME), "Your BBS");
+}
+
+// A whole record is taken as it is, however odd, and the file is left alone.
+TEST_F(Records, ExactFileLoadsUnchangedAndIsNotRewritten) {
+  for (const auto &f : Files()) {
+    Clear();
+    Bytes file = Pattern(f.size, 11);
+    WriteOld(f.name, file);
+    f.load();
+    EXPECT_EQ(Rec(f), file) << f.what;
+    EXPECT_EQ(ReadFile(f.name), file) << f.what;
+    EXPECT_EQ(MTime(f.name), 1000000000) << f.what << " was rewritten";
+  }
+}
+
+TEST_F(Records, LongerFileKeepsItsTailThroughSaves) {
+  for (const auto &f : Files()) {
+    Clear();
+    Bytes file = Pattern(f.size + 106, 5);
+    WriteOld(f.name, file);
+    f.load();
+    EXPECT_EQ(Rec(f), file.substr(0, f.size)) << f.what;
+    static_cast<char *>(f.rec)[0] ^= 1;
+    f.save();
+    f.save();
+    Bytes want = file;
+    want[0] ^= 1;
+    EXPECT_EQ(ReadFile(f.name), want) << f.what;
+  }
+}
+
+// Reserved and filler bytes are written back as they came, save after save.
+TEST_F(Records, ReservedAndFillerBytesSurviveEverySave) {
+  Bytes maint = Pattern(514, 2);
+  maint[0] = 0;
+  WriteOld("maint.dat", maint);
+  LOADMAINT();
+  for (int k = 0; k < 3; k++) {
+    MAINTCFG.HEALALL = MAINTCFG.HEALALL ? 0 : 1;
+    SAVEMAINT();
+  }
+  maint[0] = 1;
+  EXPECT_EQ(ReadFile("maint.dat"), maint);
+
+  Bytes setup = Pattern(356, 9);
+  setup[0] = 3;
+  WriteOld("setup.dat", setup);
+  LOADCFG3();
+  CFG3.STATBAR = 0;
+  SAVECFG3();
+  SETSTR(CFG3.BP, "2L:9");
+  SAVECFG3();
+  CFG3.MANAREC[4] = 0;
+  CFG3.HPREC = 255;
+  SAVECFG3();
+  setup = Put(setup, 0, "\x04" "2L:9");
+  setup[256] = 0;
+  setup[261] = 0;
+  setup[262] = static_cast<char>(255);
+  EXPECT_EQ(ReadFile("setup.dat"), setup);
+}
+
+TEST_F(Records, NodeFileNameFollowsTheNode) {
+  for (auto [node, name] : {std::pair<int16_t, const char *>{-1, "umbr-1.dat"}, {0, "umbr0.dat"},
+                            {9999, "umbr9999.dat"}}) {
+    I = node;
+    LOADCFG();
+    EXPECT_EQ(ReadFile(name).size(), 194u) << name;
+  }
+}
+
+// A node made by stepping from another keeps that node's WFC and TIMEMAX.
+TEST_F(Records, MissingNodeFileKeepsWfcAndTimemaxInMemory) {
+  CFG.DOORTYPE = 4;
+  CFG.WFC = 1;
+  CFG.TIMEMAX = 0x1234;
+  LOADCFG();
+  Bytes want = Files()[0].first_run;
+  want[146] = 1;
+  want[189] = 0x34;
+  want[190] = 0x12;
+  EXPECT_EQ(ReadFile("umbr5.dat"), want);
+}
+
+}  // namespace
