@@ -13,6 +13,7 @@ void CONSOLE_INIT();                     // raw mode, signals, charset, size
 void CONSOLE_DONE();                     // flush and restore the terminal's mode
 [[noreturn]] void CONSOLE_EXIT(int status);  // CONSOLE_DONE, then exit
 void FLUSH();
+void FLUSHSOON();  // FLUSH, at most about every 50 ms: progress that shows as it goes
 
 void CLRSCR();
 void GOTOXY(int x, int y);

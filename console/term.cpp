@@ -1,6 +1,7 @@
 // The terminal itself: raw mode from start to exit, the terminal's own mode
 // restored on every way out, and the one write per paint.
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -29,7 +30,10 @@ static void ONSIGNAL(int sig) {
   raise(sig);
 }
 
+static std::chrono::steady_clock::time_point LASTFLUSH;
+
 void FLUSH() {
+  LASTFLUSH = std::chrono::steady_clock::now();
   std::size_t done = 0;
   while (done < OUTBUF.size()) {
     ssize_t w = write(STDOUT_FILENO, OUTBUF.data() + done, OUTBUF.size() - done);
@@ -43,6 +47,10 @@ void FLUSH() {
     }
   }
   OUTBUF.clear();
+}
+
+void FLUSHSOON() {
+  if (std::chrono::steady_clock::now() - LASTFLUSH >= std::chrono::milliseconds(50)) FLUSH();
 }
 
 void CONSOLE_INIT() {

@@ -390,4 +390,38 @@ void Session::resize(int cols, int rows) {
   vterm_set_size(vt_, rows, cols);
 }
 
+Replay::Replay(std::string_view bytes, int cols, int rows) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+Replay::~Replay() { vterm_free(vt_); }
+
+std::string Replay::row(int r) const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  std::string s;
+  for (int c = 0; c < cols; c++) {
+    VTermScreenCell cell;
+    if (!vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell)) break;
+    AppendUtf8(s, cell.chars[0] ? cell.chars[0] : ' ');
+  }
+  return s;
+}
+
+int Replay::fg(int col, int r) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, col - 1}, &cell);
+  return PcColour(cell.fg, true);
+}
+
+int Replay::bg(int col, int r) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, col - 1}, &cell);
+  return PcColour(cell.bg, false);
+}
+
 }  // namespace term

@@ -92,6 +92,24 @@ class Session {
   VTermScreen *screen_ = nullptr;
 };
 
+// The screen that a run of output bytes paints on a fresh terminal: for a
+// screen the program paints over at once (take the bytes up to the next
+// clear from Session::output()).
+class Replay {
+ public:
+  explicit Replay(std::string_view bytes, int cols = 80, int rows = 25);
+  ~Replay();
+  Replay(const Replay &) = delete;
+  Replay &operator=(const Replay &) = delete;
+  std::string row(int r) const;
+  int fg(int col, int r) const;
+  int bg(int col, int r) const;
+
+ private:
+  VTerm *vt_ = nullptr;
+  VTermScreen *screen_ = nullptr;
+};
+
 // Files in a test directory.
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, std::string_view bytes, unsigned mode = 0664);
