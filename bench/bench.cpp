@@ -157,7 +157,8 @@ void BytesPerPaint() {
     const char *shows;
   } paints[] = {{"", "main menu", 10, "Umbravel a19"},
                 {"A", "node screen", 18, "Umbravel a19"},
-                {"QG", "game screen", 10, "Quit"}};
+                {"Q", "main menu", 10, "Umbravel a19"},
+                {"G", "game screen", 10, "Quit"}};
   std::printf("2. bytes per paint (the least a terminal needs for the same cells; target <= 1.15x)\n");
   for (auto &p : paints) {
     s.send(p.keys);

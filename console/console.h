@@ -13,6 +13,9 @@ void CONSOLE_INIT();                     // raw mode, signals, charset, size
 void CONSOLE_DONE();                     // flush and restore the terminal's mode
 [[noreturn]] void CONSOLE_EXIT(int status);  // CONSOLE_DONE, then exit
 void FLUSH();
+// What is written so far reaches the terminal even when the screen is
+// cleared before the next flush (a clear drops output not yet sent).
+void KEEPOUTPUT();
 void FLUSHSOON();  // FLUSH, at most about every 50 ms: progress that shows as it goes
 
 void CLRSCR();

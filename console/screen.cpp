@@ -13,6 +13,10 @@ int W = 80, H = 25;
 int CX = 1, CY = 1;        // the console's cursor
 int FG = 7, BG = 0;        // colours for what is written next
 int TFG = -1, TBG = -1;    // colours in force on the terminal; -1 unknown
+// Output up to KEEP is sure to reach the terminal; KFG and KBG are the
+// colours in force there.
+std::size_t KEEP = 0;
+int KFG = -1, KBG = -1;
 std::vector<CELL> SHADOW(80 * 25, CELL{' ', 7, 0});
 
 // PC text-mode colour order to ANSI order.
@@ -76,6 +80,12 @@ void SCREEN_SIZE() {
 
 void SCREEN_FINISH() { PEN(true); }
 
+void KEEPOUTPUT() {
+  KEEP = OUTBUF.size();
+  KFG = TFG;
+  KBG = TBG;
+}
+
 int SCREENWIDTH() { return W; }
 int SCREENHEIGHT() { return H; }
 int WHEREX() { return CX; }
@@ -86,8 +96,13 @@ void TEXTBACKGROUND(int n) { BG = n & 7; }
 
 // The size is asked anew at every clear, so a resized terminal gets a
 // screen of its new size at the next paint.
+// Output not yet sent would be wiped at once: it is dropped, so a screen
+// painted twice before a key costs one paint.
 void CLRSCR() {
   SCREEN_SIZE();
+  OUTBUF.resize(KEEP);
+  TFG = KFG;
+  TBG = KBG;
   PEN(false);
   PUTS("\x1b[H\x1b[2J");
   SHADOW.assign(SHADOW.size(), CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)});

@@ -47,6 +47,7 @@ void FLUSH() {
     }
   }
   OUTBUF.clear();
+  KEEPOUTPUT();
 }
 
 void FLUSHSOON() {

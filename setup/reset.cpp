@@ -25,8 +25,10 @@ static void SEARCH(std::string_view label, const char *pattern) {
     int fd = dirfd(d);
     while (dirent *e = readdir(d)) {
       if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..") || !MATCH(pattern, e->d_name)) continue;
+      // Only a link can name nothing: any other entry qualifies as listed.
       struct stat st;
-      if (fstatat(fd, e->d_name, &st, 0) != 0) continue;
+      bool link = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
+      if (link && fstatat(fd, e->d_name, &st, 0) != 0) continue;
       unlinkat(fd, e->d_name, 0);
       DOT();
     }
@@ -58,4 +60,5 @@ void RESETALL() {
   SEARCH("Removing News Files [", "*.nws");
   SEARCH("Removing No Play Files [", "*.npl");
   SEARCH("Removing Cities files [", "cities?.dat");
+  KEEPOUTPUT();  // the finished rows go out with the menu that follows
 }
