@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,18 +34,25 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The sizes of the writes logged so far.
+// The sizes of the writes to the terminal logged so far by strace.
 std::vector<long> Writes(const std::string &log) {
   std::ifstream f(log);
   std::vector<long> w;
-  for (long n; f >> n;) w.push_back(n);
+  for (std::string line; std::getline(f, line);) {
+    if (line.rfind("write(1,", 0) != 0) continue;
+    std::size_t eq = line.rfind("= ");
+    if (eq != std::string::npos) w.push_back(std::atol(line.c_str() + eq + 2));
+  }
   return w;
 }
 
+// The program under strace, which counts every write system call.
 term::Options Measured(const std::string &dir, const std::string &log) {
   term::Options o;
   o.dir = dir;
-  o.env = {std::string("LD_PRELOAD=") + WRITECOUNT_PATH, "UMBR_WRITELOG=" + log};
+  o.program = "/usr/bin/strace";
+  o.args = {"-qq", "--seccomp-bpf", "-e", "trace=write", "-e", "signal=none", "-s", "0", "-o", log, UMBRSETUP_PATH};
+  o.idle_child = true;
   return o;
 }
 
@@ -129,7 +137,7 @@ void WritesPerResponse() {
         return s.since(mark).size() > 0 && s.row(st.row).find(st.shows) != std::string::npos;
       });
     }
-    if (*st.keys == 'Q' && !st.row) s.wait_exit();
+    if (*st.keys == 'Q' && !st.row) s.wait_exit();  // strace has written its log by then
     else s.wait_idle();
     auto w = Writes(log);
     long n = static_cast<long>(w.size() - seen);
@@ -174,42 +182,42 @@ void BytesPerPaint() {
   term::remove_tree(dir);
 }
 
+// One run: spawn, wait for the whole menu, time it, then quit untimed.
+double Painted(const term::Options &o, const std::function<bool(const Session &)> &painted, const char *quit) {
+  auto t0 = Clock::now();
+  Session s(o);
+  s.wait([&] { return painted(s); });
+  double ms = Ms(t0, Clock::now());
+  s.send(quit);
+  s.wait_exit();
+  return ms;
+}
+
+// Runs of the two alternate, so that both meet the same machine.
 void StartUp(int runs) {
   std::string dir = term::fresh_dir();
-  std::vector<double> ours, dialog;
-  for (int k = 0; k <= runs; k++) {
-    term::Options o;
-    o.dir = dir;
-    auto t0 = Clock::now();
-    Session s(o);
-    s.wait_text(10, "Umbravel a19 Setup program");
-    auto t1 = Clock::now();
-    s.send("Q");
-    s.wait_exit();
-    if (k) ours.push_back(Ms(t0, t1));  // the first run creates the files
-  }
+  term::Options ours;
+  ours.dir = dir;
+  term::Options dialog = ours;
+  dialog.program = "/usr/bin/dialog";
+  dialog.args = {"--menu", "Umbravel a19 Setup program", "17", "50", "7", "A", "Node configuration", "B",
+                 "Maintenance configuration", "G", "Game configuration", "L", "Redo lockfile", "R", "Reset Game",
+                 "D", "Delay instead of pause?", "Q", "Quit"};
+  auto menu = [](const Session &s) { return s.row(10).find("Umbravel a19 Setup program") == 0; };
+  auto dialog_menu = [](const Session &s) {
+    std::string all = s.screen();
+    return all.find("Quit") != std::string::npos && all.find("<Cancel>") != std::string::npos;
+  };
   bool have_dialog = access("/usr/bin/dialog", X_OK) == 0;
-  for (int k = 0; have_dialog && k <= runs; k++) {
-    term::Options o;
-    o.dir = dir;
-    o.program = "/usr/bin/dialog";
-    o.args = {"--menu", "Umbravel a19 Setup program", "17", "50", "7", "A", "Node configuration", "B",
-              "Maintenance configuration", "G", "Game configuration", "L", "Redo lockfile", "R", "Reset Game",
-              "D", "Delay instead of pause?", "Q", "Quit"};
-    auto t0 = Clock::now();
-    Session s(o);
-    s.wait([&] {
-      std::string all = s.screen();
-      return all.find("Quit") != std::string::npos && all.find("<Cancel>") != std::string::npos;
-    });
-    auto t1 = Clock::now();
-    s.send("\r");
-    s.wait_exit();
-    if (k) dialog.push_back(Ms(t0, t1));
+  std::vector<double> a, b;
+  Painted(ours, menu, "Q");  // the first run creates the files
+  for (int k = 0; k < runs; k++) {
+    a.push_back(Painted(ours, menu, "Q"));
+    if (have_dialog) b.push_back(Painted(dialog, dialog_menu, "\r"));
   }
-  double m = Median(ours);
+  double m = Median(a);
   if (have_dialog) {
-    double d = Median(dialog);
+    double d = Median(b);
     std::printf("3. start-up to a painted menu, median of %d: %.2f ms; dialog --menu: %.2f ms: %.2fx (target <= 0.5x)\n\n",
                 runs, m, d, m / d);
   } else {
@@ -282,7 +290,7 @@ int main(int argc, char **argv) {
   std::printf("umbrsetup benchmark\n\n");
   WritesPerResponse();
   BytesPerPaint();
-  StartUp(21);
+  StartUp(41);
   Reset(files);
   Memory();
 }

@@ -3,9 +3,14 @@
 #   bench/run.sh [FILES]   FILES: news files for the reset figure (100000)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-if ! command -v dialog >/dev/null 2>&1; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dialog >/dev/null 2>&1 ||
-    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dialog >/dev/null; }
+# dialog is the peer of the start-up figure; strace counts the writes.
+need=""
+command -v dialog >/dev/null 2>&1 || need="$need dialog"
+command -v strace >/dev/null 2>&1 || need="$need strace"
+if [ -n "$need" ]; then
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
 fi
 cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DUMBR_TESTS=ON -DUMBR_BENCH=ON >/dev/null
 cmake --build "$top/build-bench" -j "$(nproc)" --target umbrbench >/dev/null

@@ -39,6 +39,7 @@ std::string READLN(std::size_t n);
 
 // Code page 437 glyphs.
 CHARSET CHARSET_OF(const char *codeset);
+CHARSET CHARSET_OF_LOCALE();  // from LC_ALL, LC_CTYPE or LANG
 extern CHARSET CONSOLE_CHARSET;
 // How byte b of a stored text is shown: never a control character.
 std::string_view GLYPH(unsigned char b, CHARSET cs);

@@ -1,6 +1,8 @@
 // Code page 437, the character set of the game's texts, on today's terminals.
+#include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
+#include <string>
+#include <strings.h>
 
 #include "console.h"
 
@@ -40,6 +42,24 @@ static const struct RAWBYTES {
     for (int k = 0; k < 256; k++) b[k] = static_cast<char>(k);
   }
 } RAW;
+
+// The codeset that the locale's variables name, as setlocale would find it,
+// without loading any locale: only the character set matters here, and a
+// locale that is named but not installed still says what the terminal speaks.
+CHARSET CHARSET_OF_LOCALE() {
+  const char *name = nullptr;
+  for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(var);
+    if (name && *name) break;
+  }
+  if (!name || !*name) return CS_ASCII;
+  std::string_view n(name);
+  std::size_t dot = n.find('.');
+  if (dot == std::string_view::npos) return CS_ASCII;
+  std::string codeset(n.substr(dot + 1, n.find('@') == std::string_view::npos ? std::string_view::npos
+                                                                              : n.find('@') - dot - 1));
+  return CHARSET_OF(codeset.c_str());
+}
 
 std::string_view GLYPH(unsigned char b, CHARSET cs) {
   if (cs == CS_UTF8 || b == 0 || (b >= 32 && b < 127)) return TABLE[b];

@@ -2,10 +2,8 @@
 // restored on every way out, and the one write per paint.
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -55,8 +53,7 @@ void FLUSHSOON() {
 }
 
 void CONSOLE_INIT() {
-  setlocale(LC_CTYPE, "");
-  CONSOLE_CHARSET = CHARSET_OF(nl_langinfo(CODESET));
+  CONSOLE_CHARSET = CHARSET_OF_LOCALE();
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);  // a full file system is an error to handle, not death
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) signal(sig, ONSIGNAL);
@@ -103,6 +100,7 @@ static int NEXTBYTE(void *, int wait_ms) {
     if (n > 0) {
       INPOS = 0;
       INLEN = static_cast<int>(n);
+      LASTFLUSH = std::chrono::steady_clock::now();  // the wait does not count as work
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {

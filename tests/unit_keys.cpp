@@ -87,3 +87,21 @@ TEST(Glyphs, ControlsNeverReachTheTerminalRaw) {
   EXPECT_EQ(GLYPH(0x82, CS_ASCII), "?");
   EXPECT_EQ(CP437_OF(0xE9), 0x82);
 }
+
+TEST(Glyphs, CharsetFollowsTheLocaleVariables) {
+  const struct {
+    const char *all, *ctype, *lang;
+    CHARSET cs;
+  } cases[] = {
+      {"", "", "en_US.UTF-8", CS_UTF8},  {"", "", "de_DE.utf8@euro", CS_UTF8},
+      {"C", "", "en_US.UTF-8", CS_ASCII}, {"", "C.UTF-8", "C", CS_UTF8},
+      {"", "", "C", CS_ASCII},           {"", "", "", CS_ASCII},
+      {"", "", "en_US.IBM437", CS_CP437}, {"", "", "fr_FR.ISO-8859-1", CS_ASCII},
+  };
+  for (auto &c : cases) {
+    setenv("LC_ALL", c.all, 1);
+    setenv("LC_CTYPE", c.ctype, 1);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(CHARSET_OF_LOCALE(), c.cs) << c.all << "|" << c.ctype << "|" << c.lang;
+  }
+}

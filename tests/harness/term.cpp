@@ -126,6 +126,7 @@ Session::Session(Options o) {
     own_dir_ = true;
   }
   bool drop = o.unprivileged && running_as_root();
+  idle_child_ = o.idle_child;
   if (drop) Chown(dir_);
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(o.cols);
@@ -236,7 +237,9 @@ bool Session::wait_idle(double seconds) {
       [&] {
         reap();
         if (status_ >= 0) return true;
-        std::ifstream f("/proc/" + std::to_string(pid_) + "/syscall");
+        std::string pid = std::to_string(pid_);
+        if (idle_child_) std::ifstream("/proc/" + pid + "/task/" + pid + "/children") >> pid;
+        std::ifstream f("/proc/" + pid + "/syscall");
         std::string nr, fd;
         f >> nr >> fd;
         pollfd p{master_, POLLIN, 0};

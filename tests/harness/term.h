@@ -24,6 +24,7 @@ struct Options {
   int cols = 80, rows = 25;
   std::vector<std::string> env;    // extra NAME=value entries
   bool unprivileged = false;       // run the program as nobody (root ignores permissions)
+  bool idle_child = false;         // wait_idle watches the program's child (under a tracer)
   std::function<void()> in_child;  // runs in the child just before exec
 };
 
@@ -85,7 +86,7 @@ class Session {
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;  // wait status once the child has ended
-  bool own_dir_ = false;
+  bool own_dir_ = false, idle_child_ = false;
   std::string dir_, out_;
   termios initial_{};
   VTerm *vt_ = nullptr;
