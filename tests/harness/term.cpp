@@ -64,6 +64,63 @@ void Chown(const std::string &path) {
       16, FTW_PHYS);
 }
 
+// The screen as an SVG picture in the PC palette: one rectangle per run of
+// background, one text per run of colour, the cursor as an underline.
+std::string Svg(VTerm *vt, VTermScreen *screen) {
+  static const char *const vga[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                                      "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                                      "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+  auto colour = [](int pc, int dflt) { return vga[pc >= 0 && pc < 16 ? pc : dflt]; };
+  const int cw = 9, ch = 18;
+  auto cell = [&](int c, int r) {
+    VTermScreenCell x;
+    vterm_screen_get_cell(screen, VTermPos{r - 1, c - 1}, &x);
+    return x;
+  };
+  auto bg = [&](int c, int r) { return PcColour(cell(c, r).bg, false); };
+  auto fg = [&](int c, int r) { return PcColour(cell(c, r).fg, true); };
+  auto text = [&](int c, int r) {
+    std::string t;
+    uint32_t g = cell(c, r).chars[0];
+    AppendUtf8(t, g ? g : ' ');
+    return t;
+  };
+  int rows, cols;
+  vterm_get_size(vt, &rows, &cols);
+  std::ostringstream o;
+  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << cols * cw << "\" height=\"" << rows * ch
+    << "\" font-family=\"DejaVu Sans Mono,monospace\" font-size=\"15\">\n"
+    << "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
+  for (int r = 1; r <= rows; r++) {
+    for (int c = 1; c <= cols;) {  // runs of one background
+      int b = bg(c, r), e = c;
+      while (e <= cols && bg(e, r) == b) e++;
+      if (b > 0) o << "<rect x=\"" << (c - 1) * cw << "\" y=\"" << (r - 1) * ch << "\" width=\"" << (e - c) * cw
+                   << "\" height=\"" << ch << "\" fill=\"" << colour(b, 0) << "\"/>\n";
+      c = e;
+    }
+    for (int c = 1; c <= cols;) {  // runs of one colour, blanks trimmed
+      int f = fg(c, r), e = c;
+      std::string run;
+      while (e <= cols && (fg(e, r) == f || text(e, r) == " ")) run += text(e++, r);
+      std::size_t lead = run.find_first_not_of(' ');
+      if (lead != std::string::npos) {
+        run.erase(run.find_last_not_of(' ') + 1);
+        std::string esc;
+        for (char x : run.substr(lead)) esc += x == '<' ? "&lt;" : x == '>' ? "&gt;" : x == '&' ? "&amp;" : std::string(1, x);
+        o << "<text x=\"" << (c - 1 + static_cast<int>(lead)) * cw << "\" y=\"" << r * ch - 5
+          << "\" fill=\"" << colour(f, 7) << "\" xml:space=\"preserve\">" << esc << "</text>\n";
+      }
+      c = e;
+    }
+  }
+  VTermPos cur;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cur);
+  o << "<rect x=\"" << cur.col * cw << "\" y=\"" << (cur.row + 1) * ch - 3 << "\" width=\"" << cw
+    << "\" height=\"2\" fill=\"#aaaaaa\"/>\n</svg>\n";
+  return o.str();
+}
+
 }  // namespace
 
 std::string read_file(const std::string &path) {
@@ -326,46 +383,7 @@ std::string Session::screen() const {
   return s;
 }
 
-std::string Session::svg() const {
-  static const char *const vga[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
-                                      "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
-                                      "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
-  auto colour = [](int pc, int dflt) { return vga[pc >= 0 && pc < 16 ? pc : dflt]; };
-  const int cw = 9, ch = 18;
-  int rows, cols;
-  vterm_get_size(vt_, &rows, &cols);
-  std::ostringstream o;
-  o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << cols * cw << "\" height=\"" << rows * ch
-    << "\" font-family=\"DejaVu Sans Mono,monospace\" font-size=\"15\">\n"
-    << "<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
-  for (int r = 1; r <= rows; r++) {
-    for (int c = 1; c <= cols;) {  // runs of one background
-      int b = bg(c, r), e = c;
-      while (e <= cols && bg(e, r) == b) e++;
-      if (b > 0) o << "<rect x=\"" << (c - 1) * cw << "\" y=\"" << (r - 1) * ch << "\" width=\"" << (e - c) * cw
-                   << "\" height=\"" << ch << "\" fill=\"" << colour(b, 0) << "\"/>\n";
-      c = e;
-    }
-    for (int c = 1; c <= cols;) {  // runs of one colour, blanks trimmed
-      int f = fg(c, r), e = c;
-      std::string run;
-      while (e <= cols && (fg(e, r) == f || text(e, r, 1) == " ")) run += text(e++, r, 1);
-      std::size_t lead = run.find_first_not_of(' ');
-      if (lead != std::string::npos) {
-        run.erase(run.find_last_not_of(' ') + 1);
-        std::string esc;
-        for (char x : run.substr(lead)) esc += x == '<' ? "&lt;" : x == '>' ? "&gt;" : x == '&' ? "&amp;" : std::string(1, x);
-        o << "<text x=\"" << (c - 1 + static_cast<int>(lead)) * cw << "\" y=\"" << r * ch - 5
-          << "\" fill=\"" << colour(f, 7) << "\" xml:space=\"preserve\">" << esc << "</text>\n";
-      }
-      c = e;
-    }
-  }
-  auto [cx, cy] = cursor();
-  o << "<rect x=\"" << (cx - 1) * cw << "\" y=\"" << cy * ch - 3 << "\" width=\"" << cw
-    << "\" height=\"2\" fill=\"#aaaaaa\"/>\n</svg>\n";
-  return o.str();
-}
+std::string Session::svg() const { return Svg(vt_, screen_); }
 
 termios Session::mode() const {
   termios t{};
@@ -414,6 +432,8 @@ std::string Replay::row(int r) const {
   }
   return s;
 }
+
+std::string Replay::svg() const { return Svg(vt_, screen_); }
 
 int Replay::fg(int col, int r) const {
   VTermScreenCell cell;

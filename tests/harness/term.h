@@ -105,6 +105,7 @@ class Replay {
   std::string row(int r) const;
   int fg(int col, int r) const;
   int bg(int col, int r) const;
+  std::string svg() const;
 
  private:
   VTerm *vt_ = nullptr;
