@@ -96,7 +96,8 @@ const std::vector<std::string> NODE = {"A Sysop Name               You",
 // The rows that the lines leave on a cols x rows screen: a line runs on at
 // the right edge (a full row moves the cursor to the next one at once), every
 // line but the last ends with a line end, and the screen scrolls at the
-// bottom. Trailing blanks of the lines do not matter here.
+// bottom. The lines leave out the screens' trailing blanks, none of which
+// reaches an edge at the sizes tested.
 std::vector<std::string> Rows(const std::vector<std::string> &lines, std::size_t cols, std::size_t rows) {
   std::vector<std::string> out{""};
   for (std::size_t k = 0; k < lines.size(); k++) {
