@@ -9,6 +9,7 @@
 #include "screen.h"
 
 namespace {
+const int MAXSIDE = 1000;
 int W = 80, H = 25;
 int CX = 1, CY = 1;        // the console's cursor
 int FG = 7, BG = 0;        // colours for what is written next
@@ -68,8 +69,10 @@ void SCREEN_SIZE() {
   winsize ws{};
   int w = 80, h = 25;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    w = ws.ws_col;
-    h = ws.ws_row;
+    // The shadow costs a cell per place: a terminal claiming 65535 x 65535
+    // gets a screen of at most MAXSIDE x MAXSIDE in its top left corner.
+    w = ws.ws_col < MAXSIDE ? ws.ws_col : MAXSIDE;
+    h = ws.ws_row < MAXSIDE ? ws.ws_row : MAXSIDE;
   }
   if (w != W || h != H) {
     W = w;

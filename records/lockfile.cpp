@@ -51,7 +51,14 @@ void OPENLOCKFILE() {
   LOCKFD = OPENRW(LOCKNAME);
   if (LOCKFD < 0) {
     LOCKFD = CREATELOCK();
-    REWRITELOCK(LOCKFD);  // LOCKFILE is still all zero here
+    // LOCKFILE is still all zero here. The file was made just now: one left
+    // short by a failed write would stop every later start, so it goes.
+    errno = 0;
+    if (!WRITEALL(LOCKFD, &LOCKFILE, sizeof LOCKFILE)) {
+      int err = errno ? errno : EIO;
+      unlink(LOCKNAME);
+      FATAL(LOCKNAME, "write", err);
+    }
   }
   auto *p = reinterpret_cast<char *>(&LOCKFILE);
   std::size_t got = 0;

@@ -19,9 +19,10 @@ bool WRITEALL(int fd, const void *buf, std::size_t n) {
 }
 
 // Reads up to n bytes from offset 0 straight into rec; what a short file holds
-// lands in rec all the same. True only when all n bytes came.
+// lands in rec all the same. True only when all n bytes came. A pipe or a
+// terminal in the file's place gives what it has at once, never a wait.
 bool LOADREC(const char *name, void *rec, std::size_t n) {
-  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   auto *p = static_cast<char *>(rec);
   std::size_t got = 0;
@@ -37,7 +38,7 @@ bool LOADREC(const char *name, void *rec, std::size_t n) {
 
 // Rewrites the first n bytes in place; a longer file keeps its tail.
 void SAVEREC(const char *name, const void *rec, std::size_t n) {
-  int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  int fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
   if (fd < 0) return;
   WRITEALL(fd, rec, n);
   close(fd);

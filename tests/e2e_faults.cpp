@@ -1,0 +1,536 @@
+// Faults around the program through a real terminal: a full disk, files and
+// directories it may not use, a data directory that goes away, damaged
+// records, small and changing terminals, and deaths that must still give the
+// terminal back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+using term::Session;
+
+namespace {
+
+const char *const TITLE = "Umbravel a19 Setup program";
+const char *const FILES[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
+
+std::size_t Cols(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Pad(std::string s, std::size_t width = 80) {
+  std::size_t n = Cols(s);
+  return s.append(n < width ? width - n : 0, ' ');
+}
+
+std::string DefaultRec() {
+  std::string r(194, '\0');
+  auto put = [&](std::size_t off, std::string_view t) {
+    r[off] = static_cast<char>(t.size());
+    r.replace(off + 1, t.size(), t);
+  };
+  put(0, "/dev/ttyS1");
+  r[21] = 1;
+  put(22, "Your BBS");
+  put(63, "You");
+  put(100, "/home/bbs/doors/");
+  r[141] = 1;
+  put(147, "ATA");
+  put(168, "ATZ");
+  return r;
+}
+
+std::string DefaultMaint() {
+  std::string m(514, '\0');
+  m[0] = 1;
+  return m;
+}
+
+std::string DefaultSetup() {
+  std::string b(356, 0);
+  b.replace(0, 4, "\x03L:7");
+  b.replace(257, 6, "\x0a\x05\x07\x0f\x02\x09");
+  return b;
+}
+
+// The screens' lines as the program writes them, top to bottom.
+const std::vector<std::string> MENU = {"A Node configuration",
+                                       "B Maintenance configuration",
+                                       "G Game configuration",
+                                       "L Redo lockfile",
+                                       "R Reset Game",
+                                       "D Delay instead of pause? Nope!",
+                                       "",
+                                       "Q Quit",
+                                       "",
+                                       TITLE};
+const std::vector<std::string> NODE = {"A Sysop Name               You",
+                                       "B BBS Name                 Your BBS",
+                                       "D Doortype                 Door.sys",
+                                       "E Door file path           /home/bbs/doors/",
+                                       "F Multinode?               Yup!",
+                                       "J Daemon mode ?            Nope!",
+                                       "K Time limit :             0",
+                                       "L Local node",
+                                       "M Enable sysop keys?       Nope!",
+                                       "",
+                                       "[ Previous node",
+                                       "] Next node",
+                                       "",
+                                       "Q Quit",
+                                       "",
+                                       "",
+                                       "Editing node: 0",
+                                       TITLE};
+
+// The rows that the lines leave on a cols x rows screen: a line runs on at
+// the right edge (a full row moves the cursor to the next one at once), every
+// line but the last ends with a line end, and the screen scrolls at the
+// bottom. The lines leave out the screens' trailing blanks, none of which
+// reaches an edge at the sizes tested.
+std::vector<std::string> Rows(const std::vector<std::string> &lines, std::size_t cols, std::size_t rows) {
+  std::vector<std::string> out{""};
+  for (std::size_t k = 0; k < lines.size(); k++) {
+    for (char c : lines[k]) {
+      out.back() += c;
+      if (out.back().size() == cols) out.emplace_back();
+    }
+    if (k + 1 < lines.size()) out.emplace_back();
+  }
+  while (out.size() < rows) out.emplace_back();
+  std::vector<std::string> shown(out.end() - static_cast<long>(rows), out.end());
+  for (auto &r : shown) r = Pad(r, cols);
+  return shown;
+}
+
+void ExpectRows(Session &s, const std::vector<std::string> &want) {
+  for (std::size_t r = 0; r < want.size(); r++)
+    EXPECT_EQ(s.row(static_cast<int>(r) + 1), want[r]) << "row " << r + 1 << "\n" << s.screen();
+}
+
+// A data directory; with Fill, holding what a first run writes.
+struct Dir {
+  std::string path = term::fresh_dir();
+  ~Dir() { term::remove_tree(path); }
+  std::string at(const std::string &name) const { return path + "/" + name; }
+  void Fill(unsigned mode = 0664) const {
+    term::write_file(at("umbr0.dat"), DefaultRec(), mode);
+    term::write_file(at("maint.dat"), DefaultMaint(), mode);
+    term::write_file(at("setup.dat"), DefaultSetup(), mode);
+    term::write_file(at("lockfile.lck"), std::string(256, '\0'), 0666);
+  }
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> m;
+    for (const char *f : FILES) m[f] = term::read_file(at(f));
+    return m;
+  }
+  term::Options With(bool unprivileged = false) const {
+    term::Options o;
+    o.args = {"0"};
+    o.dir = path;
+    o.unprivileged = unprivileged;
+    return o;
+  }
+};
+
+// No byte may be written past the start of any file: a full disk.
+void NoRoom() {
+  rlimit r{0, 0};
+  setrlimit(RLIMIT_FSIZE, &r);
+}
+
+bool MenuUp(Session &s) { return s.wait_text(10, TITLE) && s.wait_idle(); }
+
+// Sends keys and waits until their effect has been painted: the row holds
+// the text, and the program waits for a key again.
+void Keys(Session &s, std::string_view keys, int row, std::string_view text) {
+  s.send(keys);
+  ASSERT_TRUE(s.wait_text(row, text)) << "after " << testing::PrintToString(std::string(keys)) << "\n" << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+}
+
+// Sends keys that paint a screen afresh and waits for the whole paint; its
+// output bytes.
+std::string Paint(Session &s, std::string_view keys, std::string_view last) {
+  std::size_t m = s.mark();
+  s.send(keys);
+  EXPECT_TRUE(s.wait([&] {
+    std::string o = s.since(m);
+    std::size_t clr = o.rfind("\x1b[2J");
+    return clr != std::string::npos && o.find(last, clr) != std::string::npos;
+  })) << s.screen();
+  EXPECT_TRUE(s.wait_idle());
+  return s.since(m);
+}
+
+// The door path of the default node broken where a screen 40 columns wide
+// ends: the console's own line end, not the terminal's wrap.
+const char WRAPPED40[] = "/home/bbs/doo\r\nrs/";
+
+void ExpectFatal(Session &s, const std::string &report, int status) {
+  EXPECT_EQ(s.wait_exit(), status) << s.screen();
+  EXPECT_TRUE(s.mode_restored());
+  EXPECT_NE(s.screen().find(report), std::string::npos) << s.screen();
+}
+
+}  // namespace
+
+// Every configuration save fails on a full disk: the program goes on with
+// the values in memory and the files keep their bytes; the lock file's write
+// then ends it cleanly, never the file size signal.
+TEST(FullDisk, SavesFailSilentlyAndTheLockFileIsFatal) {
+  Dir d;
+  d.Fill();
+  auto before = d.Files();
+  term::Options o = d.With();
+  o.in_child = NoRoom;
+  Session s(o);
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  Keys(s, "D", 6, "] ms");
+  Keys(s, "250\r", 6, "pause? 250 ms");
+  Paint(s, "A", TITLE);
+  Keys(s, "B", 2, "]");
+  Keys(s, "Full\r", 2, "BBS Name                 Full ");
+  Keys(s, "F", 5, "Multinode?               Nope!");
+  Keys(s, "]", 17, "Editing node: 1");
+  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), "") << "no part of a record";
+  Paint(s, "Q", TITLE);
+  Keys(s, "G", 10, "Q Quit");
+  Keys(s, "B", 2, "Stat Bar               Yup!");
+  Keys(s, "A", 1, "[");
+  Keys(s, "9:L\r", 1, "formula   9:L ");
+  Paint(s, "Q", TITLE);
+  Keys(s, "B", 2, "Heal Everything?    True");
+  Keys(s, "A", 2, "Heal Everything?    False");
+  Paint(s, "Q", TITLE);
+  EXPECT_EQ(d.Files(), before);
+  s.send("L");
+  ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
+  EXPECT_EQ(d.Files(), before);
+}
+
+// A first run that cannot write a byte ends on the lock file, and leaves no
+// lock file that the next run would have to stop at.
+TEST(FullDisk, FirstRunInAnEmptyDirectory) {
+  Dir d;
+  {
+    term::Options o = d.With();
+    o.in_child = NoRoom;
+    Session s(o);
+    ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
+    EXPECT_EQ(s.output().find(TITLE), std::string::npos);
+  }
+  for (const char *f : FILES) EXPECT_EQ(term::read_file(d.at(f)), "") << f;
+  EXPECT_FALSE(term::exists(d.at("lockfile.lck")));
+  Session again(d.With());
+  ASSERT_TRUE(MenuUp(again)) << again.screen();
+  auto files = d.Files();
+  EXPECT_EQ(files["umbr0.dat"], DefaultRec());
+  EXPECT_EQ(files["maint.dat"], DefaultMaint());
+  EXPECT_EQ(files["setup.dat"], DefaultSetup());
+  EXPECT_EQ(files["lockfile.lck"], std::string(256, '\0'));
+}
+
+// Configuration files that may be read but not written, or not even read:
+// the program shows what it holds in memory (the file's values, or the
+// defaults) and every edit; the files stay as they were.
+TEST(Permissions, ConfigurationFilesThatCannotBeWrittenOrRead) {
+  for (unsigned mode : {0444u, 0200u, 0000u}) {
+    SCOPED_TRACE(mode);
+    bool readable = mode & 0400;
+    Dir d;
+    d.Fill();
+    std::string node = DefaultRec();
+    node[142] = 7;
+    std::string setup = DefaultSetup();
+    setup[256] = 1;
+    term::write_file(d.at("umbr0.dat"), node, mode);
+    term::write_file(d.at("maint.dat"), std::string(514, '\0'), mode);
+    term::write_file(d.at("setup.dat"), setup, mode);
+    auto before = d.Files();
+    Session s(d.With(true));
+    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    EXPECT_EQ(s.row(6), Pad(readable ? "D Delay instead of pause? 7 ms" : "D Delay instead of pause? Nope!"));
+    Keys(s, "D", 6, "] ms");
+    Keys(s, "250\r", 6, "pause? 250 ms");
+    Keys(s, "G", 10, "Q Quit");
+    EXPECT_EQ(s.text(26, 2, 5), readable ? "Yup! " : "Nope!");
+    Keys(s, "B", 2, readable ? "Stat Bar               Nope!" : "Stat Bar               Yup!");
+    Paint(s, "Q", TITLE);
+    Keys(s, "B", 2, readable ? "Heal Everything?    False" : "Heal Everything?    True");
+    Keys(s, "A", 2, readable ? "Heal Everything?    True" : "Heal Everything?    False");
+    Paint(s, "Q", TITLE);
+    Paint(s, "A", TITLE);
+    Keys(s, "B", 2, "]");
+    Keys(s, "Kept\r", 2, "BBS Name                 Kept ");
+    Paint(s, "Q", TITLE);
+    s.send("Q");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(d.Files(), before);
+  }
+}
+
+// In a directory that may not be written, a new node lives in memory only;
+// the files that are there may still be written, the lock file included.
+TEST(Permissions, ReadOnlyDataDirectory) {
+  Dir d;
+  d.Fill();
+  ASSERT_EQ(chmod(d.path.c_str(), 0555), 0);
+  Session s(d.With(true));
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  Paint(s, "A", TITLE);
+  Keys(s, "]", 17, "Editing node: 1");
+  Keys(s, "B", 2, "]");
+  Keys(s, "Here\r", 2, "BBS Name                 Here ");
+  EXPECT_FALSE(term::exists(d.at("umbr1.dat")));
+  Keys(s, "[", 17, "Editing node: 0");
+  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
+  Keys(s, "B", 2, "]");
+  Keys(s, "Kept\r", 2, "BBS Name                 Kept ");
+  EXPECT_EQ(term::read_file(d.at("umbr0.dat")).substr(22, 5), "\x04Kept");
+  Paint(s, "Q", TITLE);
+  Keys(s, "L", 2, "Done! Press any key to continue...");
+  std::string table(256, '\0');
+  table[0] = 1;
+  EXPECT_EQ(term::read_file(d.at("lockfile.lck")), table);
+  Paint(s, "x", TITLE);
+  s.send("Q");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The data directory is deleted while the menu is shown: every screen still
+// works on the records in memory, nothing is made anew, and the lock file's
+// rebuild ends the program with the cause.
+TEST(RemovedDirectory, EveryScreenGoesOn) {
+  Session s({"0"});
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  term::remove_tree(s.dir());
+  ASSERT_FALSE(term::exists(s.dir()));
+  Keys(s, "D", 6, "] ms");
+  Keys(s, "250\r", 6, "pause? 250 ms");
+  Paint(s, "A", TITLE);
+  Keys(s, "B", 2, "]");
+  Keys(s, "Gone\r", 2, "BBS Name                 Gone ");
+  Keys(s, "]", 17, "Editing node: 1");
+  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
+  Keys(s, "[", 17, "Editing node: 0");
+  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS")) << "read back as defaults";
+  Keys(s, "E", 4, "[");
+  Keys(s, "doors\r", 5, "Create directory? [Y/n]?");
+  Keys(s, "Y", 4, "Door file path           doors/ ");
+  Paint(s, "Q", TITLE);
+  Keys(s, "G", 10, "Q Quit");
+  Keys(s, "B", 2, "Stat Bar               Yup!");
+  Keys(s, "A", 1, "[");
+  Keys(s, "2:L\r", 1, "formula   2:L ");
+  Paint(s, "Q", TITLE);
+  Keys(s, "B", 2, "Heal Everything?    True");
+  Keys(s, "A", 2, "Heal Everything?    False");
+  Paint(s, "Q", TITLE);
+  std::size_t m = s.mark();
+  s.send("R");
+  ASSERT_TRUE(s.wait([&] {
+    std::string o = s.since(m);
+    return o.find("Removing Cities files [] Done!") != std::string::npos && o.find(TITLE) != std::string::npos;
+  })) << s.screen();
+  ASSERT_TRUE(MenuUp(s));
+  s.send("L");
+  ExpectFatal(s, "lockfile.lck: create: error 2 (No such file or directory)", 2);
+  EXPECT_FALSE(term::exists(s.dir()));
+}
+
+// Every length byte says 255, the door type is no known one and the flags
+// hold values the program never writes: each text stays in its field, and
+// one edit writes back every byte it did not change.
+TEST(DamagedRecords, NodeFieldsStayInPlaceAndOtherBytesAreKept) {
+  for (int type : {0, 5, 255}) {
+    SCOPED_TRACE(type);
+    Dir d;
+    d.Fill();
+    std::string r(194, '\0');
+    for (std::size_t k = 0; k < r.size(); k++) r[k] = static_cast<char>('a' + k % 26);
+    for (std::size_t off : {0u, 22u, 63u, 100u, 147u, 168u}) r[off] = '\xff';
+    r.replace(23, 40, std::string(40, 'B'));
+    r.replace(64, 36, std::string(36, 'S'));
+    r.replace(101, 40, std::string(40, 'P'));
+    r[21] = static_cast<char>(type);
+    r[141] = 2;                   // multinode
+    r.replace(142, 2, "\xff\xff");  // delay
+    r[144] = '\xff';
+    r[145] = '\xff';              // daemon
+    r[146] = 2;
+    r.replace(189, 2, "\xff\xff");  // time limit
+    r[191] = 2;                   // sysop keys
+    r.replace(192, 2, "\xee\xee");
+    term::write_file(d.at("umbr0.dat"), r);
+    Session s(d.With());
+    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    EXPECT_EQ(s.row(6), Pad("D Delay instead of pause? 65535 ms"));
+    Paint(s, "A", TITLE);
+    const std::vector<std::string> want = {
+        "A Sysop Name               " + std::string(36, 'S'),
+        "B BBS Name                 " + std::string(40, 'B'),
+        "D Doortype",
+        "E Door file path           " + (type < 3 ? std::string(40, 'P') : "Not needed"),
+        "F Multinode?               Yup!",
+        "J Daemon mode ?            Yup!",
+        "K Time limit :             65535",
+        "L Local node",
+        "M Enable sysop keys?       Yup!"};
+    for (std::size_t k = 0; k < want.size(); k++) EXPECT_EQ(s.row(static_cast<int>(k) + 1), Pad(want[k])) << k + 1;
+    EXPECT_EQ(s.row(17), Pad("Editing node: 0"));
+    EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r) << "showing wrote something";
+    Keys(s, "J", 6, "Daemon mode ?            Nope!");
+    r[145] = 0;
+    EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
+    Keys(s, "B", 2, "]");
+    Keys(s, "x\r", 2, "BBS Name                 x ");
+    r.replace(22, 2, "\x01x");
+    EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
+    Keys(s, "]", 17, "Editing node: 1");
+    Keys(s, "[", 17, "Editing node: 0");
+    EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
+    EXPECT_EQ(s.row(1), Pad(want[0]));
+  }
+}
+
+// Terminals smaller than the screens: the console runs on and scrolls as a
+// terminal does, and the rows show it.
+TEST(SmallTerminal, ScreensRunOnAndScroll) {
+  const struct {
+    int cols, rows;
+  } sizes[] = {{80, 24}, {40, 12}};
+  for (auto &z : sizes) {
+    SCOPED_TRACE(std::to_string(z.cols) + "x" + std::to_string(z.rows));
+    term::Options o;
+    o.args = {"0"};
+    o.cols = z.cols;
+    o.rows = z.rows;
+    Session s(o);
+    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    auto zc = static_cast<std::size_t>(z.cols), zr = static_cast<std::size_t>(z.rows);
+    ExpectRows(s, Rows(MENU, zc, zr));
+    std::string out = Paint(s, "A", TITLE);
+    ExpectRows(s, Rows(NODE, zc, zr));
+    EXPECT_EQ(out.find(WRAPPED40) != std::string::npos, z.cols == 40);
+    Keys(s, "B", 2, "[··");
+    Paint(s, "Small\r", TITLE);
+    EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 6), "\x05Small");
+    Paint(s, "Q", TITLE);
+    // The recovery entry writes its help on rows 24 and 25.
+    Paint(s, "G", "Hit Points recovery");
+    Keys(s, "C", 3, "[···]");
+    s.send("5\r");
+    ASSERT_TRUE(s.wait_text(3, "Normal Mana recovery   5 s")) << s.screen();
+    EXPECT_EQ(term::read_file(s.path("setup.dat"))[257], 5);
+    Paint(s, "Q", TITLE);
+    s.send("Q");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+// A resize takes effect at the next paint, whatever screen was up.
+TEST(SmallTerminal, ResizeTakesEffectAtTheNextPaint) {
+  Session s({"0"});
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  s.resize(40, 12);
+  Keys(s, "D", 6, "]");
+  Paint(s, "\r", TITLE);
+  ExpectRows(s, Rows(MENU, 40, 12));
+  EXPECT_NE(Paint(s, "A", TITLE).find(WRAPPED40), std::string::npos);
+  ExpectRows(s, Rows(NODE, 40, 12));
+  Keys(s, "B", 2, "[··");
+  s.resize(80, 25);  // while the input field is shown
+  s.send("Wide");
+  EXPECT_NE(Paint(s, "\r", TITLE).find("/home/bbs/doors/"), std::string::npos);
+  std::vector<std::string> wide = NODE;
+  wide[1] = "B BBS Name                 Wide";
+  ExpectRows(s, Rows(wide, 80, 25));
+  s.resize(40, 12);
+  EXPECT_NE(Paint(s, "C", TITLE).find(WRAPPED40), std::string::npos);  // C only repaints
+  ExpectRows(s, Rows(wide, 40, 12));
+  Paint(s, "Q", TITLE);
+  s.send("Q");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A terminal that reports an absurd size costs no absurd memory.
+TEST(Terminal, AbsurdSizeIsBounded) {
+  term::Options o;
+  o.args = {"0"};
+  o.in_child = [] {
+    winsize ws{};
+    ws.ws_col = ws.ws_row = 65535;
+    ioctl(STDIN_FILENO, TIOCSWINSZ, &ws);
+  };
+  Session s(o);
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  ExpectRows(s, Rows(MENU, 80, 10));
+  s.send("Q");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_TRUE(s.mode_restored());
+}
+
+// Killed while a screen of an editor waits for input: the terminal gets its
+// own mode back every time.
+TEST(Terminal, ModeIsRestoredFromEverySubScreen) {
+  const struct {
+    const char *keys;
+    int row;
+    const char *shown;
+    int sig;
+  } cases[] = {{"AB", 2, "[···", SIGTERM},        {"AB", 2, "[···", SIGHUP},
+               {"GA", 1, "[···", SIGINT},         {"AD", 6, "4 Internal login system", SIGQUIT},
+               {"GC", 3, "[···]", SIGTERM}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " " + std::to_string(c.sig));
+    Session s({"0"});
+    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    s.send(std::string(1, c.keys[0]));
+    ASSERT_TRUE(s.wait_idle());
+    s.send(c.keys + 1);
+    ASSERT_TRUE(s.wait_text(c.row, c.shown)) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    s.send("ab");
+    ASSERT_TRUE(s.wait_idle());
+    kill(s.pid(), c.sig);
+    EXPECT_EQ(s.wait_exit(), 128 + c.sig);
+    EXPECT_TRUE(s.mode_restored());
+    EXPECT_EQ(term::read_file(s.path("umbr0.dat")), DefaultRec()) << "a line half typed is not saved";
+  }
+}
+
+// The input ends in the middle of a typed name: the program ends, and the
+// name is not saved.
+TEST(Terminal, EndOfInputInAnInputField) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  term::Options o;
+  o.args = {"0"};
+  o.in_child = [&] {
+    dup2(keys[0], 0);
+    close(keys[0]);
+    close(keys[1]);
+  };
+  Session s(o);
+  close(keys[0]);
+  ASSERT_EQ(write(keys[1], "AB", 2), 2);
+  ASSERT_TRUE(s.wait_text(2, "[···")) << s.screen();
+  ASSERT_EQ(write(keys[1], "Half", 4), 4);
+  ASSERT_TRUE(s.wait_text(2, "[Half·")) << s.screen();
+  close(keys[1]);
+  EXPECT_EQ(s.wait_exit(), 1);
+  EXPECT_TRUE(s.mode_restored());
+  EXPECT_EQ(term::read_file(s.path("umbr0.dat")), DefaultRec());
+}
