@@ -145,6 +145,33 @@ void WRITELN(std::string_view s) {
   NEWLINE();
 }
 
+// The whole screen again from the shadow, after the terminal was someone
+// else's for a while (the program was stopped). The bottom right cell is
+// left out: writing it would scroll.
+void REDRAW() {
+  int fg = FG, bg = BG, x = CX, y = CY;
+  TFG = TBG = -1;  // the terminal's colours are unknown now
+  BG = 0;
+  PEN(false);
+  PUTS("\x1b[H\x1b[2J");
+  CX = CY = 1;
+  std::vector<CELL> screen = SHADOW;
+  for (int r = 1; r <= H; r++) {
+    int last = r == H ? W - 1 : W;
+    auto at = [&](int c) { return screen[static_cast<std::size_t>((r - 1) * W + c - 1)]; };
+    while (last > 0 && at(last).ch == ' ' && at(last).bg == 0) last--;
+    GOTOXY(1, r);
+    for (int c = 1; c <= last; c++) {
+      FG = at(c).fg;
+      BG = at(c).bg;
+      WRITE(static_cast<char>(at(c).ch));
+    }
+  }
+  FG = fg;
+  BG = bg;
+  GOTOXY(x, y);
+}
+
 CELL CELLAT(int x, int y) {
   if (x < 1 || y < 1 || x > W || y > H) return CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
   return SHADOW[static_cast<std::size_t>((y - 1) * W + x - 1)];

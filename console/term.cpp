@@ -14,8 +14,8 @@
 // A program that stops reading because its input has ended, not by choice.
 static const int INPUT_ENDED = 1;
 
-static termios ORIG;
-static volatile sig_atomic_t RAW = 0;
+static termios ORIG, RAWMODE;
+static volatile sig_atomic_t RAW = 0, RESUMED = 0;
 
 static void RESTORE() {
   if (RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &ORIG);
@@ -26,6 +26,18 @@ static void ONSIGNAL(int sig) {
   RESTORE();
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// Stopped with the terminal's own mode, raw again on the way back; the
+// screen is painted anew at the next wait for a key.
+static void ONSTOP(int) {
+  int saved = errno;
+  bool raw = RAW;
+  RESTORE();
+  kill(getpid(), SIGSTOP);
+  if (raw && tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE) == 0) RAW = 1;
+  RESUMED = 1;
+  errno = saved;
 }
 
 static std::chrono::steady_clock::time_point LASTFLUSH;
@@ -57,10 +69,14 @@ void CONSOLE_INIT() {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);  // a full file system is an error to handle, not death
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) signal(sig, ONSIGNAL);
+  struct sigaction stop{};
+  stop.sa_handler = ONSTOP;  // no SA_RESTART: the wait for a key wakes up
+  sigaction(SIGTSTP, &stop, nullptr);
   SCREEN_SIZE();
   // Without a terminal there is no mode to set: keys are read as they come.
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;
-  termios raw = ORIG;
+  termios &raw = RAWMODE;
+  raw = ORIG;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
@@ -89,6 +105,10 @@ static int INPOS = 0, INLEN = 0;
 
 static int NEXTBYTE(void *, int wait_ms) {
   while (INPOS == INLEN) {
+    if (RESUMED) {
+      RESUMED = 0;
+      REDRAW();
+    }
     FLUSH();
     if (wait_ms >= 0) {
       pollfd p{STDIN_FILENO, POLLIN, 0};

@@ -234,3 +234,26 @@ TEST(Terminal, ScriptedInputAndEndOfInput) {
   ASSERT_EQ(f.size(), 194u);
   EXPECT_EQ(f[142], 77);
 }
+
+// A stop gives the terminal back in its own mode; on the way back the
+// program is raw again and paints its screen anew.
+TEST(Terminal, StopAndContinue) {
+  Session s({"1"});
+  ASSERT_TRUE(MenuUp(s));
+  s.send("D12");
+  ASSERT_TRUE(s.wait_text(6, "[12"));
+  kill(s.pid(), SIGTSTP);
+  ASSERT_TRUE(s.wait([&] { return s.mode_restored(); })) << "raw mode while stopped";
+  std::size_t mark = s.mark();
+  kill(s.pid(), SIGCONT);
+  ASSERT_TRUE(s.wait([&] { return s.since(mark).find("Umbravel a19 Setup program") != std::string::npos; }))
+      << "no repaint after the stop";
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_FALSE(s.mode_restored());
+  EXPECT_EQ(s.text(27, 6, 10), "[12···] ms");
+  const int want[] = {GREY, GREY, GREY, WHITE, LIGHTGREY, WHITE, GREY};  // echo, then the dots
+  for (int k = 0; k < 7; k++) EXPECT_EQ(s.fg(27 + k, 6), want[k]) << "col " << 27 + k;
+  EXPECT_EQ(s.cursor(), std::make_pair(30, 6));
+  s.send("3\r");
+  ASSERT_TRUE(s.wait_text(6, "pause? 123 ms")) << s.screen();
+}
