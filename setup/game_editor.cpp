@@ -45,7 +45,7 @@ static void SHOWBP() {
   if (WHEREY() == 1) WRITELN();
 }
 
-static void PAINT() {
+void PAINT4() {
   CLRSCR();
   ENTRY('A', " Build Points formula   ");
   TEXTCOLOR(15);
@@ -97,7 +97,7 @@ static void EDITREC(int k) {
 
 void ECRIT4() {
   for (bool q4 = false; !q4;) {
-    PAINT();
+    PAINT4();
     int k;
     do {
       k = READKEY();

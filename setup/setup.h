@@ -12,4 +12,5 @@ void FCREATEDIR(std::string_view target, bool stay);
 void ECRIT2();  // maintenance screen
 void MAINT();
 void ECRIT4();  // game configuration editor
+void PAINT4();  // its screen alone
 void RESETALL();

@@ -1,0 +1,199 @@
+// Each record loaded from any bytes and shown on its screen. The first byte
+// picks the screen (bits 0-1: main menu, node screen, maintenance screen,
+// game screen), the charset (bits 2-3) and the terminal's size (bits 4-7);
+// the rest is the record's file (a short one goes through the real load in a
+// scratch directory, which brings its bytes in and then sets the defaults).
+// The paint stays in the output buffer: it may hold no control but the
+// console's own sequences, and on a screen of at least 80x25 every text shows
+// its field's bytes and nothing more, with each row in its place. A
+// pseudo-terminal stands in for fd 1, so the size can vary and any byte that
+// reaches it is caught.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <sanitizer/common_interface_defs.h>
+
+#include "console.h"
+#include "mudvar.h"
+#include "screen.h"
+#include "setup.h"
+
+namespace {
+char SCRATCH[] = "/tmp/fuzz_records.XXXXXX";
+int MASTER = -1;
+int HOME = -1;  // the working directory, kept for libFuzzer's own paths
+
+const struct {
+  unsigned short w, h;
+} SIZES[16] = {{80, 25}, {1, 1},  {2, 2},   {10, 5},  {25, 3},   {26, 10},  {27, 25}, {40, 25},
+               {54, 9},  {79, 25}, {80, 24}, {81, 26}, {132, 50}, {255, 255}, {30, 1},  {1, 30}};
+
+void CLEANUP() {
+  for (const char *f : {"umbr0.dat", "maint.dat", "setup.dat"}) unlink((std::string(SCRATCH) + "/" + f).c_str());
+  rmdir(SCRATCH);
+}
+
+// A finding, with the screen as the console's shadow holds it (bytes below
+// 0x20 as ".").
+[[noreturn]] void FAIL(const char *what) {
+  std::fprintf(stderr, "fuzz_records: %s\n", what);
+  for (int y = 1; y <= SCREENHEIGHT() && y <= 50; y++) {
+    std::string row;
+    for (int x = 1; x <= SCREENWIDTH() && x <= 132; x++) row += static_cast<char>(CELLAT(x, y).ch < 32 ? '.' : CELLAT(x, y).ch);
+    std::fprintf(stderr, "%2d|%s|\n", y, row.c_str());
+  }
+  CLEANUP();
+  std::abort();
+}
+
+// ESC [ digits and ";" then m, H or J; CR and LF; printable bytes; above
+// 0x7F whole UTF-8 sequences without C1 controls, the terminal's own bytes
+// for code page 437, nothing for ASCII.
+void CHECKBYTES(std::string_view o, CHARSET cs) {
+  for (std::size_t k = 0; k < o.size();) {
+    auto b = static_cast<unsigned char>(o[k]);
+    if (b == 0x1B) {
+      if (++k == o.size() || o[k] != '[') FAIL("ESC without [");
+      while (++k < o.size() && ((o[k] >= '0' && o[k] <= '9') || o[k] == ';')) {
+      }
+      if (k == o.size() || std::string_view("mHJ").find(o[k]) == std::string_view::npos) FAIL("foreign CSI");
+      k++;
+      continue;
+    }
+    if (b == '\r' || b == '\n' || (b >= 0x20 && b < 0x7F)) {
+      k++;
+      continue;
+    }
+    if (b < 0x80) FAIL("control byte");
+    if (cs == CS_ASCII) FAIL("8-bit byte on an ASCII terminal");
+    if (cs == CS_CP437) {
+      k++;
+      continue;
+    }
+    std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || k + n > o.size()) FAIL("bad UTF-8");
+    uint32_t cp = b & (0xFFu >> (n + 1));
+    for (std::size_t j = 1; j < n; j++) {
+      auto c = static_cast<unsigned char>(o[k + j]);
+      if ((c & 0xC0) != 0x80) FAIL("bad UTF-8");
+      cp = cp << 6 | (c & 0x3Fu);
+    }
+    const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) FAIL("bad UTF-8");
+    if (cp < 0xA0) FAIL("C1 control");
+    k += n;
+  }
+}
+
+// What a text may show: its own bytes, a damaged length cut to the field.
+template <std::size_t N>
+std::string_view OWN(const SHORTSTR<N> &s) {
+  return {s.S, std::min<std::size_t>(s.LEN, N)};
+}
+
+// Row y from column x on: exactly the bytes of text, then blanks to the edge.
+void SHOWS(int x, int y, std::string_view text) {
+  for (int c = x; c <= SCREENWIDTH(); c++) {
+    auto k = static_cast<std::size_t>(c - x);
+    auto want = static_cast<uint8_t>(k < text.size() ? text[k] : ' ');
+    if (CELLAT(c, y).ch != want) FAIL("a field shows other bytes than its own");
+  }
+}
+
+// The first column of every row: the screen's letters in their places.
+void ROWS(std::string_view firsts) {
+  for (int y = 1; y <= SCREENHEIGHT(); y++) {
+    auto k = static_cast<std::size_t>(y - 1);
+    if (CELLAT(1, y).ch != (k < firsts.size() ? firsts[k] : ' ')) FAIL("a row out of place");
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  HOME = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (HOME < 0 || !mkdtemp(SCRATCH)) FAIL("no scratch directory");
+  std::atexit(CLEANUP);
+  __sanitizer_set_death_callback(CLEANUP);
+  int fd = -1;
+  MASTER = posix_openpt(O_RDWR | O_NOCTTY);
+  if (MASTER >= 0 && grantpt(MASTER) == 0 && unlockpt(MASTER) == 0) fd = open(ptsname(MASTER), O_RDWR | O_NOCTTY);
+  if (fd < 0 || fcntl(MASTER, F_SETFL, O_NONBLOCK) != 0) FAIL("no pseudo-terminal");
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+  if (size == 0) return 0;
+  int screen = data[0] & 3;
+  CHARSET cs = (data[0] >> 2 & 3) == 1 ? CS_CP437 : (data[0] >> 2 & 3) == 2 ? CS_ASCII : CS_UTF8;
+  static winsize last{};
+  winsize ws{};
+  ws.ws_col = SIZES[data[0] >> 4].w;
+  ws.ws_row = SIZES[data[0] >> 4].h;
+  if ((ws.ws_col != last.ws_col || ws.ws_row != last.ws_row) && ioctl(MASTER, TIOCSWINSZ, &ws) != 0)
+    FAIL("cannot size the terminal");
+  last = ws;
+
+  // As at start-up: a zero record, node 0, light grey on black.
+  void *rec = screen < 2 ? static_cast<void *>(&CFG) : screen == 2 ? static_cast<void *>(&MAINTCFG) : &CFG3;
+  std::size_t n = screen < 2 ? sizeof CFG : screen == 2 ? sizeof MAINTCFG : sizeof CFG3;
+  std::memset(rec, 0, n);
+  I = 0;
+  CONSOLE_CHARSET = cs;
+  TEXTCOLOR(7);
+  TEXTBACKGROUND(0);
+  // A whole record is kept by the load just as read (a longer file's tail
+  // is not read); a short one goes through the real load, which brings its
+  // bytes in and then sets the defaults. Files cost more than the paint.
+  if (size - 1 >= n) {
+    std::memcpy(rec, data + 1, n);
+  } else {
+    if (chdir(SCRATCH) != 0) FAIL("no scratch directory");
+    const char *file = screen < 2 ? "umbr0.dat" : screen == 2 ? "maint.dat" : "setup.dat";
+    int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || !WRITEALL(fd, data + 1, size - 1)) FAIL("cannot write the record's file");
+    close(fd);
+    if (screen < 2) LOADCFG();
+    else if (screen == 2) LOADMAINT();
+    else LOADCFG3();
+    if (fchdir(HOME) != 0) FAIL("cannot go back");
+  }
+  switch (screen) {
+    case 0: ECRIT3(); break;
+    case 1: ECRIT(); break;
+    case 2: ECRIT2(); break;
+    case 3: PAINT4(); break;
+  }
+
+  CHECKBYTES(OUTBUF, cs);
+  if (SCREENWIDTH() >= 80 && SCREENHEIGHT() >= 25) {
+    switch (screen) {
+      case 0:
+        ROWS("ABGLRD Q U");
+        SHOWS(27, 6, CFG.DELAY ? std::to_string(CFG.DELAY) + " ms" : "Nope!");
+        break;
+      case 1:
+        ROWS("ABDEFJKLM [] Q  EU");
+        SHOWS(28, 1, OWN(CFG.SYSOPNAME));
+        SHOWS(28, 2, OWN(CFG.BBSNAME));
+        if (CFG.DOORTYPE < 3) SHOWS(28, 4, OWN(CFG.PATH));
+        break;
+      case 2: ROWS("MA  Q"); break;
+      case 3: ROWS("ABCDEFGH Q"); SHOWS(26, 1, OWN(CFG3.BP).substr(0, static_cast<std::size_t>(SCREENWIDTH() - 25))); break;
+    }
+  }
+  OUTBUF.clear();
+  char junk[256];
+  if (read(MASTER, junk, sizeof junk) > 0) FAIL("output reached the terminal");
+  return 0;
+}
