@@ -14,6 +14,10 @@ void STRINPUT(uint8_t width);
 int32_t NUMSIGNED(std::string_view text);
 uint32_t NUMUNSIGNED(std::string_view text);
 
+// Waits for a key of the set (letters in upper case) and returns it in
+// upper case.
+int KEYIN(std::string_view set);
+
 // Asks a question answered by one key: Enter gives the default, Escape and N
 // give false, Y gives true.
 bool IYESNO(std::string_view question, bool deflt);

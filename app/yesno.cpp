@@ -4,11 +4,6 @@
 bool IYESNO(std::string_view question, bool deflt) {
   WRITE(question);
   WRITE(deflt ? " [Y/n]? " : " [y/N]? ");
-  for (;;) {
-    int k = READKEY();
-    if (k >= 'a' && k <= 'z') k -= 32;
-    if (k == 13) return deflt;
-    if (k == 27 || k == 'N') return false;
-    if (k == 'Y') return true;
-  }
+  int k = KEYIN("\r\x1bNY");
+  return k == '\r' ? deflt : k == 'Y';
 }

@@ -1,4 +1,5 @@
 // The door type chooser: one of four digits, no way out without a pick.
+#include "app.h"
 #include "console.h"
 #include "mudvar.h"
 #include "setup.h"
@@ -17,9 +18,6 @@ void SETDOOR() {
     WRITELN(NAMES[k]);
   }
   WRITELN();
-  int key;
-  do key = READKEY();
-  while (key < '1' || key > '4');
-  CFG.DOORTYPE = static_cast<uint8_t>(key - '0');
+  CFG.DOORTYPE = static_cast<uint8_t>(KEYIN("1234") - '0');
   CFG.WFC = CFG.DOORTYPE == 4;  // only the internal login system waits for calls
 }

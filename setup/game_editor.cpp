@@ -25,13 +25,6 @@ static const RECOVERY RECOVERIES[6] = {
 
 static uint8_t &RECBYTE(int k) { return k < 5 ? CFG3.MANAREC[k] : CFG3.HPREC; }
 
-static void ENTRY(char key, std::string_view label) {
-  TEXTCOLOR(2);
-  WRITE(key);
-  TEXTCOLOR(4);
-  WRITE(label);
-}
-
 // The formula gets what is left of row 1 and no more: a longer one is cut at
 // the edge so that the rows below keep their places. Writing the last column
 // already moves the cursor to the next row, which then needs no line end.
@@ -98,11 +91,7 @@ static void EDITREC(int k) {
 void ECRIT4() {
   for (bool q4 = false; !q4;) {
     PAINT4();
-    int k;
-    do {
-      k = READKEY();
-      if (k >= 'a' && k <= 'z') k -= 32;
-    } while (k != 27 && k != 'Q' && (k < 'A' || k > 'H'));
+    int k = KEYIN("ABCDEFGHQ\x1b");
     if (k == 'A') {
       EDITBP();
     } else if (k == 'B') {

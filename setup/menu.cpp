@@ -6,13 +6,6 @@
 #include "mudvar.h"
 #include "setup.h"
 
-static void ENTRY(char key, std::string_view label) {
-  TEXTCOLOR(2);
-  WRITE(key);
-  TEXTCOLOR(4);
-  WRITE(label);
-}
-
 void ECRIT3() {
   CLRSCR();
   ENTRY('A', " Node configuration  ");
@@ -48,12 +41,7 @@ static void DELAYENTRY() {
 void MAINMENU() {
   for (bool quit = false; !quit;) {
     ECRIT3();
-    int k;
-    do {
-      k = READKEY();
-      if (k >= 'a' && k <= 'z') k -= 32;
-    } while (std::string_view("ABDGLQR").find(static_cast<char>(k)) == std::string_view::npos);
-    switch (k) {
+    switch (KEYIN("ABDGLQR")) {
       case 'A': ECRIT(); NODE(); break;
       case 'B': ECRIT2(); MAINT(); break;
       case 'D': DELAYENTRY(); break;

@@ -7,13 +7,18 @@
 #include "mudvar.h"
 #include "setup.h"
 
-static void ROW(char key, std::string_view label, int labelcolour, std::string_view value) {
-  TEXTCOLOR(2);
-  WRITE(key);
-  TEXTCOLOR(labelcolour);
-  WRITE(label);
+static void ROW(char key, std::string_view label, std::string_view value) {
+  ENTRY(key, label);
   TEXTCOLOR(15);
   WRITELN(value);
+}
+
+// The node steps have white labels.
+static void STEPROW(char key, std::string_view label) {
+  TEXTCOLOR(2);
+  WRITE(key);
+  TEXTCOLOR(15);
+  WRITELN(label);
 }
 
 static std::string_view YUP(uint8_t flag) { return flag ? "Yup!" : "Nope!"; }
@@ -33,20 +38,20 @@ void ECRIT() {
   TEXTBACKGROUND(0);
   TEXTCOLOR(2);
   CLRSCR();
-  ROW('A', " Sysop Name               ", 4, STR(CFG.SYSOPNAME));
-  ROW('B', " BBS Name                 ", 4, STR(CFG.BBSNAME));
-  ROW('D', " Doortype                 ", 4, DOORNAME(CFG.DOORTYPE));
-  ROW('E', " Door file path           ", 4, CFG.DOORTYPE < 3 ? STR(CFG.PATH) : "Not needed");
-  ROW('F', " Multinode?               ", 4, YUP(CFG.MULTINODE));
-  ROW('J', " Daemon mode ?            ", 4, YUP(CFG.DAEMON));
-  ROW('K', " Time limit :             ", 4, std::to_string(CFG.TIMEMAX));
-  ROW('L', " Local node ", 4, {});
-  ROW('M', " Enable sysop keys?       ", 4, YUP(CFG.SYSOPKEYS));
+  ROW('A', " Sysop Name               ", STR(CFG.SYSOPNAME));
+  ROW('B', " BBS Name                 ", STR(CFG.BBSNAME));
+  ROW('D', " Doortype                 ", DOORNAME(CFG.DOORTYPE));
+  ROW('E', " Door file path           ", CFG.DOORTYPE < 3 ? STR(CFG.PATH) : "Not needed");
+  ROW('F', " Multinode?               ", YUP(CFG.MULTINODE));
+  ROW('J', " Daemon mode ?            ", YUP(CFG.DAEMON));
+  ROW('K', " Time limit :             ", std::to_string(CFG.TIMEMAX));
+  ROW('L', " Local node ", {});
+  ROW('M', " Enable sysop keys?       ", YUP(CFG.SYSOPKEYS));
   WRITELN();
-  ROW('[', " Previous node", 15, {});
-  ROW(']', " Next node", 15, {});
+  STEPROW('[', " Previous node");
+  STEPROW(']', " Next node");
   WRITELN();
-  ROW('Q', " Quit", 4, {});
+  ROW('Q', " Quit", {});
   WRITELN();
   WRITELN();
   TEXTCOLOR(4);
@@ -88,12 +93,7 @@ static void STEP(int by) {
 void NODE() {
   for (bool done = false; !done;) {
     ECRIT();
-    int k;
-    do {
-      k = READKEY();
-      if (k >= 'a' && k <= 'z') k -= 32;
-    } while (std::string_view("ABCDEFGHIJKLMQ[]").find(static_cast<char>(k)) == std::string_view::npos);
-    switch (k) {
+    switch (KEYIN("ABCDEFGHIJKLMQ[]")) {
       case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(36)); SAVECFG(); break;
       case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(40)); SAVECFG(); break;
       case 'D': SETDOOR(); SAVECFG(); break;

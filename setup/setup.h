@@ -2,6 +2,7 @@
 #pragma once
 #include <string_view>
 
+void ENTRY(char key, std::string_view label);  // key letter and label of a row
 void ECRIT3();  // main menu
 void MAINMENU();
 void ECRIT();   // node screen
