@@ -13,55 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::DefaultMaint;
+using term::DefaultRec;
+using term::DefaultSetup;
+using term::Pad;
+using term::Paint;
 using term::Session;
+using term::TITLE;
 
 namespace {
 
-const char *const TITLE = "Umbravel a19 Setup program";
 const char *const FILES[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
-
-std::size_t Cols(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Pad(std::string s, std::size_t width = 80) {
-  std::size_t n = Cols(s);
-  return s.append(n < width ? width - n : 0, ' ');
-}
-
-std::string DefaultRec() {
-  std::string r(194, '\0');
-  auto put = [&](std::size_t off, std::string_view t) {
-    r[off] = static_cast<char>(t.size());
-    r.replace(off + 1, t.size(), t);
-  };
-  put(0, "/dev/ttyS1");
-  r[21] = 1;
-  put(22, "Your BBS");
-  put(63, "You");
-  put(100, "/home/bbs/doors/");
-  r[141] = 1;
-  put(147, "ATA");
-  put(168, "ATZ");
-  return r;
-}
-
-std::string DefaultMaint() {
-  std::string m(514, '\0');
-  m[0] = 1;
-  return m;
-}
-
-std::string DefaultSetup() {
-  std::string b(356, 0);
-  b.replace(0, 4, "\x03L:7");
-  b.replace(257, 6, "\x0a\x05\x07\x0f\x02\x09");
-  return b;
-}
 
 // The screens' lines as the program writes them, top to bottom.
 const std::vector<std::string> MENU = {"A Node configuration",
@@ -119,10 +83,7 @@ void ExpectRows(Session &s, const std::vector<std::string> &want) {
 }
 
 // A data directory; with Fill, holding what a first run writes.
-struct Dir {
-  std::string path = term::fresh_dir();
-  ~Dir() { term::remove_tree(path); }
-  std::string at(const std::string &name) const { return path + "/" + name; }
+struct Dir : term::Dir {
   void Fill(unsigned mode = 0664) const {
     term::write_file(at("umbr0.dat"), DefaultRec(), mode);
     term::write_file(at("maint.dat"), DefaultMaint(), mode);
@@ -134,13 +95,7 @@ struct Dir {
     for (const char *f : FILES) m[f] = term::read_file(at(f));
     return m;
   }
-  term::Options With(bool unprivileged = false) const {
-    term::Options o;
-    o.args = {"0"};
-    o.dir = path;
-    o.unprivileged = unprivileged;
-    return o;
-  }
+  term::Options With(bool unprivileged = false) const { return term::In(*this, unprivileged); }
 };
 
 // No byte may be written past the start of any file: a full disk.
@@ -149,7 +104,8 @@ void NoRoom() {
   setrlimit(RLIMIT_FSIZE, &r);
 }
 
-bool MenuUp(Session &s) { return s.wait_text(10, TITLE) && s.wait_idle(); }
+// The menu up and its paint finished.
+bool MenuIdle(Session &s) { return term::MenuUp(s) && s.wait_idle(); }
 
 // Sends keys and waits until their effect has been painted: the row holds
 // the text, and the program waits for a key again.
@@ -157,20 +113,6 @@ void Keys(Session &s, std::string_view keys, int row, std::string_view text) {
   s.send(keys);
   ASSERT_TRUE(s.wait_text(row, text)) << "after " << testing::PrintToString(std::string(keys)) << "\n" << s.screen();
   ASSERT_TRUE(s.wait_idle());
-}
-
-// Sends keys that paint a screen afresh and waits for the whole paint; its
-// output bytes.
-std::string Paint(Session &s, std::string_view keys, std::string_view last) {
-  std::size_t m = s.mark();
-  s.send(keys);
-  EXPECT_TRUE(s.wait([&] {
-    std::string o = s.since(m);
-    std::size_t clr = o.rfind("\x1b[2J");
-    return clr != std::string::npos && o.find(last, clr) != std::string::npos;
-  })) << s.screen();
-  EXPECT_TRUE(s.wait_idle());
-  return s.since(m);
 }
 
 // The door path of the default node broken where a screen 40 columns wide
@@ -195,7 +137,7 @@ TEST(FullDisk, SavesFailSilentlyAndTheLockFileIsFatal) {
   term::Options o = d.With();
   o.in_child = NoRoom;
   Session s(o);
-  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  ASSERT_TRUE(MenuIdle(s)) << s.screen();
   Keys(s, "D", 6, "] ms");
   Keys(s, "250\r", 6, "pause? 250 ms");
   Paint(s, "A", TITLE);
@@ -234,7 +176,7 @@ TEST(FullDisk, FirstRunInAnEmptyDirectory) {
   for (const char *f : FILES) EXPECT_EQ(term::read_file(d.at(f)), "") << f;
   EXPECT_FALSE(term::exists(d.at("lockfile.lck")));
   Session again(d.With());
-  ASSERT_TRUE(MenuUp(again)) << again.screen();
+  ASSERT_TRUE(MenuIdle(again)) << again.screen();
   auto files = d.Files();
   EXPECT_EQ(files["umbr0.dat"], DefaultRec());
   EXPECT_EQ(files["maint.dat"], DefaultMaint());
@@ -260,7 +202,7 @@ TEST(Permissions, ConfigurationFilesThatCannotBeWrittenOrRead) {
     term::write_file(d.at("setup.dat"), setup, mode);
     auto before = d.Files();
     Session s(d.With(true));
-    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    ASSERT_TRUE(MenuIdle(s)) << s.screen();
     EXPECT_EQ(s.row(6), Pad(readable ? "D Delay instead of pause? 7 ms" : "D Delay instead of pause? Nope!"));
     Keys(s, "D", 6, "] ms");
     Keys(s, "250\r", 6, "pause? 250 ms");
@@ -288,7 +230,7 @@ TEST(Permissions, ReadOnlyDataDirectory) {
   d.Fill();
   ASSERT_EQ(chmod(d.path.c_str(), 0555), 0);
   Session s(d.With(true));
-  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  ASSERT_TRUE(MenuIdle(s)) << s.screen();
   Paint(s, "A", TITLE);
   Keys(s, "]", 17, "Editing node: 1");
   Keys(s, "B", 2, "]");
@@ -314,7 +256,7 @@ TEST(Permissions, ReadOnlyDataDirectory) {
 // rebuild ends the program with the cause.
 TEST(RemovedDirectory, EveryScreenGoesOn) {
   Session s({"0"});
-  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  ASSERT_TRUE(MenuIdle(s)) << s.screen();
   term::remove_tree(s.dir());
   ASSERT_FALSE(term::exists(s.dir()));
   Keys(s, "D", 6, "] ms");
@@ -344,7 +286,7 @@ TEST(RemovedDirectory, EveryScreenGoesOn) {
     std::string o = s.since(m);
     return o.find("Removing Cities files [] Done!") != std::string::npos && o.find(TITLE) != std::string::npos;
   })) << s.screen();
-  ASSERT_TRUE(MenuUp(s));
+  ASSERT_TRUE(MenuIdle(s));
   s.send("L");
   ExpectFatal(s, "lockfile.lck: create: error 2 (No such file or directory)", 2);
   EXPECT_FALSE(term::exists(s.dir()));
@@ -375,7 +317,7 @@ TEST(DamagedRecords, NodeFieldsStayInPlaceAndOtherBytesAreKept) {
     r.replace(192, 2, "\xee\xee");
     term::write_file(d.at("umbr0.dat"), r);
     Session s(d.With());
-    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    ASSERT_TRUE(MenuIdle(s)) << s.screen();
     EXPECT_EQ(s.row(6), Pad("D Delay instead of pause? 65535 ms"));
     Paint(s, "A", TITLE);
     const std::vector<std::string> want = {
@@ -418,7 +360,7 @@ TEST(SmallTerminal, ScreensRunOnAndScroll) {
     o.cols = z.cols;
     o.rows = z.rows;
     Session s(o);
-    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    ASSERT_TRUE(MenuIdle(s)) << s.screen();
     auto zc = static_cast<std::size_t>(z.cols), zr = static_cast<std::size_t>(z.rows);
     ExpectRows(s, Rows(MENU, zc, zr));
     std::string out = Paint(s, "A", TITLE);
@@ -443,7 +385,7 @@ TEST(SmallTerminal, ScreensRunOnAndScroll) {
 // A resize takes effect at the next paint, whatever screen was up.
 TEST(SmallTerminal, ResizeTakesEffectAtTheNextPaint) {
   Session s({"0"});
-  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  ASSERT_TRUE(MenuIdle(s)) << s.screen();
   s.resize(40, 12);
   Keys(s, "D", 6, "]");
   Paint(s, "\r", TITLE);
@@ -475,7 +417,7 @@ TEST(Terminal, AbsurdSizeIsBounded) {
     ioctl(STDIN_FILENO, TIOCSWINSZ, &ws);
   };
   Session s(o);
-  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  ASSERT_TRUE(MenuIdle(s)) << s.screen();
   ExpectRows(s, Rows(MENU, 80, 10));
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
@@ -496,7 +438,7 @@ TEST(Terminal, ModeIsRestoredFromEverySubScreen) {
   for (auto &c : cases) {
     SCOPED_TRACE(std::string(c.keys) + " " + std::to_string(c.sig));
     Session s({"0"});
-    ASSERT_TRUE(MenuUp(s)) << s.screen();
+    ASSERT_TRUE(MenuIdle(s)) << s.screen();
     s.send(std::string(1, c.keys[0]));
     ASSERT_TRUE(s.wait_idle());
     s.send(c.keys + 1);

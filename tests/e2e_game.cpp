@@ -1,49 +1,27 @@
 // The game settings screen through a real terminal: the formula, the stat
 // bar and the six recovery intervals, each edited in place and saved.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::DefaultSetup;
+using term::MenuUp;
+using term::MTime;
+using term::OLD;
+using term::Pad;
 using term::Session;
+using term::WriteOld;
 
 namespace {
 
 const int GREEN = 2, RED = 4, GREY = 8, WHITE = 15;
-const long long OLD = 1000000000;
 const char RANGEHELP[] = "from 0 to 255. 0 to disable recovery";
 
-bool MenuUp(Session &s) { return s.wait_text(10, "Umbravel a19 Setup program"); }
 bool EditorUp(Session &s) { return s.wait_text(10, "Q Quit   "); }
-
-// A row of 80 columns; a glyph of several UTF-8 bytes takes one column.
-std::string Pad(std::string s) {
-  std::size_t cols = 0;
-  for (char c : s) cols += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return s.append(cols < 80 ? 80 - cols : 0, ' ');
-}
-
-struct Dir {
-  std::string path = term::fresh_dir();
-  ~Dir() { term::remove_tree(path); }
-  std::string operator/(const char *name) const { return path + "/" + name; }
-};
-
-void WriteOld(const std::string &path, const std::string &bytes) {
-  term::write_file(path, bytes);
-  timespec t[2] = {{OLD, 0}, {OLD, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
-}
-
-long long MTime(const std::string &path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtim.tv_sec) : -1;
-}
 
 std::string SetupDat(Session &s) { return term::read_file(s.path("setup.dat")); }
 unsigned At(const std::string &b, std::size_t k) { return static_cast<unsigned char>(b.at(k)); }
@@ -61,10 +39,10 @@ void ExpectBelowInPlace(Session &s) {
 
 // Starts the editor on the setup.dat given, or on a fresh one.
 struct Game {
-  Dir d;
+  term::Dir d;
   std::unique_ptr<Session> s;
   explicit Game(const std::string &setup = {}) {
-    if (!setup.empty()) WriteOld(d / "setup.dat", setup);
+    if (!setup.empty()) WriteOld(d.at("setup.dat"), setup);
     term::Options o;
     o.dir = d.path;
     o.args = {"3"};
@@ -76,13 +54,6 @@ struct Game {
   }
   ~Game() { s.reset(); }
 };
-
-std::string DefaultSetup() {
-  std::string b(356, 0);
-  b.replace(0, 4, "\x03L:7");
-  b.replace(257, 6, "\x0a\x05\x07\x0f\x02\x09");
-  return b;
-}
 
 // Types a line into the field of a number setting and waits for the screen
 // painted after it.
@@ -312,7 +283,7 @@ TEST(GameConfig, QAndEscapeLeaveWithoutWriting) {
     s.send(key);
     ASSERT_TRUE(MenuUp(*g.s)) << s.screen();
     EXPECT_EQ(s.text(1, 3, 20), "G Game configuration");
-    EXPECT_EQ(MTime(g.d / "setup.dat"), OLD);
+    EXPECT_EQ(MTime(g.d.at("setup.dat")), OLD);
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
   }

@@ -8,13 +8,16 @@
 
 #include <string>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::DefaultRec;
+using term::DefaultSetup;
+using term::MenuUp;
+using term::Pad;
 using term::Session;
+using term::TITLE;
 
 namespace {
-
-const char *const TITLE = "Umbravel a19 Setup program";
 
 // The glyphs of the controls 0 to 31, then of 127, as code page 437 draws them.
 const char *const CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂";
@@ -39,47 +42,10 @@ std::string Bytes(int from, int to) {
   return s;
 }
 
-std::size_t Cols(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-// A row of `width` columns.
-std::string Pad(std::string s, std::size_t width = 80) {
-  std::size_t n = Cols(s);
-  return s.append(n < width ? width - n : 0, ' ');
-}
-
-// The node record the program writes for a missing file.
-std::string DefaultRec() {
-  std::string r(194, '\0');
-  auto put = [&](std::size_t off, std::string_view t) {
-    r[off] = static_cast<char>(t.size());
-    r.replace(off + 1, t.size(), t);
-  };
-  put(0, "/dev/ttyS1");
-  r[21] = 1;
-  put(22, "Your BBS");
-  put(63, "You");
-  put(100, "/home/bbs/doors/");
-  r[141] = 1;
-  put(147, "ATA");
-  put(168, "ATZ");
-  return r;
-}
-
 // Stores a text with its length byte at off.
 void Put(std::string &rec, std::size_t off, std::string_view t) {
   rec[off] = static_cast<char>(t.size());
   rec.replace(off + 1, t.size(), t);
-}
-
-std::string DefaultSetup() {
-  std::string b(356, 0);
-  b.replace(0, 4, "\x03L:7");
-  b.replace(257, 6, "\x0a\x05\x07\x0f\x02\x09");
-  return b;
 }
 
 // What in a run of output could act on the terminal beyond the console's own
@@ -117,20 +83,13 @@ std::size_t Count(std::string_view hay, std::string_view needle) {
 }
 
 // A data directory filled before the program starts.
-struct Dir {
-  std::string path = term::fresh_dir();
-  ~Dir() { term::remove_tree(path); }
-  std::string at(const std::string &name) const { return path + "/" + name; }
+struct Dir : term::Dir {
   term::Options With(std::vector<std::string> env = {}) const {
-    term::Options o;
-    o.args = {"0"};
-    o.dir = path;
+    term::Options o = term::In(*this);
     o.env = std::move(env);
     return o;
   }
 };
-
-bool MenuUp(Session &s) { return s.wait_text(10, TITLE); }
 
 // From the menu to a fully painted node screen; the output of its paint.
 std::string OpenNode(Session &s) {

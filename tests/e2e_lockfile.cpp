@@ -8,16 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::In;
+using term::MenuUp;
 using term::Session;
 
 namespace {
 
 const int GREY = 8;
 const char LOCK[] = "lockfile.lck";
-
-bool MenuUp(Session &s) { return s.wait_text(10, "Umbravel a19 Setup program"); }
 
 // A table of 256 flags with 1 at the given nodes.
 std::string Table(std::initializer_list<int> ones) {
@@ -34,24 +34,13 @@ std::string Pattern(std::size_t n) {
 
 // A data directory whose configuration files are already there, so that
 // only the lock file decides how start-up goes. Removed with the test.
-struct DataDir {
-  std::string path = term::fresh_dir();
+struct DataDir : term::Dir {
   DataDir() {
     term::write_file(at("umbr0.dat"), Pattern(194));
     term::write_file(at("maint.dat"), std::string(514, '\0'));
     term::write_file(at("setup.dat"), Pattern(356));
   }
-  ~DataDir() { term::remove_tree(path); }
-  std::string at(const std::string &name) const { return path + "/" + name; }
 };
-
-term::Options In(const DataDir &d, bool unprivileged = false) {
-  term::Options o;
-  o.args = {"0"};
-  o.dir = d.path;
-  o.unprivileged = unprivileged;
-  return o;
-}
 
 // A fatal end: the report line, its status, the terminal given back.
 void ExpectFatal(Session &s, const std::string &report, int status) {
@@ -59,12 +48,6 @@ void ExpectFatal(Session &s, const std::string &report, int status) {
   EXPECT_TRUE(s.mode_restored());
   EXPECT_NE(s.output().find(report + "\r\n"), std::string::npos) << s.output();
   EXPECT_NE(s.screen().find(report), std::string::npos) << s.screen();
-}
-
-timespec MTime(const std::string &path) {
-  struct stat st {};
-  stat(path.c_str(), &st);
-  return st.st_mtim;
 }
 
 }  // namespace
@@ -87,15 +70,13 @@ TEST(LockFile, ExistingTableIsReadNotWritten) {
   for (std::size_t size : {256u, 300u}) {
     SCOPED_TRACE(size);
     DataDir d;
-    term::write_file(d.at(LOCK), Pattern(size), 0444 | 0200);
-    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, d.at(LOCK).c_str(), old, 0), 0);
+    term::WriteOld(d.at(LOCK), Pattern(size), 0444 | 0200);
     Session s(In(d));
     ASSERT_TRUE(MenuUp(s)) << s.screen();
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(term::read_file(d.at(LOCK)), Pattern(size));
-    EXPECT_EQ(MTime(d.at(LOCK)).tv_sec, 1000000000);
+    EXPECT_EQ(term::MTime(d.at(LOCK)), term::OLD);
   }
 }
 

@@ -1,40 +1,20 @@
 // The maintenance screen through a real terminal: "Heal Everything?" shown,
 // toggled and saved, and left without a write.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::MenuUp;
+using term::MTime;
+using term::OLD;
 using term::Session;
+using term::WriteOld;
 
 namespace {
 
 const int GREEN = 2, RED = 4, WHITE = 15;
-const long long OLD = 1000000000;
-
-bool MenuUp(Session &s) { return s.wait_text(10, "Umbravel a19 Setup program"); }
-
-// A directory of fixtures that outlives the session started in it.
-struct Dir {
-  std::string path = term::fresh_dir();
-  ~Dir() { term::remove_tree(path); }
-  std::string operator/(const char *name) const { return path + "/" + name; }
-};
-
-// Written with an old time stamp, so that any rewrite shows.
-void WriteOld(const std::string &path, const std::string &bytes) {
-  term::write_file(path, bytes);
-  timespec t[2] = {{OLD, 0}, {OLD, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
-}
-
-long long MTime(const std::string &path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtim.tv_sec) : -1;
-}
 
 std::string Maint(unsigned char heal) {
   std::string b(514, 0);
@@ -84,27 +64,27 @@ TEST(Maintenance, FirstRunShowsTrueAndAToggles) {
 // other byte as it came.
 TEST(Maintenance, NonZeroIsTrueAndTogglesToZeroThenOne) {
   for (int heal : {2, 7}) {
-    Dir d;
-    WriteOld(d / "maint.dat", Maint(static_cast<unsigned char>(heal)));
+    term::Dir d;
+    WriteOld(d.at("maint.dat"), Maint(static_cast<unsigned char>(heal)));
     term::Options o;
     o.dir = d.path;
     Session s(o);
     ASSERT_TRUE(MenuUp(s));
-    EXPECT_EQ(MTime(d / "maint.dat"), OLD) << "loading rewrote the file";
+    EXPECT_EQ(MTime(d.at("maint.dat")), OLD) << "loading rewrote the file";
     s.send("B");
     ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
     s.send("A");
     ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
-    EXPECT_EQ(term::read_file(d / "maint.dat"), Maint(0));
+    EXPECT_EQ(term::read_file(d.at("maint.dat")), Maint(0));
     s.send("A");
     ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
-    EXPECT_EQ(term::read_file(d / "maint.dat"), Maint(1)) << "from " << heal;
+    EXPECT_EQ(term::read_file(d.at("maint.dat")), Maint(1)) << "from " << heal;
   }
 }
 
 TEST(Maintenance, ZeroShowsFalse) {
-  Dir d;
-  WriteOld(d / "maint.dat", Maint(0));
+  term::Dir d;
+  WriteOld(d.at("maint.dat"), Maint(0));
   term::Options o;
   o.dir = d.path;
   Session s(o);
@@ -114,8 +94,8 @@ TEST(Maintenance, ZeroShowsFalse) {
 }
 
 TEST(Maintenance, QLeavesWithoutWriting) {
-  Dir d;
-  WriteOld(d / "maint.dat", Maint(1));
+  term::Dir d;
+  WriteOld(d.at("maint.dat"), Maint(1));
   term::Options o;
   o.dir = d.path;
   Session s(o);
@@ -128,8 +108,8 @@ TEST(Maintenance, QLeavesWithoutWriting) {
   }
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(MTime(d / "maint.dat"), OLD);
-  EXPECT_EQ(term::read_file(d / "maint.dat"), Maint(1));
+  EXPECT_EQ(MTime(d.at("maint.dat")), OLD);
+  EXPECT_EQ(term::read_file(d.at("maint.dat")), Maint(1));
 }
 
 // Enter, Escape, digits, other letters, an arrow and a function key do

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::MenuUp;
 using term::Session;
 
 namespace {
 
 const int GREEN = 2, RED = 4, LIGHTGREY = 7, GREY = 8, WHITE = 15, BLACK = 0;
-
-bool MenuUp(Session &s) { return s.wait_text(10, "Umbravel a19 Setup program"); }
 
 }  // namespace
 
@@ -246,7 +245,7 @@ TEST(Terminal, StopAndContinue) {
   ASSERT_TRUE(s.wait([&] { return s.mode_restored(); })) << "raw mode while stopped";
   std::size_t mark = s.mark();
   kill(s.pid(), SIGCONT);
-  ASSERT_TRUE(s.wait([&] { return s.since(mark).find("Umbravel a19 Setup program") != std::string::npos; }))
+  ASSERT_TRUE(s.wait([&] { return s.since(mark).find(term::TITLE) != std::string::npos; }))
       << "no repaint after the stop";
   ASSERT_TRUE(s.wait_idle());
   EXPECT_FALSE(s.mode_restored());

@@ -5,32 +5,15 @@
 
 #include <string>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::DefaultRec;
 using term::Session;
+using term::TITLE;
 
 namespace {
 
 const int GREEN = 2, RED = 4, GREY = 8, WHITE = 15, BLACK = 0;
-const char *const TITLE = "Umbravel a19 Setup program";
-
-// The record the program writes for a node without a file.
-std::string DefaultRec() {
-  std::string r(194, '\0');
-  auto put = [&](std::size_t off, std::string_view t) {
-    r[off] = static_cast<char>(t.size());
-    r.replace(off + 1, t.size(), t);
-  };
-  put(0, "/dev/ttyS1");
-  r[21] = 1;
-  put(22, "Your BBS");
-  put(63, "You");
-  put(100, "/home/bbs/doors/");
-  r[141] = 1;
-  put(147, "ATA");
-  put(168, "ATZ");
-  return r;
-}
 
 std::string Str(const std::string &f, std::size_t off) {
   return f.substr(off + 1, static_cast<unsigned char>(f[off]));
@@ -41,22 +24,8 @@ unsigned Word(const std::string &f, std::size_t off) { return Byte(f, off) | Byt
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 // Text from column c to the end of the row.
 std::string Rest(Session &s, int c, int r) { return s.text(c, r, 81 - c); }
-std::string Padded(std::string t, int c) {
-  t.resize(static_cast<std::size_t>(81 - c), ' ');
-  return t;
-}
-
-// A directory holding files before the program starts; removed at the end.
-struct Dir {
-  std::string path = term::fresh_dir();
-  ~Dir() { term::remove_tree(path); }
-  term::Options With(std::vector<std::string> args) const {
-    term::Options o;
-    o.args = std::move(args);
-    o.dir = path;
-    return o;
-  }
-};
+// What Rest gives for the text t.
+std::string Padded(std::string t, int c) { return term::Pad(std::move(t), static_cast<std::size_t>(81 - c)); }
 
 bool NodeUp(Session &s) { return s.wait_text(18, TITLE); }
 
@@ -69,16 +38,7 @@ void Open(Session &s) {
 }
 
 // Sends keys that end in a repaint of the node screen and waits for it.
-void Repaint(Session &s, std::string_view keys) {
-  std::size_t m = s.mark();
-  s.send(keys);
-  ASSERT_TRUE(s.wait([&] {
-    std::string o = s.since(m);
-    std::size_t clr = o.rfind("\x1b[2J");
-    return clr != std::string::npos && o.find(TITLE, clr) != std::string::npos;
-  })) << s.screen();
-  ASSERT_TRUE(s.wait_idle());
-}
+void Repaint(Session &s, std::string_view keys) { term::Paint(s, keys, TITLE); }
 
 }  // namespace
 
@@ -176,14 +136,14 @@ TEST(NodeScreen, NamesAreCutToTheirFieldAndMayBeEmptied) {
 
 // A damaged length byte shows the field whole and nothing of what follows it.
 TEST(NodeScreen, DamagedLengthBytesStayInTheirField) {
-  Dir d;
+  term::Dir d;
   std::string r = DefaultRec();
   r[63] = static_cast<char>(200);
   r.replace(64, 36, std::string(36, 'S'));
   r[22] = static_cast<char>(255);
   r.replace(23, 40, std::string(40, 'B'));
-  term::write_file(d.path + "/umbr0.dat", r);
-  Session s(d.With({"0"}));
+  term::write_file(d.at("umbr0.dat"), r);
+  Session s(term::In(d));
   Open(s);
   EXPECT_EQ(Rest(s, 28, 1), Padded(std::string(36, 'S'), 28));
   EXPECT_EQ(Rest(s, 28, 2), Padded(std::string(40, 'B'), 28));
@@ -269,11 +229,11 @@ TEST(NodeScreen, DoorTypesOutsideTheListShowNoName) {
     const char *path;
   } cases[] = {{0, "/home/bbs/doors/"}, {7, "Not needed"}};
   for (auto &c : cases) {
-    Dir d;
+    term::Dir d;
     std::string r = DefaultRec();
     r[21] = static_cast<char>(c.type);
-    term::write_file(d.path + "/umbr0.dat", r);
-    Session s(d.With({"0"}));
+    term::write_file(d.at("umbr0.dat"), r);
+    Session s(term::In(d));
     Open(s);
     EXPECT_EQ(s.row(3), Padded("D Doortype", 1)) << c.type;
     EXPECT_EQ(Rest(s, 28, 4), Padded(c.path, 28)) << c.type;
@@ -284,12 +244,12 @@ TEST(NodeScreen, DoorTypesOutsideTheListShowNoName) {
 }
 
 TEST(NodeScreen, LocalNodeClearsTheLoginSystem) {
-  Dir d;
+  term::Dir d;
   std::string r = DefaultRec();
   r[21] = 4;
   r[146] = 1;
-  term::write_file(d.path + "/umbr0.dat", r);
-  Session s(d.With({"0"}));
+  term::write_file(d.at("umbr0.dat"), r);
+  Session s(term::In(d));
   Open(s);
   EXPECT_EQ(Rest(s, 28, 3), Padded("Internal login system", 28));
   EXPECT_EQ(Rest(s, 28, 4), Padded("Not needed", 28));
@@ -382,11 +342,11 @@ TEST(NodeSteps, StayWithinZeroTo9999) {
 // At a bound the same node is saved and read back: with a file that may not
 // be written, what the file holds comes back on the screen.
 TEST(NodeSteps, AtTheBoundTheNodeIsReadBack) {
-  Dir d;
+  term::Dir d;
   std::string r = DefaultRec();
   r.replace(22, 10, "\x09Read Only");
-  term::write_file(d.path + "/umbr0.dat", r, 0444);
-  term::Options o = d.With({"0"});
+  term::write_file(d.at("umbr0.dat"), r, 0444);
+  term::Options o = term::In(d);
   o.unprivileged = true;
   Session s(o);
   Open(s);
@@ -397,7 +357,7 @@ TEST(NodeSteps, AtTheBoundTheNodeIsReadBack) {
   Repaint(s, "[");
   EXPECT_EQ(Rest(s, 28, 2), Padded("Read Only", 28));
   EXPECT_EQ(s.row(17), Padded("Editing node: 0", 1));
-  EXPECT_EQ(term::read_file(d.path + "/umbr0.dat"), r);
+  EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
 }
 
 // A new node takes the login switch and time limit of the node shown before,

@@ -7,8 +7,9 @@
 
 #include <cstdlib>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::MenuUp;
 using term::Session;
 
 namespace {
@@ -28,8 +29,6 @@ void Picture(const std::string &svg, const std::string &name, const std::string 
 }
 
 void Picture(const Session &s, const std::string &name) { Picture(s.svg(), name, s.screen()); }
-
-bool MenuUp(Session &s) { return s.wait_text(10, "Umbravel a19 Setup program"); }
 
 // Node 3 of the Night Owl BBS, with its node screen up.
 void NightOwl(Session &s) {
@@ -145,13 +144,10 @@ TEST(Pictures, Lockfile) {
 // The menu paints over the reset's rows at once: its picture is the output
 // up to the menu's own clear, replayed.
 TEST(Pictures, Reset) {
-  struct Dir {
-    std::string path = term::fresh_dir();
-    ~Dir() { term::remove_tree(path); }
-  } dir;
+  term::Dir dir;
   for (auto n : {"users.dat", "users.idx", "email.jdt", "email.jdx", "email.jhr", "email.jlr", "daily.nws",
                  "weekly.nws", "ada.npl", "cities1.dat", "cities2.dat"})
-    term::write_file(dir.path + "/" + n, n);
+    term::write_file(dir.at(n), n);
   term::Options o;
   o.args = {"3"};
   o.dir = dir.path;

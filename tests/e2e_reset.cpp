@@ -8,8 +8,10 @@
 #include <map>
 #include <set>
 
-#include "term.h"
+#include "fixtures.h"
 
+using term::In;
+using term::MenuUp;
 using term::Session;
 
 namespace {
@@ -17,8 +19,6 @@ namespace {
 const int GREY = 8, BLACK = 0;
 const std::string CLEAR = "\x1b[H\x1b[2J";
 const std::string DONE1 = "Removing User files [..] Done", DONE2 = "Removing E-Mails [....] Done!";
-
-bool MenuUp(Session &s) { return s.wait_text(10, "Umbravel a19 Setup program"); }
 
 std::string Pattern(std::size_t n, int seed) {
   std::string t(n, '\0');
@@ -29,16 +29,13 @@ std::string Pattern(std::size_t n, int seed) {
 // The configuration files, the lock file included, as start-up finds them.
 const char *const CONFIG[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
 
-struct DataDir {
-  std::string path = term::fresh_dir();
+struct DataDir : term::Dir {
   DataDir() {
     term::write_file(at("umbr0.dat"), Pattern(194, 1));
     term::write_file(at("maint.dat"), Pattern(514, 2));
     term::write_file(at("setup.dat"), Pattern(356, 3));
     term::write_file(at("lockfile.lck"), Pattern(256, 4));
   }
-  ~DataDir() { term::remove_tree(path); }
-  std::string at(const std::string &name) const { return path + "/" + name; }
   void files(std::initializer_list<const char *> names) const {
     for (auto n : names) term::write_file(at(n), n);
   }
@@ -102,14 +99,6 @@ void ExpectRows(const term::Replay &r, const std::vector<std::string> &lines) {
     }
   }
   for (; row <= 25; row++) EXPECT_EQ(r.row(row), std::string(80, ' ')) << "row " << row;
-}
-
-term::Options In(const DataDir &d, bool unprivileged = false) {
-  term::Options o;
-  o.args = {"0"};
-  o.dir = d.path;
-  o.unprivileged = unprivileged;
-  return o;
 }
 
 std::string Row(const std::string &label, std::size_t dots) { return label + std::string(dots, '.') + "] Done!"; }

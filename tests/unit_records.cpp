@@ -1,6 +1,5 @@
 // The three configuration files: first-run defaults byte for byte, and what
 // missing, short, exact and longer files become through load and save.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/defaults.h"
 #include "mudvar.h"
 
 namespace {
@@ -28,14 +28,7 @@ Bytes ReadFile(const char *name) {
 // Written with an old time stamp, so that any rewrite shows.
 void WriteOld(const char *name, const Bytes &b) {
   std::ofstream(name, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
-  timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, name, t, 0), 0);
-}
-
-long long MTime(const char *name) {
-  struct stat st{};
-  if (stat(name, &st) != 0) return -1;
-  return static_cast<long long>(st.st_mtim.tv_sec);
+  term::MakeOld(name);
 }
 
 // A pattern with no zero byte, different at every offset.
@@ -62,20 +55,7 @@ struct RecFile {
 };
 
 std::vector<RecFile> Files() {
-  Bytes node(194, 0);
-  node = Put(node, 0, "\x0a/dev/ttyS1");
-  node[21] = 1;
-  node = Put(node, 22, "\x08Your BBS");
-  node = Put(node, 63, "\x03You");
-  node = Put(node, 100, "\x10/home/bbs/doors/");
-  node[141] = 1;
-  node = Put(node, 147, "\x03" "ATA");
-  node = Put(node, 168, "\x03" "ATZ");
-  Bytes maint(514, 0);
-  maint[0] = 1;
-  Bytes setup(356, 0);
-  setup = Put(setup, 0, "\x03L:7");
-  setup = Put(setup, 257, "\x0a\x05\x07\x0f\x02\x09");
+  Bytes node = term::DefaultRec(), maint = term::DefaultMaint(), setup = term::DefaultSetup();
   return {
       // WFC (146), TIMEMAX (189, 190) and the bytes past each text are left.
       {"node", "umbr5.dat", &CFG, sizeof CFG, LOADCFG, SAVECFG, node,
@@ -175,7 +155,7 @@ TEST_F(Records, ExactFileLoadsUnchangedAndIsNotRewritten) {
     f.load();
     EXPECT_EQ(Rec(f), file) << f.what;
     EXPECT_EQ(ReadFile(f.name), file) << f.what;
-    EXPECT_EQ(MTime(f.name), 1000000000) << f.what << " was rewritten";
+    EXPECT_EQ(term::MTime(f.name), term::OLD) << f.what << " was rewritten";
   }
 }
 
