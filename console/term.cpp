@@ -16,6 +16,7 @@ static const int INPUT_ENDED = 1;
 
 static termios ORIG, RAWMODE;
 static volatile sig_atomic_t RAW = 0, RESUMED = 0;
+static sigset_t WAITMASK;  // the signal mask while waiting for a key
 
 static void RESTORE() {
   if (RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &ORIG);
@@ -70,8 +71,13 @@ void CONSOLE_INIT() {
   signal(SIGXFSZ, SIG_IGN);  // a full file system is an error to handle, not death
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) signal(sig, ONSIGNAL);
   struct sigaction stop{};
-  stop.sa_handler = ONSTOP;  // no SA_RESTART: the wait for a key wakes up
+  stop.sa_handler = ONSTOP;
   sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &tstp, &WAITMASK);
+  sigdelset(&WAITMASK, SIGTSTP);
   SCREEN_SIZE();
   // Without a terminal there is no mode to set: keys are read as they come.
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;
@@ -110,23 +116,20 @@ static int NEXTBYTE(void *, int wait_ms) {
       REDRAW();
     }
     FLUSH();
-    if (wait_ms >= 0) {
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      int r = poll(&p, 1, wait_ms);
-      if (r == 0) return KEY_NONE;
-      if (r < 0 && errno == EINTR) continue;
-    }
+    // A stop is taken only here, inside the wait, so that the repaint after
+    // it cannot be missed.
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    timespec ts{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
+    int r = ppoll(&p, 1, wait_ms >= 0 ? &ts : nullptr, &WAITMASK);
+    if (r == 0) return KEY_NONE;
+    if (r < 0 && errno == EINTR) continue;
     ssize_t n = read(STDIN_FILENO, INBUF, sizeof INBUF);
     if (n > 0) {
       INPOS = 0;
       INLEN = static_cast<int>(n);
       LASTFLUSH = std::chrono::steady_clock::now();  // the wait does not count as work
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      poll(&p, 1, wait_ms);
-      if (wait_ms >= 0) return KEY_NONE;
     } else {
       return KEY_END;  // end of file, or a terminal that hung up
     }

@@ -242,7 +242,13 @@ TEST(Terminal, StopAndContinue) {
   s.send("D12");
   ASSERT_TRUE(s.wait_text(6, "[12"));
   kill(s.pid(), SIGTSTP);
-  ASSERT_TRUE(s.wait([&] { return s.mode_restored(); })) << "raw mode while stopped";
+  auto stopped = [&] {  // the state letter of /proc/PID/stat
+    std::string stat = term::read_file("/proc/" + std::to_string(s.pid()) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+  };
+  ASSERT_TRUE(s.wait(stopped)) << "not stopped";
+  EXPECT_TRUE(s.mode_restored()) << "raw mode while stopped";
   std::size_t mark = s.mark();
   kill(s.pid(), SIGCONT);
   ASSERT_TRUE(s.wait([&] { return s.since(mark).find(term::TITLE) != std::string::npos; }))

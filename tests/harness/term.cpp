@@ -297,11 +297,14 @@ bool Session::wait_idle(double seconds) {
         std::string pid = std::to_string(pid_);
         if (idle_child_) std::ifstream("/proc/" + pid + "/task/" + pid + "/children") >> pid;
         std::ifstream f("/proc/" + pid + "/syscall");
-        std::string nr, fd;
-        f >> nr >> fd;
+        std::string nr, a1, a2, a3;
+        f >> nr >> a1 >> a2 >> a3;
         pollfd p{master_, POLLIN, 0};
         bool quiet = poll(&p, 1, 0) == 0;
-        calm = (nr == "0" && fd == "0x0" && quiet) ? calm + 1 : 0;
+        // Blocked for a key: read on standard input, or ppoll without a
+        // time limit (a short one is the wait after Escape).
+        bool waiting = (nr == "0" && a1 == "0x0") || (nr == "271" && a3 == "0x0");
+        calm = (waiting && quiet) ? calm + 1 : 0;
         return calm >= 3;
       },
       seconds);

@@ -43,7 +43,7 @@ class Session {
   // Waits for a condition on the screen (or anything), pumping the output.
   bool wait(const std::function<bool()> &pred, double seconds = WAIT);
   bool wait_text(int row, std::string_view text, double seconds = WAIT);  // row holds text
-  // Waits until the program is blocked reading the terminal and every byte
+  // Waits until the program is blocked waiting for a key and every byte
   // it wrote has reached the screen.
   bool wait_idle(double seconds = WAIT);
   // Exit code, 128 + signal when killed, -1 when it did not end in time.
