@@ -98,9 +98,8 @@ void TEXTCOLOR(int n) { FG = n & 15; }
 void TEXTBACKGROUND(int n) { BG = n & 7; }
 
 // The size is asked anew at every clear, so a resized terminal gets a
-// screen of its new size at the next paint.
-// Output not yet sent would be wiped at once: it is dropped, so a screen
-// painted twice before a key costs one paint.
+// screen of its new size at the next paint. Output not yet sent would be
+// wiped at once: it is dropped, so a screen painted twice costs one paint.
 void CLRSCR() {
   SCREEN_SIZE();
   OUTBUF.resize(KEEP);

@@ -40,10 +40,15 @@ static int CREATELOCK() {
 }
 
 // The table goes over the old one before the file is cut to 256 bytes, so
-// a write that fails leaves the old table rather than an empty file.
-static void REWRITELOCK(int fd) {
+// a write that fails leaves the old table rather than an empty file. A file
+// made just now and left short would stop every later start, so it goes.
+static void REWRITELOCK(int fd, bool made) {
   errno = 0;
-  if (!WRITEALL(fd, &LOCKFILE, sizeof LOCKFILE)) FATAL(LOCKNAME, "write", errno ? errno : EIO);
+  if (!WRITEALL(fd, &LOCKFILE, sizeof LOCKFILE)) {
+    int err = errno ? errno : EIO;
+    if (made) unlink(LOCKNAME);
+    FATAL(LOCKNAME, "write", err);
+  }
   if (ftruncate(fd, sizeof LOCKFILE) != 0) FATAL(LOCKNAME, "truncate", errno);
 }
 
@@ -51,14 +56,7 @@ void OPENLOCKFILE() {
   LOCKFD = OPENRW(LOCKNAME);
   if (LOCKFD < 0) {
     LOCKFD = CREATELOCK();
-    // LOCKFILE is still all zero here. The file was made just now: one left
-    // short by a failed write would stop every later start, so it goes.
-    errno = 0;
-    if (!WRITEALL(LOCKFD, &LOCKFILE, sizeof LOCKFILE)) {
-      int err = errno ? errno : EIO;
-      unlink(LOCKNAME);
-      FATAL(LOCKNAME, "write", err);
-    }
+    REWRITELOCK(LOCKFD, true);  // LOCKFILE is still all zero here
   }
   auto *p = reinterpret_cast<char *>(&LOCKFILE);
   std::size_t got = 0;
@@ -87,7 +85,7 @@ void UPDATELOCKFILE() {
   if (LOCKFD >= 0) close(LOCKFD);
   LOCKFD = -1;
   int fd = CREATELOCK();
-  REWRITELOCK(fd);
+  REWRITELOCK(fd, false);
   if (close(fd) != 0) FATAL(LOCKNAME, "close", errno);
   WRITELN();
   WRITE("Done! Press any key to continue...");
