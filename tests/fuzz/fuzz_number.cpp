@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   uint64_t v = 0;
   bool ok = Reference(s, neg, v);
   uint32_t want_u = ok && !neg && v <= 0xFFFFFFFFu ? static_cast<uint32_t>(v) : 0;
-  int64_t sv = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-  int32_t want_s = ok && v <= 0x80000000u && sv >= INT32_MIN && sv <= INT32_MAX ? static_cast<int32_t>(sv) : 0;
+  // Range first: a magnitude of 2^63 or more cannot be negated as int64_t.
+  int32_t want_s = 0;
+  if (ok && v <= (neg ? 0x80000000u : 0x7FFFFFFFu))
+    want_s = static_cast<int32_t>(neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
   if (NUMUNSIGNED(s) != want_u || NUMSIGNED(s) != want_s) std::abort();
   return 0;
 }
