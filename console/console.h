@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "cp437.h"
+
 // How bytes of the game's code page 437 texts meet the terminal.
 enum CHARSET { CS_UTF8, CS_CP437, CS_ASCII };
 
@@ -43,8 +45,6 @@ CHARSET CHARSET_OF_LOCALE();  // from LC_ALL, LC_CTYPE or LANG
 extern CHARSET CONSOLE_CHARSET;
 // How byte b of a stored text is shown: never a control character.
 std::string_view GLYPH(unsigned char b, CHARSET cs);
-// The code page 437 byte (128 to 255) of a Unicode character, or -1.
-int CP437_OF(uint32_t cp);
 
 // Key decoding over any byte source. next(ctx, wait_ms) returns the next
 // byte, KEY_NONE when none came within wait_ms (wait_ms < 0: wait for one),

@@ -5,29 +5,9 @@
 #include <strings.h>
 
 #include "console.h"
+#include "cp437.h"
 
 CHARSET CONSOLE_CHARSET = CS_ASCII;
-
-// Byte 0 and the controls 1 to 31 and 127 are shown as their glyphs, so that
-// text from a file can never act on the terminal.
-static const char *const TABLE[256] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
-    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",
-    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
-};
 
 CHARSET CHARSET_OF(const char *codeset) {
   if (!codeset) return CS_ASCII;
@@ -62,21 +42,8 @@ CHARSET CHARSET_OF_LOCALE() {
 }
 
 std::string_view GLYPH(unsigned char b, CHARSET cs) {
-  if (cs == CS_UTF8 || b == 0 || (b >= 32 && b < 127)) return TABLE[b];
+  if (cs == CS_UTF8 || b == 0 || (b >= 32 && b < 127)) return CP437_UTF8(b);
   if (cs == CS_CP437 && b >= 128) return {&RAW.b[b], 1};  // the terminal's own
   return b == 250 ? "." : "?";
 }
 
-static uint32_t DECODE1(const char *s) {
-  auto u = reinterpret_cast<const unsigned char *>(s);
-  if (u[0] < 0x80) return u[0];
-  if (u[0] < 0xE0) return (u[0] & 0x1Fu) << 6 | (u[1] & 0x3Fu);
-  if (u[0] < 0xF0) return (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
-  return (u[0] & 0x07u) << 18 | (u[1] & 0x3Fu) << 12 | (u[2] & 0x3Fu) << 6 | (u[3] & 0x3Fu);
-}
-
-int CP437_OF(uint32_t cp) {
-  for (int b = 128; b < 256; b++)
-    if (DECODE1(TABLE[b]) == cp) return b;
-  return -1;
-}

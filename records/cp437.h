@@ -1,0 +1,10 @@
+// Code page 437, the character set of the game's texts, and Unicode.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// The UTF-8 form of byte b. The controls 0 to 31 and 127 give their glyphs
+// (byte 0 a blank), so that text from a file never acts on a terminal.
+std::string_view CP437_UTF8(unsigned char b);
+// The code page 437 byte (128 to 255) of a Unicode character, or -1.
+int CP437_OF(uint32_t cp);
