@@ -91,10 +91,12 @@ void CONSOLE_INIT() {
   // The stop handler runs whole before a signal that ends the program.
   struct sigaction stop{};
   stop.sa_handler = ONSTOP;
+  sigemptyset(&stop.sa_mask);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&stop.sa_mask, sig);
   sigaction(SIGTSTP, &stop, nullptr);
   struct sigaction cont{};
   cont.sa_handler = ONCONT;
+  sigemptyset(&cont.sa_mask);
   cont.sa_flags = SA_RESTART;  // a restore of the mode waiting for output goes on
   sigaction(SIGCONT, &cont, nullptr);
   sigset_t tstp;
