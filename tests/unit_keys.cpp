@@ -149,6 +149,7 @@ TEST(KeyDecoder, SplitSequences) {
       {{{0, "\x1b"}, {100, "OQ"}, {0, "q"}}, {'q'}},
       {{{0, "\x1b"}, {100, "x"}}, {27, 'x'}},                 // Escape, then a key
       {{{0, "\x1b"}, {LONG, "OR"}}, {27, 'O', 'R'}},          // typed, not sent
+      {{{0, "\x1b"}, {300, "["}, {LONG, "]"}}, {']'}},         // "[" typed soon after: lost, not wrong
       {{{0, "\x1b["}, {LONG, "A"}}, {'A'}},
       {{{0, "\xc3"}, {300, "\xa9"}}, {0x82}},                 // é in two packets
   };
