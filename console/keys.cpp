@@ -2,8 +2,18 @@
 // swallowed whole; UTF-8 characters become their code page 437 byte.
 #include "console.h"
 
-// A lone Escape is told from the start of a sequence by this wait.
-static const int ESCWAIT = 40;
+// How long the rest of a key that sends several bytes may lag behind. Over
+// SSH, telnet or a serial line a sequence is often cut in two packets, and a
+// lost packet costs a retransmission (200 ms at least on Linux) plus the
+// round trip; tmux and readline wait half a second for the same reason.
+// Within the wait, "[" or "O" after an Escape starts a sequence, and the
+// sequence is swallowed however it was cut: a split F3 (ESC O R) must never
+// reach the main menu as R, which resets the game. The price is paid by
+// the Escape key itself: a lone Escape is answered when the wait ends or at
+// once when any other key follows, and an Escape then "[" typed within half
+// a second (the node editor's previous node) is taken for a sequence. That
+// costs a key the sysop sees did nothing and types again; never a wrong one.
+static const int KEYWAIT = 500;
 
 static int NEXT(KEYDEC &d, BYTESRC next, void *ctx, int wait_ms) {
   if (d.pending != KEY_NONE) {
@@ -14,12 +24,14 @@ static int NEXT(KEYDEC &d, BYTESRC next, void *ctx, int wait_ms) {
   return next(ctx, wait_ms);
 }
 
-// Swallows the rest of a CSI sequence: parameters and intermediates up to
-// the final byte.
-static int SKIPCSI(KEYDEC &d, BYTESRC next, void *ctx) {
-  for (;;) {
-    int b = NEXT(d, next, ctx, ESCWAIT);
+// Swallows the rest of a sequence after ESC [ or ESC O: parameters and
+// intermediates up to the final byte. The Linux console's F1 to F5 are
+// ESC [ [ A to E: one byte more.
+static int SKIPSEQ(KEYDEC &d, BYTESRC next, void *ctx, int intro) {
+  for (bool first = true;; first = false) {
+    int b = NEXT(d, next, ctx, KEYWAIT);
     if (b < 0) return b == KEY_END ? KEY_END : KEY_NONE;
+    if (first && intro == '[' && b == '[') continue;
     if (b >= 0x40 && b <= 0x7E) return KEY_NONE;
     if (b < 0x20 || b > 0x3F) {  // not part of a sequence: keep it
       d.pending = b;
@@ -32,7 +44,7 @@ static int UTF8(KEYDEC &d, BYTESRC next, void *ctx, int lead) {
   int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
   uint32_t cp = static_cast<uint32_t>(lead) & (lead >= 0xF0 ? 0x07u : lead >= 0xE0 ? 0x0Fu : 0x1Fu);
   while (more--) {
-    int b = NEXT(d, next, ctx, ESCWAIT);
+    int b = NEXT(d, next, ctx, KEYWAIT);
     if (b < 0) return b;
     if ((b & 0xC0) != 0x80) {
       d.pending = b;
@@ -49,12 +61,8 @@ int DECODEKEY(KEYDEC &d, BYTESRC next, void *ctx) {
   if (b == '\r' || b == '\n') return 13;
   if (b == 127 || b == 8) return 8;
   if (b == 27) {
-    int c = NEXT(d, next, ctx, ESCWAIT);
-    if (c == '[') return SKIPCSI(d, next, ctx);
-    if (c == 'O') {
-      int f = NEXT(d, next, ctx, ESCWAIT);
-      return f == KEY_END ? KEY_END : KEY_NONE;
-    }
+    int c = NEXT(d, next, ctx, KEYWAIT);
+    if (c == '[' || c == 'O') return SKIPSEQ(d, next, ctx, c);
     if (c != KEY_NONE) d.pending = c;  // Escape, then an ordinary key
     return 27;
   }

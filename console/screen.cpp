@@ -75,13 +75,24 @@ void SCREEN_SIZE() {
     h = ws.ws_row < MAXSIDE ? ws.ws_row : MAXSIDE;
   }
   if (w != W || h != H) {
+    // What fits of the old screen stays, for a repaint at the new size.
+    std::vector<CELL> kept(static_cast<std::size_t>(w * h), CELL{' ', 7, 0});
+    for (int y = 0; y < h && y < H; y++)
+      for (int x = 0; x < w && x < W; x++)
+        kept[static_cast<std::size_t>(y * w + x)] = SHADOW[static_cast<std::size_t>(y * W + x)];
+    SHADOW.swap(kept);
     W = w;
     H = h;
-    SHADOW.assign(static_cast<std::size_t>(W * H), CELL{' ', 7, 0});
+    CX = CX < W ? CX : W;
+    CY = CY < H ? CY : H;
   }
 }
 
-void SCREEN_FINISH() { PEN(true); }
+// The terminal's own colours: the shell after the program inherits none.
+void SCREEN_FINISH() {
+  PUTS("\x1b[0m");
+  TFG = TBG = -1;
+}
 
 void KEEPOUTPUT() {
   KEEP = OUTBUF.size();
@@ -148,6 +159,7 @@ void WRITELN(std::string_view s) {
 // else's for a while (the program was stopped). The bottom right cell is
 // left out: writing it would scroll.
 void REDRAW() {
+  SCREEN_SIZE();  // it may have changed while the program was stopped
   int fg = FG, bg = BG, x = CX, y = CY;
   TFG = TBG = -1;  // the terminal's colours are unknown now
   BG = 0;

@@ -9,7 +9,7 @@ struct CELL {
 
 extern std::string OUTBUF;
 void SCREEN_SIZE();
-void SCREEN_FINISH();  // the wanted colours in force before the program ends
+void SCREEN_FINISH();  // the terminal's own colours back before the program ends
 void REDRAW();  // the screen painted anew from the shadow
 CELL CELLAT(int x, int y);
 void PUTCELL(int x, int y, CELL c);  // redraws one cell; the cursor stays there

@@ -23,23 +23,41 @@ static void RESTORE() {
   RAW = 0;
 }
 
+// The terminal's own colours back, whatever paint this cuts short: SGR 0
+// is the last thing the program sends.
+static void PLAIN() {
+  ssize_t w = write(STDOUT_FILENO, "\x1b[0m", 4);
+  (void)w;
+}
+
 static void ONSIGNAL(int sig) {
+  PLAIN();
   RESTORE();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-// Stopped with the terminal's own mode, raw again on the way back; the
-// screen is painted anew at the next wait for a key.
+// Stopped with the terminal's own mode and colours, raw again on the way
+// back; the screen is painted anew at the next wait for a key. RAW is set
+// before the mode, as at start-up, so that no moment has a raw terminal that
+// a restore would skip.
 static void ONSTOP(int) {
   int saved = errno;
   bool raw = RAW;
+  PLAIN();
   RESTORE();
   kill(getpid(), SIGSTOP);
-  if (raw && tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE) == 0) RAW = 1;
+  if (raw) {
+    RAW = 1;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE) != 0) RAW = 0;
+  }
   RESUMED = 1;
   errno = saved;
 }
+
+// Stopped by a signal no handler sees (SIGSTOP): the shell may have put
+// its own mode on the terminal, and the size may have changed.
+static void ONCONT(int) { RESUMED = 1; }
 
 static std::chrono::steady_clock::time_point LASTFLUSH;
 
@@ -70,9 +88,17 @@ void CONSOLE_INIT() {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);  // a full file system is an error to handle, not death
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) signal(sig, ONSIGNAL);
+  // The stop handler runs whole before a signal that ends the program.
   struct sigaction stop{};
   stop.sa_handler = ONSTOP;
+  sigemptyset(&stop.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&stop.sa_mask, sig);
   sigaction(SIGTSTP, &stop, nullptr);
+  struct sigaction cont{};
+  cont.sa_handler = ONCONT;
+  sigemptyset(&cont.sa_mask);
+  cont.sa_flags = SA_RESTART;  // a restore of the mode waiting for output goes on
+  sigaction(SIGCONT, &cont, nullptr);
   sigset_t tstp;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
@@ -113,6 +139,7 @@ static int NEXTBYTE(void *, int wait_ms) {
   while (INPOS == INLEN) {
     if (RESUMED) {
       RESUMED = 0;
+      if (RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE);
       REDRAW();
     }
     FLUSH();

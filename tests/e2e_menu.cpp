@@ -11,6 +11,7 @@ using term::Session;
 namespace {
 
 const int GREEN = 2, RED = 4, LIGHTGREY = 7, GREY = 8, WHITE = 15, BLACK = 0;
+const int OWN = -1;  // the terminal's own colour
 
 }  // namespace
 
@@ -72,8 +73,8 @@ TEST(MainMenu, DelayEntryShowsAndSavesTheDelay) {
   EXPECT_TRUE(s.mode_restored());
   EXPECT_EQ(s.row(6).substr(0, 30), "D Delay instead of pause? 250 ");
   EXPECT_EQ(s.text(1, 10, 26), "Umbravel a19 Setup program");
-  EXPECT_EQ(s.pen_fg(), LIGHTGREY);
-  EXPECT_EQ(s.pen_bg(), BLACK);
+  EXPECT_EQ(s.pen_fg(), OWN);  // the terminal's own light grey on black
+  EXPECT_EQ(s.pen_bg(), OWN);
 }
 
 TEST(MainMenu, UsageScreenExits255AndTouchesNoFile) {

@@ -1,40 +1,65 @@
-// The key decoder over scripted byte streams. A gap in the stream stands for
-// a pause longer than the Escape wait.
+// The key decoder over scripted byte streams, each byte arriving a set time
+// after the one before; the source answers the decoder's waits as a clock
+// would.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.h"
 
 namespace {
 
+// Bytes with the pause in milliseconds before each run of them.
+using Timed = std::vector<std::pair<int, std::string>>;
+
+const int LONG = 60000;  // longer than any wait of the decoder
+
 struct Script {
-  std::string bytes;  // '|' marks a pause
-  std::size_t pos = 0;
+  Timed parts;
+  std::size_t part = 0, pos = 0;
+  int gap = 0;  // of the pause before the next byte, still to come
 };
 
 int Next(void *ctx, int wait_ms) {
   auto *s = static_cast<Script *>(ctx);
-  while (s->pos < s->bytes.size() && s->bytes[s->pos] == '|') {
-    if (wait_ms >= 0) {
-      s->pos++;
+  for (;;) {
+    if (s->part == s->parts.size()) return wait_ms >= 0 ? KEY_NONE : KEY_END;
+    if (s->pos < s->parts[s->part].second.size()) break;
+    s->part++;
+    s->pos = 0;
+    if (s->part < s->parts.size()) s->gap = s->parts[s->part].first;
+  }
+  if (s->pos == 0 && s->gap > 0) {
+    if (wait_ms >= 0 && wait_ms < s->gap) {
+      s->gap -= wait_ms;
       return KEY_NONE;
     }
-    s->pos++;
+    s->gap = 0;
   }
-  if (s->pos == s->bytes.size()) return wait_ms >= 0 ? KEY_NONE : KEY_END;
-  return static_cast<unsigned char>(s->bytes[s->pos++]);
+  return static_cast<unsigned char>(s->parts[s->part].second[s->pos++]);
 }
 
-std::vector<int> Keys(std::string bytes, CHARSET cs = CS_UTF8) {
-  Script s{std::move(bytes)};
+std::vector<int> Keys(Timed parts, CHARSET cs = CS_UTF8) {
+  Script s{std::move(parts)};
+  if (!s.parts.empty()) s.gap = s.parts[0].first;
   KEYDEC d;
   d.cs = cs;
   std::vector<int> keys;
   for (int k; (k = DECODEKEY(d, Next, &s)) != KEY_END;)
     if (k != KEY_NONE) keys.push_back(k);
   return keys;
+}
+
+// '|' in the bytes marks a pause longer than any wait.
+std::vector<int> Keys(const std::string &bytes, CHARSET cs = CS_UTF8) {
+  Timed parts{{0, ""}};
+  for (char c : bytes) {
+    if (c == '|') parts.emplace_back(LONG, "");
+    else parts.back().second += c;
+  }
+  return Keys(parts, cs);
 }
 
 }  // namespace
@@ -51,11 +76,14 @@ TEST(KeyDecoder, Table) {
       {"\x1b", {27}, CS_UTF8},                        // lone Escape at the end
       {"\x1b|a", {27, 'a'}, CS_UTF8},                 // Escape, a pause, a key
       {"\x1b" "a", {27, 'a'}, CS_UTF8},               // Escape then a key at once
+      {"\x1b" "[", {}, CS_UTF8},                       // a sequence cut off by the end
       {"\x1b\x1b", {27, 27}, CS_UTF8},
       {"\x1b[A\x1b[B", {}, CS_UTF8},                  // arrows
       {"\x1b[1;5C" "x", {'x'}, CS_UTF8},              // with a modifier
       {"\x1b[15~\x1b[3~\x1b[5~", {}, CS_UTF8},        // F5, Delete, Page Up
       {"\x1bOP\x1bOH" "y", {'y'}, CS_UTF8},           // SS3: F1, Home
+      {"\x1b[[A\x1b[[E" "z", {'z'}, CS_UTF8},         // the Linux console's F1 and F5
+      {"\x1bO\r", {13}, CS_UTF8},
       {"\x1b[|q", {'q'}, CS_UTF8},                    // a sequence cut short
       {"\x1b[12\r", {13}, CS_UTF8},                   // a control ends a broken sequence
       {"\xc3\xa9", {0x82}, CS_UTF8},                  // é is code page 437's 130
@@ -75,7 +103,7 @@ TEST(Glyphs, ControlsNeverReachTheTerminalRaw) {
     for (int b = 0; b < 256; b++) {
       std::string_view g = GLYPH(static_cast<unsigned char>(b), cs);
       ASSERT_FALSE(g.empty());
-      for (unsigned char c : g) EXPECT_FALSE(c < 32 || c == 127) << "byte " << b;
+      for (char c : g) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << "byte " << b;
       bool c1 = g.size() == 2 && static_cast<unsigned char>(g[0]) == 0xC2 &&
                 static_cast<unsigned char>(g[1]) < 0xA0;
       EXPECT_FALSE(c1) << "C1 control for byte " << b;
@@ -104,4 +132,26 @@ TEST(Glyphs, CharsetFollowsTheLocaleVariables) {
     setenv("LANG", c.lang, 1);
     EXPECT_EQ(CHARSET_OF_LOCALE(), c.cs) << c.all << "|" << c.ctype << "|" << c.lang;
   }
+}
+
+// A key cut anywhere, the pause shorter than the decoder's wait: no part of
+// it turns into keys. A longer pause leaves an Escape and keys.
+TEST(KeyDecoder, SplitSequences) {
+  const struct {
+    Timed in;
+    std::vector<int> keys;
+  } cases[] = {
+      {{{0, "\x1b"}, {100, "OR"}}, {}},                      // F3 in two packets
+      {{{0, "\x1b"}, {400, "[B"}}, {}},
+      {{{0, "\x1b"}, {450, "["}, {450, "2"}, {450, "~"}}, {}}, // cut at every byte
+      {{{0, "\x1b[1"}, {300, ";5C"}}, {}},
+      {{{0, "\x1b"}, {100, "[[A"}}, {}},
+      {{{0, "\x1b"}, {100, "OQ"}, {0, "q"}}, {'q'}},
+      {{{0, "\x1b"}, {100, "x"}}, {27, 'x'}},                 // Escape, then a key
+      {{{0, "\x1b"}, {LONG, "OR"}}, {27, 'O', 'R'}},          // typed, not sent
+      {{{0, "\x1b"}, {300, "["}, {LONG, "]"}}, {']'}},         // "[" typed soon after: lost, not wrong
+      {{{0, "\x1b["}, {LONG, "A"}}, {'A'}},
+      {{{0, "\xc3"}, {300, "\xa9"}}, {0x82}},                 // é in two packets
+  };
+  for (auto &c : cases) EXPECT_EQ(Keys(c.in), c.keys) << testing::PrintToString(c.in);
 }

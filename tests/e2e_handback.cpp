@@ -1,0 +1,159 @@
+// The terminal handed back clean: on every way out, and while the program is
+// stopped, the last sequence sent is SGR 0 and the terminal has its own mode
+// again; the cursor stays where the program left it. After a stop the screen
+// is painted anew at the terminal's size of the moment.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fixtures.h"
+
+using term::Pad;
+using term::Session;
+
+namespace {
+
+const int OWN = -1;  // the terminal's own colour
+
+// From the last escape sequence to the end of the output.
+std::string Tail(const Session &s) {
+  std::size_t esc = s.output().rfind('\x1b');
+  return esc == std::string::npos ? s.output() : s.output().substr(esc);
+}
+
+bool Stopped(Session &s) {
+  return s.wait([&] {  // the state letter of /proc/PID/stat
+    std::string stat = term::read_file("/proc/" + std::to_string(s.pid()) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+  });
+}
+
+// The signals blocked in the process right now.
+unsigned long long Blocked(pid_t pid) {
+  std::string status = term::read_file("/proc/" + std::to_string(pid) + "/status");
+  std::size_t at = status.find("SigBlk:");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 7), nullptr, 16);
+}
+
+}  // namespace
+
+TEST(HandBack, EveryWayOutEndsWithPlainColours) {
+  const std::string REPORT = "lockfile.lck: read: error 61 (No data available)\r\n";
+  const struct {
+    const char *name, *arg;
+    const char *keys, *shown;  // typed at the main menu, and then seen on row 6
+    int sig;                   // sent then; 0 for none
+    bool piped, short_lock;    // keys from a pipe that is then closed; a lock file too short
+    int status;
+    std::string after;  // output after the SGR 0
+    std::pair<int, int> cursor;
+  } cases[] = {
+      {"Q", "1", "Q", nullptr, 0, false, false, 0, "", {27, 10}},
+      {"usage", "?", nullptr, nullptr, 0, false, false, 255, "", {1, 3}},
+      {"fatal lock file", "1", nullptr, nullptr, 0, false, true, 61, REPORT, {1, 2}},
+      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, "", {27, 10}},
+      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, "", {27, 10}},
+      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, "", {27, 10}},
+      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, "", {27, 10}},
+      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, "", {30, 6}},
+      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, "", {27, 10}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    term::Dir d;
+    if (c.short_lock) term::write_file(d.at("lockfile.lck"), std::string(10, '\0'));
+    int keys[2] = {-1, -1};
+    if (c.piped) {
+      ASSERT_EQ(pipe(keys), 0);
+    }
+    term::Options o;
+    o.args = {c.arg};
+    o.dir = d.path;
+    if (c.piped) o.in_child = [&] { dup2(keys[0], 0); close(keys[0]); close(keys[1]); };
+    Session s(o);
+    if (c.keys) {
+      ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+      ASSERT_TRUE(s.wait_idle());
+      if (c.piped) {
+        close(keys[0]);
+        std::string_view k = c.keys;
+        ASSERT_EQ(write(keys[1], k.data(), k.size()), static_cast<ssize_t>(k.size()));
+      } else {
+        s.send(c.keys);
+      }
+      if (c.shown) {
+        ASSERT_TRUE(s.wait_text(6, c.shown)) << s.screen();
+      }
+      if (c.sig) {
+        ASSERT_TRUE(s.wait_idle());
+        kill(s.pid(), c.sig);
+      }
+      if (c.piped) close(keys[1]);
+    }
+    EXPECT_EQ(s.wait_exit(), c.status) << s.screen();
+    EXPECT_TRUE(s.mode_restored());
+    EXPECT_EQ(Tail(s), "\x1b[0m" + c.after);
+    EXPECT_EQ(s.pen_fg(), OWN);
+    EXPECT_EQ(s.pen_bg(), OWN);
+    EXPECT_EQ(s.cursor(), c.cursor) << s.screen();
+  }
+}
+
+// A stop hands the terminal back like an exit. The stop handler runs whole
+// before a signal that ends the program: one that comes while the program is
+// stopped ends it after it is raw again, and it then restores the mode.
+TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
+  Session s({"1"});
+  ASSERT_TRUE(term::MenuUp(s));
+  s.send("D12");
+  ASSERT_TRUE(s.wait_text(6, "[12"));
+  ASSERT_TRUE(s.wait_idle());
+  kill(s.pid(), SIGTSTP);
+  ASSERT_TRUE(Stopped(s)) << "not stopped";
+  s.wait([] { return false; }, 0.1);  // what was sent before the stop
+  EXPECT_TRUE(s.mode_restored()) << "raw mode while stopped";
+  EXPECT_EQ(Tail(s), "\x1b[0m");
+  unsigned long long blocked = Blocked(s.pid());
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) EXPECT_TRUE(blocked >> (sig - 1) & 1) << "signal " << sig;
+  kill(s.pid(), SIGTERM);
+  kill(s.pid(), SIGCONT);
+  EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+  EXPECT_TRUE(s.mode_restored());
+  EXPECT_EQ(Tail(s), "\x1b[0m");
+}
+
+// Stopped, resized, continued: the repaint fits the new size, row for row,
+// whether the stop came through the program's handler or not.
+TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
+  const std::vector<std::string> MENU = {"A Node configuration  ",
+                                         "B Maintenance configuration   ",
+                                         "G Game configuration   ",
+                                         "L Redo lockfile ",
+                                         "R Reset Game",
+                                         "D Delay instead of pause? Nope!",
+                                         "",
+                                         "Q Quit                "};
+  for (int stop : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(stop == SIGTSTP ? "SIGTSTP" : "SIGSTOP");
+    Session s({"1"});
+    ASSERT_TRUE(term::MenuUp(s));
+    ASSERT_TRUE(s.wait_idle());
+    kill(s.pid(), stop);
+    ASSERT_TRUE(Stopped(s)) << "not stopped";
+    s.resize(60, 8);
+    std::size_t mark = s.mark();
+    kill(s.pid(), SIGCONT);
+    ASSERT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[2J") != std::string::npos; })) << "no repaint";
+    ASSERT_TRUE(s.wait_idle());
+    for (int r = 1; r <= 8; r++) EXPECT_EQ(s.row(r), Pad(MENU[static_cast<std::size_t>(r - 1)], 60)) << "row " << r;
+    EXPECT_FALSE(s.mode_restored()) << "raw again";
+    s.send("D");  // the keys work on
+    ASSERT_TRUE(s.wait_text(6, "[·····] ms")) << s.screen();
+  }
+}
