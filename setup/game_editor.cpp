@@ -56,8 +56,15 @@ void PAINT4() {
   WRITELN();
 }
 
+// Help meant for the rows from top down to 25 moves up on a shorter terminal
+// just enough that its last row is the terminal's last.
+static int HELPROW(int top, int rows) {
+  int room = SCREENHEIGHT() - rows + 1;
+  return top < room ? top : room < 1 ? 1 : room;
+}
+
 static void EDITBP() {
-  GOTOXY(1, 22);
+  GOTOXY(1, HELPROW(22, 4));
   WRITELN("Form: First number : second number");
   WRITELN("Variables: L = user level");
   WRITELN("The first number is divided by the second one");
@@ -73,9 +80,10 @@ static void EDITBP() {
 // the setting keeps its value until a line in range comes.
 static void EDITREC(int k) {
   int row = 3 + k;
-  GOTOXY(1, 24);
+  int help = HELPROW(24, 2);
+  GOTOXY(1, help);
   WRITE(RECOVERIES[k].help);
-  GOTOXY(1, 25);
+  GOTOXY(1, help + 1);
   WRITE(RANGEHELP);
   uint32_t v;
   do {
