@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -370,4 +373,102 @@ TEST(NoColor, SameScreensWithoutColour) {
       EXPECT_EQ(got.field, plain.field);
     }
   }
+}
+
+namespace {
+
+// One tmux server of its own, on a socket in a fresh directory.
+struct Tmux {
+  term::Dir d;
+  std::string tmux = "tmux -S " + d.at("sock") + " ";
+
+  static std::string Sh(const std::string &cmd) {
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+  Tmux(int cols, int rows) {
+    term::write_file(d.at("conf"), "set -g status off\n");
+    std::string cmd = "env -u TMUX LC_ALL=C.UTF-8 " + tmux + "-f " + d.at("conf") + " new-session -d -x " +
+                      std::to_string(cols) + " -y " + std::to_string(rows) + " -c " + d.path + " '" +
+                      UMBRSETUP_PATH + " 3' 2>&1";
+    EXPECT_EQ(Sh(cmd), "");
+  }
+  ~Tmux() { Sh(tmux + "kill-server 2>/dev/null"); }
+  void Send(const std::string &keys) { Sh(tmux + "send-keys -l '" + keys + "'"); }
+  // capture-pane -e: the rows with their colour sequences.
+  std::string Capture() { return Sh(tmux + "capture-pane -p -e"); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows{""};
+    std::string c = Capture();
+    for (std::size_t k = 0; k < c.size(); k++) {
+      if (c[k] == '\x1b') k = c.find_first_not_of("[0123456789;", k + 1);
+      else if (c[k] == '\n') rows.emplace_back();
+      else rows.back() += c[k];
+    }
+    return rows;
+  }
+  std::string Cursor() { return Sh(tmux + "display -p '#{cursor_x},#{cursor_y}'"); }
+  // Waits until every row given stands in its place.
+  bool Shows(const std::vector<std::pair<int, std::string>> &want) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(term::WAIT);
+    for (;;) {
+      std::vector<std::string> rows = Rows();
+      bool all = true;
+      for (auto &[r, text] : want)
+        all &= static_cast<std::size_t>(r) <= rows.size() && rows[static_cast<std::size_t>(r - 1)] == text;
+      if (all) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      usleep(50000);
+    }
+  }
+};
+
+}  // namespace
+
+// Inside a real tmux at 80x24, the size most terminals open with: the menu,
+// the node screen and the game screen with a field open stand where the
+// 80x25 layout puts them, the help on the last rows, in colour.
+TEST(Tmux, ScreensInPlaceAt80x24) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  Tmux t(80, 24);
+  std::vector<std::pair<int, std::string>> menu = {
+      {1, "A Node configuration"}, {6, "D Delay instead of pause? Nope!"}, {8, "Q Quit"}, {10, term::TITLE}};
+  ASSERT_TRUE(t.Shows(menu)) << t.Capture();
+  for (const char *coloured : {"\x1b[31mNode configuration", "\x1b[97mNope!", "\x1b[90mUmbravel"})
+    EXPECT_NE(t.Capture().find(coloured), std::string::npos) << coloured << "\n" << t.Capture();
+  t.Send("A");
+  ASSERT_TRUE(t.Shows({{1, "A Sysop Name               You"},
+                       {4, "E Door file path           /home/bbs/doors/"},
+                       {11, "[ Previous node"},
+                       {14, "Q Quit"},
+                       {17, "Editing node: 3"},
+                       {18, term::TITLE}}))
+      << t.Capture();
+  t.Send("Q");
+  ASSERT_TRUE(t.Shows(menu)) << t.Capture();
+  t.Send("GC4");
+  ASSERT_TRUE(t.Shows({{1, "A Build Points formula   L:7"},
+                       {2, "B Stat Bar               Nope!"},
+                       {3, "C Normal Mana recovery   [4··]"},
+                       {4, "D mp recovery at temple  5 s"},
+                       {8, "H Hit Points recovery    9 s"},
+                       {10, "Q Quit"},
+                       {22, ""},
+                       {23, "Normal Mana recovery. Number of seconds before a user gain one mp"},
+                       {24, "from 0 to 255. 0 to disable recovery"}}))
+      << t.Capture();
+  EXPECT_EQ(t.Cursor(), "27,2\n");  // on the field, after the 4
+  t.Send("\r");
+  ASSERT_TRUE(t.Shows({{3, "C Normal Mana recovery   4 s"}, {23, ""}, {24, ""}})) << t.Capture();
+  t.Send("A");
+  ASSERT_TRUE(t.Shows({{1, "A Build Points formula   [········································]"},
+                       {20, ""},
+                       {21, "Form: First number : second number"},
+                       {24, "To multiply, write: 'cL' or 'Lc' where c is a constant"}}))
+      << t.Capture();
 }
