@@ -111,6 +111,14 @@ void NEWLINE() {
     if (CY < LH) CY++;
     return;
   }
+  // A PC terminal may wrap as soon as its last column is written (ANSI.SYS
+  // does): the next row is then reached by its place, not by a line end.
+  if (CONSOLE_TERM != TK_OTHER && CX > W && CY < H) {
+    CX = 1;
+    CY++;
+    MOVE();
+    return;
+  }
   PUTS(CX == 1 ? "\n" : "\r\n");
   CX = 1;
   if (CY < H) CY++;

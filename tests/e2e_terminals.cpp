@@ -302,6 +302,29 @@ TEST(PcFamily, BoldForBrightAndCodePage437) {
   }
 }
 
+// A formula that fills row 1 to the last column: a PC terminal may wrap at
+// once there (ANSI.SYS does), so the next row is reached by its place; an
+// xterm-like one gets the line end it always got.
+TEST(PcFamily, AFullRowEndsByPlace) {
+  for (auto [name, after] : {std::pair{"pc3", "\x1b[2H"}, {"xterm", "\r\n"}}) {
+    SCOPED_TRACE(name);
+    term::Dir d;
+    std::string setup = term::DefaultSetup(), bp;
+    for (int k = 0; k < 6; k++) bp += "1234567890";
+    setup.replace(0, 61, "\x3c" + bp);
+    term::write_file(d.at("setup.dat"), setup);
+    Options o = term::In(d);
+    o.env = {std::string("TERM=") + name};
+    o.bold_bright = std::string(name) == "pc3";
+    Session s(o);
+    ASSERT_TRUE(MenuUp(s));
+    std::string out = term::Paint(s, "G", "Quit");
+    EXPECT_NE(out.find("1234567890123456789012345" + std::string(after)), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(s.row(1), "A Build Points formula   " + bp.substr(0, 55));
+    EXPECT_EQ(s.row(2), Pad("B Stat Bar               Nope!"));
+  }
+}
+
 // Typed bytes above 127 are code page 437 on an ANSI-BBS terminal: é
 // arrives as 0x82 and is stored so.
 TEST(PcFamily, TypedCodePage437IsStored) {
@@ -348,7 +371,7 @@ TEST(PcFamily, NoC1ControlFromStoredText) {
     ASSERT_TRUE(MenuUp(s));
     std::string node = term::Paint(s, "A", term::TITLE);
     bool c1 = false;
-    for (unsigned char b : node) c1 |= b >= 0x80 && b < 0xA0;
+    for (char b : node) c1 |= static_cast<unsigned char>(b) >= 0x80 && static_cast<unsigned char>(b) < 0xA0;
     EXPECT_EQ(c1, c.raw);
     EXPECT_EQ(s.text(28, 2, 4), c.shown);
     s.send("B\x9b" "A\x85x\r");

@@ -80,7 +80,7 @@ TEST(Glyphs, ControlsNeverReachTheTerminalRaw) {
     for (int b = 0; b < 256; b++) {
       std::string_view g = GLYPH(static_cast<unsigned char>(b), cs);
       ASSERT_FALSE(g.empty());
-      for (unsigned char c : g) EXPECT_FALSE(c < 32 || c == 127) << "byte " << b;
+      for (char c : g) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << "byte " << b;
       // An 8-bit terminal takes 128 to 159 as C1 controls: only an ANSI-BBS
       // one gets them raw.
       bool raw_c1 = g.size() == 1 && static_cast<unsigned char>(g[0]) >= 0x80 && static_cast<unsigned char>(g[0]) < 0xA0;
