@@ -27,11 +27,12 @@ static uint8_t &RECBYTE(int k) { return k < 5 ? CFG3.MANAREC[k] : CFG3.HPREC; }
 
 // The formula gets what is left of row 1 and no more: a longer one is cut at
 // the edge so that the rows below keep their places. Writing the last column
-// already moves the cursor to the next row, which then needs no line end.
+// already moves the cursor to the next row, which then needs no line end. A
+// narrower terminal than 80 columns shows part of the 80-column row.
 static void SHOWBP() {
   GOTOXY(26, 1);
   std::string_view bp = STR(CFG3.BP);
-  int room = SCREENWIDTH() - WHEREX() + 1;
+  int room = (SCREENWIDTH() < 80 ? 80 : SCREENWIDTH()) - WHEREX() + 1;
   if (room < 0) room = 0;
   if (bp.size() > static_cast<std::size_t>(room)) bp = bp.substr(0, static_cast<std::size_t>(room));
   WRITE(bp);

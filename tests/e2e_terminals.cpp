@@ -225,6 +225,28 @@ TEST(Sizes, ResizePaintsAgainToFit) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Shown on a narrow terminal, the formula's row is still the 80-column one:
+// widened, the terminal shows all of it.
+TEST(Sizes, WideningShowsTheWholeRow) {
+  term::Dir d;
+  std::string setup = term::DefaultSetup(), bp;
+  for (int k = 0; k < 6; k++) bp += "1234567890";
+  setup.replace(0, 61, "\x3c" + bp);
+  term::write_file(d.at("setup.dat"), setup);
+  Options o = term::In(d);
+  o.cols = 40;
+  o.rows = 12;
+  Session s(o);
+  ASSERT_TRUE(MenuUp(s));
+  s.send("G");
+  ASSERT_TRUE(s.wait_text(10, "Q Quit")) << s.screen();
+  EXPECT_EQ(s.row(1), "A Build Points formula   " + bp.substr(0, 15));
+  ASSERT_TRUE(s.wait_idle());
+  s.resize(80, 25);
+  ASSERT_TRUE(s.wait([&] { return s.row(1) == "A Build Points formula   " + bp.substr(0, 55); })) << s.screen();
+  EXPECT_EQ(s.row(2), Pad("B Stat Bar               Nope!"));
+}
+
 namespace {
 
 // The menu, the node screen and the delay field, each painted whole: the

@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       if (CFG.DOORTYPE < 3) SHOWS(28, 4, OWN(CFG.PATH));
       break;
     case 2: ROWS("MA  Q"); break;
-    case 3: ROWS("ABCDEFGH Q"); SHOWS(26, 1, OWN(CFG3.BP).substr(0, static_cast<std::size_t>(std::max(SCREENWIDTH() - 25, 0)))); break;
+    case 3: ROWS("ABCDEFGH Q"); SHOWS(26, 1, OWN(CFG3.BP).substr(0, static_cast<std::size_t>(LAYOUTW() - 25))); break;
   }
   OUTBUF.clear();
   char junk[256];
