@@ -2,8 +2,6 @@
 // (ANSI-BBS terminals and the Linux console) with bold for bright colours and
 // code page 437 both ways, NO_COLOR, and a real tmux.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <unistd.h>
 
 #include <chrono>

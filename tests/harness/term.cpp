@@ -14,14 +14,14 @@
 #include <utmp.h>
 #include <vterm.h>
 
-#include "cp437.h"
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "cp437.h"
 
 namespace term {
 
