@@ -8,8 +8,19 @@
 
 #include "cp437.h"
 
-// How bytes of the game's code page 437 texts meet the terminal.
-enum CHARSET { CS_UTF8, CS_CP437, CS_ASCII };
+// How bytes of the game's code page 437 texts meet the terminal. CS_CP437:
+// the bytes as they are, but 128 to 159 only where they are glyphs, not the
+// C1 controls an 8-bit terminal takes them for (CS_BBS, ANSI-BBS terminals).
+enum CHARSET { CS_UTF8, CS_CP437, CS_ASCII, CS_BBS };
+
+// The kind of terminal TERM names. The PC family (ANSI-BBS terminals and the
+// Linux console) may ignore the bright colours 90 to 97: it gets them as bold,
+// the ANSI.SYS way, and code page 437 unless the locale says UTF-8.
+enum TERMKIND { TK_OTHER, TK_LINUX, TK_BBS };
+TERMKIND TERMKIND_OF(const char *term);
+CHARSET CHARSET_FOR(TERMKIND kind, CHARSET locale);
+extern TERMKIND CONSOLE_TERM;
+extern bool CONSOLE_NOCOLOR;  // NO_COLOR set: no colour sequence at all
 
 void CONSOLE_INIT();                     // raw mode, signals, charset, size
 void CONSOLE_DONE();                     // flush and restore the terminal's mode
@@ -29,6 +40,8 @@ void WRITE(char c);
 void WRITELN(std::string_view s = {});
 int WHEREX();
 int WHEREY();
+// The terminal's size. The screens are laid out for 80x25: a smaller
+// terminal shows the top left part of that layout, and never scrolls.
 int SCREENWIDTH();
 int SCREENHEIGHT();
 

@@ -41,9 +41,33 @@ CHARSET CHARSET_OF_LOCALE() {
   return CHARSET_OF(codeset.c_str());
 }
 
+// Board software names its terminals in many ways; a name with a variant
+// after a dash ("pcansi-25", "linux-16color") is of its family too.
+TERMKIND TERMKIND_OF(const char *term) {
+  if (!term) return TK_OTHER;
+  std::string_view t(term);
+  auto is = [&](std::string_view name) {
+    return t.starts_with(name) && (t.size() == name.size() || t[name.size()] == '-');
+  };
+  if (is("linux")) return TK_LINUX;
+  for (std::string_view name : {"pc3", "ansi", "ansi-bbs", "pcansi", "scoansi", "cons25", "syncterm"})
+    if (is(name)) return TK_BBS;
+  return TK_OTHER;
+}
+
+// The PC family speaks code page 437 unless the locale says UTF-8; only the
+// ANSI-BBS terminals show 128 to 159 as glyphs, the Linux console outside
+// UTF-8 mode takes 0x9B as CSI.
+CHARSET CHARSET_FOR(TERMKIND kind, CHARSET locale) {
+  if (locale == CS_UTF8 || kind == TK_OTHER) return locale;
+  return kind == TK_BBS ? CS_BBS : CS_CP437;
+}
+
 std::string_view GLYPH(unsigned char b, CHARSET cs) {
   if (cs == CS_UTF8 || b == 0 || (b >= 32 && b < 127)) return CP437_UTF8(b);
-  if (cs == CS_CP437 && b >= 128) return {&RAW.b[b], 1};  // the terminal's own
+  // The terminal's own byte, unless an 8-bit terminal could take it for a
+  // C1 control.
+  if ((cs == CS_BBS && b >= 128) || (cs == CS_CP437 && b >= 160)) return {&RAW.b[b], 1};
   return b == 250 ? "." : "?";
 }
 

@@ -67,7 +67,12 @@ int DECODEKEY(KEYDEC &d, BYTESRC next, void *ctx) {
     return 27;
   }
   if (b < 128) return b;
-  if (d.cs == CS_CP437) return b;
+  if (b < 160 && d.cs != CS_UTF8 && d.cs != CS_BBS) {  // an 8-bit terminal's C1 control
+    if (b == 0x9B) return SKIPSEQ(d, next, ctx, '[');  // CSI: a whole sequence
+    if (b == 0x8F) return SKIPSEQ(d, next, ctx, 'O');  // SS3
+    return KEY_NONE;
+  }
+  if (d.cs == CS_CP437 || d.cs == CS_BBS) return b;
   if (d.cs == CS_UTF8 && b >= 0xC2 && b <= 0xF4) return UTF8(d, next, ctx, b);
   return KEY_NONE;
 }

@@ -1,5 +1,11 @@
 // Output: the console's own cursor, colours and a shadow of the screen, kept
 // in step with the terminal through ECMA-48 sequences collected in one buffer.
+//
+// The screens are laid out for 80x25. A terminal at least that big is the
+// layout itself: text wraps at its right edge and it scrolls at the bottom.
+// A smaller one is a window on the top left of the layout: the cursor, the
+// wrap and the shadow follow the layout, what falls outside the terminal is
+// left out, and nothing is sent that could wrap or scroll the terminal.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -8,10 +14,15 @@
 #include "console.h"
 #include "screen.h"
 
+TERMKIND CONSOLE_TERM = TK_OTHER;
+bool CONSOLE_NOCOLOR = false;
+
 namespace {
 const int MAXSIDE = 1000;
-int W = 80, H = 25;
-int CX = 1, CY = 1;        // the console's cursor
+int W = 80, H = 25;        // the terminal
+int LW = 80, LH = 25;      // the layout: the terminal, at least 80x25
+int CX = 1, CY = 1;        // the console's cursor, on the layout
+bool SYNC = true;          // on a window: the terminal's cursor is at (CX, CY)
 int FG = 7, BG = 0;        // colours for what is written next
 int TFG = -1, TBG = -1;    // colours in force on the terminal; -1 unknown
 // Output up to KEEP is sure to reach the terminal; KFG and KBG are the
@@ -27,26 +38,61 @@ void PUTS(std::string_view s) { OUTBUF.append(s); }
 
 void PUTNUM(int n) { OUTBUF += std::to_string(n); }
 
+bool WINDOW() { return W < LW || H < LH; }
+
+// On a window, the cells the terminal shows. Its bottom right one is left
+// out: an ANSI.SYS-like terminal scrolls as soon as it is written.
+bool SHOWN(int x, int y) { return x <= W && y <= H && (x < W || y < H); }
+
+CELL &AT(int x, int y) { return SHADOW[static_cast<std::size_t>((y - 1) * LW + x - 1)]; }
+
+void SGR(bool &first, int n) {
+  if (!first) PUTS(";");
+  first = false;
+  PUTNUM(n);
+}
+
 // Brings the terminal's colours to what is wanted; with needfg false only
-// the background matters (blanks, clearing).
+// the background matters (blanks, clearing). The PC family gets a bright
+// colour as bold and its base colour; only a reset ends bold there (ANSI.SYS
+// knows no SGR 22), so the background is sent again after it.
 void PEN(bool needfg) {
+  if (CONSOLE_NOCOLOR) return;
   bool fg = needfg && TFG != FG, bg = TBG != BG;
   if (!fg && !bg) return;
+  bool pc = CONSOLE_TERM != TK_OTHER;
+  // The first paint drops attributes left by the shell.
+  bool reset = TFG < 0 || TBG < 0 || (pc && fg && FG < 8 && TFG >= 8);
+  bool first = true;
   PUTS("\x1b[");
-  if (TFG < 0 || TBG < 0) {  // first paint: drop attributes left by the shell
-    PUTS("0;");
+  if (reset) {
+    SGR(first, 0);
     fg = bg = true;
   }
-  if (fg) {
-    PUTNUM(FG < 8 ? 30 + ANSI[FG] : 90 + ANSI[FG - 8]);
-    TFG = FG;
+  if (fg && pc) {
+    if (FG >= 8 && (reset || TFG < 8)) SGR(first, 1);
+    if (reset || (TFG & 7) != (FG & 7)) SGR(first, 30 + ANSI[FG & 7]);
+  } else if (fg) {
+    SGR(first, FG < 8 ? 30 + ANSI[FG] : 90 + ANSI[FG - 8]);
   }
-  if (fg && bg) PUTS(";");
+  if (fg) TFG = FG;
   if (bg) {
-    PUTNUM(40 + ANSI[BG]);
+    SGR(first, 40 + ANSI[BG]);
     TBG = BG;
   }
   PUTS("m");
+}
+
+// The terminal's cursor to the console's.
+void MOVE() {
+  PUTS("\x1b[");
+  if (CY > 1 || CX > 1) PUTNUM(CY);
+  if (CX > 1) {
+    PUTS(";");
+    PUTNUM(CX);
+  }
+  PUTS("H");
+  SYNC = true;
 }
 
 void SCROLL() {
@@ -55,7 +101,24 @@ void SCROLL() {
                                                      static_cast<uint8_t>(TBG < 0 ? BG : TBG)});
 }
 
+// On a window the layout never scrolls: a line end on its last row stays
+// there. The terminal's own line end is used only where it cannot scroll.
 void NEWLINE() {
+  if (WINDOW()) {
+    if (SYNC && CY < H) PUTS(CX == 1 ? "\n" : "\r\n");
+    else SYNC = false;
+    CX = 1;
+    if (CY < LH) CY++;
+    return;
+  }
+  // A PC terminal may wrap as soon as its last column is written (ANSI.SYS
+  // does): the next row is then reached by its place, not by a line end.
+  if (CONSOLE_TERM != TK_OTHER && CX > W && CY < H) {
+    CX = 1;
+    CY++;
+    MOVE();
+    return;
+  }
   PUTS(CX == 1 ? "\n" : "\r\n");
   CX = 1;
   if (CY < H) CY++;
@@ -74,18 +137,20 @@ void SCREEN_SIZE() {
     w = ws.ws_col < MAXSIDE ? ws.ws_col : MAXSIDE;
     h = ws.ws_row < MAXSIDE ? ws.ws_row : MAXSIDE;
   }
-  if (w != W || h != H) {
-    // What fits of the old screen stays, for a repaint at the new size.
-    std::vector<CELL> kept(static_cast<std::size_t>(w * h), CELL{' ', 7, 0});
-    for (int y = 0; y < h && y < H; y++)
-      for (int x = 0; x < w && x < W; x++)
-        kept[static_cast<std::size_t>(y * w + x)] = SHADOW[static_cast<std::size_t>(y * W + x)];
-    SHADOW.swap(kept);
-    W = w;
-    H = h;
-    CX = CX < W ? CX : W;
-    CY = CY < H ? CY : H;
-  }
+  if (w == W && h == H) return;
+  // The layout keeps what it shows where it fits, for the repaint.
+  int lw = w < 80 ? 80 : w, lh = h < 25 ? 25 : h;
+  std::vector<CELL> shadow(static_cast<std::size_t>(lw * lh), CELL{' ', 7, 0});
+  for (int y = 1; y <= lh && y <= LH; y++)
+    for (int x = 1; x <= lw && x <= LW; x++) shadow[static_cast<std::size_t>((y - 1) * lw + x - 1)] = AT(x, y);
+  SHADOW.swap(shadow);
+  W = w;
+  H = h;
+  LW = lw;
+  LH = lh;
+  if (CX > LW) CX = LW;
+  if (CY > LH) CY = LH;
+  SYNC = false;
 }
 
 // The terminal's own colours: the shell after the program inherits none.
@@ -120,30 +185,36 @@ void CLRSCR() {
   PUTS("\x1b[H\x1b[2J");
   SHADOW.assign(SHADOW.size(), CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)});
   CX = CY = 1;
+  SYNC = true;
 }
 
+// A place of the layout that a window does not show moves only the
+// console's cursor; the terminal's follows at the next write it shows.
 void GOTOXY(int x, int y) {
-  if (x < 1 || y < 1 || x > W || y > H || (x == CX && y == CY)) return;
-  PUTS("\x1b[");
-  if (y > 1 || x > 1) PUTNUM(y);
-  if (x > 1) {
-    PUTS(";");
-    PUTNUM(x);
-  }
-  PUTS("H");
+  if (x < 1 || y < 1 || x > LW || y > LH || (x == CX && y == CY && (SYNC || !WINDOW()))) return;
   CX = x;
   CY = y;
+  if (!WINDOW() || (x <= W && y <= H)) MOVE();
+  else SYNC = false;
 }
 
 void WRITE(char c) {
   auto b = static_cast<unsigned char>(c);
-  PEN(b != ' ');
-  PUTS(GLYPH(b, CONSOLE_CHARSET));
-  SHADOW[static_cast<std::size_t>((CY - 1) * W + CX - 1)] =
-      CELL{b, static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
+  AT(CX, CY) = CELL{b, static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
+  if (!WINDOW()) {
+    PEN(b != ' ');
+    PUTS(GLYPH(b, CONSOLE_CHARSET));
+  } else if (SHOWN(CX, CY)) {
+    if (!SYNC) MOVE();
+    PEN(b != ' ');
+    PUTS(GLYPH(b, CONSOLE_CHARSET));
+    SYNC = CX < W;  // at the edge a terminal wraps in its own way
+  } else {
+    SYNC = false;
+  }
   // Wrap at once, as the console's cursor does, so that the terminal's
   // deferred wrap never leaves the two out of step.
-  if (++CX > W) NEWLINE();
+  if (++CX > LW) NEWLINE();
 }
 
 void WRITE(std::string_view s) {
@@ -166,10 +237,11 @@ void REDRAW() {
   PEN(false);
   PUTS("\x1b[H\x1b[2J");
   CX = CY = 1;
+  SYNC = true;
   std::vector<CELL> screen = SHADOW;
   for (int r = 1; r <= H; r++) {
     int last = r == H ? W - 1 : W;
-    auto at = [&](int c) { return screen[static_cast<std::size_t>((r - 1) * W + c - 1)]; };
+    auto at = [&](int c) { return screen[static_cast<std::size_t>((r - 1) * LW + c - 1)]; };
     while (last > 0 && at(last).ch == ' ' && at(last).bg == 0) last--;
     GOTOXY(1, r);
     for (int c = 1; c <= last; c++) {
@@ -184,8 +256,8 @@ void REDRAW() {
 }
 
 CELL CELLAT(int x, int y) {
-  if (x < 1 || y < 1 || x > W || y > H) return CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
-  return SHADOW[static_cast<std::size_t>((y - 1) * W + x - 1)];
+  if (x < 1 || y < 1 || x > LW || y > LH) return CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
+  return AT(x, y);
 }
 
 void PUTCELL(int x, int y, CELL c) {

@@ -15,7 +15,7 @@
 static const int INPUT_ENDED = 1;
 
 static termios ORIG, RAWMODE;
-static volatile sig_atomic_t RAW = 0, RESUMED = 0;
+static volatile sig_atomic_t RAW = 0, RESUMED = 0, RESIZED = 0;
 static sigset_t WAITMASK;  // the signal mask while waiting for a key
 
 static void RESTORE() {
@@ -58,6 +58,8 @@ static void ONSTOP(int) {
 // Stopped by a signal no handler sees (SIGSTOP): the shell may have put
 // its own mode on the terminal, and the size may have changed.
 static void ONCONT(int) { RESUMED = 1; }
+// A new size: the screen is painted again to fit at the next wait for a key.
+static void ONRESIZE(int) { RESIZED = 1; }
 
 static std::chrono::steady_clock::time_point LASTFLUSH;
 
@@ -84,7 +86,10 @@ void FLUSHSOON() {
 }
 
 void CONSOLE_INIT() {
-  CONSOLE_CHARSET = CHARSET_OF_LOCALE();
+  CONSOLE_TERM = TERMKIND_OF(std::getenv("TERM"));
+  CONSOLE_CHARSET = CHARSET_FOR(CONSOLE_TERM, CHARSET_OF_LOCALE());
+  const char *nocolor = std::getenv("NO_COLOR");
+  CONSOLE_NOCOLOR = nocolor && *nocolor;
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);  // a full file system is an error to handle, not death
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) signal(sig, ONSIGNAL);
@@ -99,11 +104,16 @@ void CONSOLE_INIT() {
   sigemptyset(&cont.sa_mask);
   cont.sa_flags = SA_RESTART;  // a restore of the mode waiting for output goes on
   sigaction(SIGCONT, &cont, nullptr);
+  struct sigaction winch{};
+  winch.sa_handler = ONRESIZE;
+  sigaction(SIGWINCH, &winch, nullptr);
   sigset_t tstp;
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
+  sigaddset(&tstp, SIGWINCH);
   sigprocmask(SIG_BLOCK, &tstp, &WAITMASK);
   sigdelset(&WAITMASK, SIGTSTP);
+  sigdelset(&WAITMASK, SIGWINCH);
   SCREEN_SIZE();
   // Without a terminal there is no mode to set: keys are read as they come.
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;
@@ -137,6 +147,11 @@ static int INPOS = 0, INLEN = 0;
 
 static int NEXTBYTE(void *, int wait_ms) {
   while (INPOS == INLEN) {
+    if (RESIZED) {
+      RESIZED = 0;
+      SCREEN_SIZE();
+      RESUMED = 1;
+    }
     if (RESUMED) {
       RESUMED = 0;
       if (RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE);

@@ -27,11 +27,12 @@ static uint8_t &RECBYTE(int k) { return k < 5 ? CFG3.MANAREC[k] : CFG3.HPREC; }
 
 // The formula gets what is left of row 1 and no more: a longer one is cut at
 // the edge so that the rows below keep their places. Writing the last column
-// already moves the cursor to the next row, which then needs no line end.
+// already moves the cursor to the next row, which then needs no line end. A
+// narrower terminal than 80 columns shows part of the 80-column row.
 static void SHOWBP() {
   GOTOXY(26, 1);
   std::string_view bp = STR(CFG3.BP);
-  int room = SCREENWIDTH() - WHEREX() + 1;
+  int room = (SCREENWIDTH() < 80 ? 80 : SCREENWIDTH()) - WHEREX() + 1;
   if (room < 0) room = 0;
   if (bp.size() > static_cast<std::size_t>(room)) bp = bp.substr(0, static_cast<std::size_t>(room));
   WRITE(bp);
@@ -56,8 +57,15 @@ void PAINT4() {
   WRITELN();
 }
 
+// Help meant for the rows from top down to 25 moves up on a shorter terminal
+// just enough that its last row is the terminal's last.
+static int HELPROW(int top, int rows) {
+  int room = SCREENHEIGHT() - rows + 1;
+  return top < room ? top : room < 1 ? 1 : room;
+}
+
 static void EDITBP() {
-  GOTOXY(1, 22);
+  GOTOXY(1, HELPROW(22, 4));
   WRITELN("Form: First number : second number");
   WRITELN("Variables: L = user level");
   WRITELN("The first number is divided by the second one");
@@ -73,9 +81,10 @@ static void EDITBP() {
 // the setting keeps its value until a line in range comes.
 static void EDITREC(int k) {
   int row = 3 + k;
-  GOTOXY(1, 24);
+  int help = HELPROW(24, 2);
+  GOTOXY(1, help);
   WRITE(RECOVERIES[k].help);
-  GOTOXY(1, 25);
+  GOTOXY(1, help + 1);
   WRITE(RANGEHELP);
   uint32_t v;
   do {

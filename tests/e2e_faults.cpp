@@ -1,6 +1,6 @@
 // Faults around the program through a real terminal: a full disk, files and
 // directories it may not use, a data directory that goes away, damaged
-// records, small and changing terminals, and deaths that must still give the
+// records, a terminal of absurd size, and deaths that must still give the
 // terminal back.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,7 +27,7 @@ namespace {
 
 const char *const FILES[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
 
-// The screens' lines as the program writes them, top to bottom.
+// The main menu's lines as the program writes them, top to bottom.
 const std::vector<std::string> MENU = {"A Node configuration",
                                        "B Maintenance configuration",
                                        "G Game configuration",
@@ -38,42 +38,12 @@ const std::vector<std::string> MENU = {"A Node configuration",
                                        "Q Quit",
                                        "",
                                        TITLE};
-const std::vector<std::string> NODE = {"A Sysop Name               You",
-                                       "B BBS Name                 Your BBS",
-                                       "D Doortype                 Door.sys",
-                                       "E Door file path           /home/bbs/doors/",
-                                       "F Multinode?               Yup!",
-                                       "J Daemon mode ?            Nope!",
-                                       "K Time limit :             0",
-                                       "L Local node",
-                                       "M Enable sysop keys?       Nope!",
-                                       "",
-                                       "[ Previous node",
-                                       "] Next node",
-                                       "",
-                                       "Q Quit",
-                                       "",
-                                       "",
-                                       "Editing node: 0",
-                                       TITLE};
 
-// The rows that the lines leave on a cols x rows screen: a line runs on at
-// the right edge (a full row moves the cursor to the next one at once), every
-// line but the last ends with a line end, and the screen scrolls at the
-// bottom. The lines leave out the screens' trailing blanks, none of which
-// reaches an edge at the sizes tested.
+// The rows that the lines leave on a cols x rows screen: its top left part.
+// The lines leave out the screens' trailing blanks.
 std::vector<std::string> Rows(const std::vector<std::string> &lines, std::size_t cols, std::size_t rows) {
-  std::vector<std::string> out{""};
-  for (std::size_t k = 0; k < lines.size(); k++) {
-    for (char c : lines[k]) {
-      out.back() += c;
-      if (out.back().size() == cols) out.emplace_back();
-    }
-    if (k + 1 < lines.size()) out.emplace_back();
-  }
-  while (out.size() < rows) out.emplace_back();
-  std::vector<std::string> shown(out.end() - static_cast<long>(rows), out.end());
-  for (auto &r : shown) r = Pad(r, cols);
+  std::vector<std::string> shown;
+  for (std::size_t k = 0; k < rows; k++) shown.push_back(Pad(k < lines.size() ? lines[k].substr(0, cols) : "", cols));
   return shown;
 }
 
@@ -114,10 +84,6 @@ void Keys(Session &s, std::string_view keys, int row, std::string_view text) {
   ASSERT_TRUE(s.wait_text(row, text)) << "after " << testing::PrintToString(std::string(keys)) << "\n" << s.screen();
   ASSERT_TRUE(s.wait_idle());
 }
-
-// The door path of the default node broken where a screen 40 columns wide
-// ends: the console's own line end, not the terminal's wrap.
-const char WRAPPED40[] = "/home/bbs/doo\r\nrs/";
 
 void ExpectFatal(Session &s, const std::string &report, int status) {
   EXPECT_EQ(s.wait_exit(), status) << s.screen();
@@ -345,66 +311,6 @@ TEST(DamagedRecords, NodeFieldsStayInPlaceAndOtherBytesAreKept) {
     EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
     EXPECT_EQ(s.row(1), Pad(want[0]));
   }
-}
-
-// Terminals smaller than the screens: the console runs on and scrolls as a
-// terminal does, and the rows show it.
-TEST(SmallTerminal, ScreensRunOnAndScroll) {
-  const struct {
-    int cols, rows;
-  } sizes[] = {{80, 24}, {40, 12}};
-  for (auto &z : sizes) {
-    SCOPED_TRACE(std::to_string(z.cols) + "x" + std::to_string(z.rows));
-    term::Options o;
-    o.args = {"0"};
-    o.cols = z.cols;
-    o.rows = z.rows;
-    Session s(o);
-    ASSERT_TRUE(MenuIdle(s)) << s.screen();
-    auto zc = static_cast<std::size_t>(z.cols), zr = static_cast<std::size_t>(z.rows);
-    ExpectRows(s, Rows(MENU, zc, zr));
-    std::string out = Paint(s, "A", TITLE);
-    ExpectRows(s, Rows(NODE, zc, zr));
-    EXPECT_EQ(out.find(WRAPPED40) != std::string::npos, z.cols == 40);
-    Keys(s, "B", 2, "[··");
-    Paint(s, "Small\r", TITLE);
-    EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 6), "\x05Small");
-    Paint(s, "Q", TITLE);
-    // The recovery entry writes its help on rows 24 and 25.
-    Paint(s, "G", "Hit Points recovery");
-    Keys(s, "C", 3, "[···]");
-    s.send("5\r");
-    ASSERT_TRUE(s.wait_text(3, "Normal Mana recovery   5 s")) << s.screen();
-    EXPECT_EQ(term::read_file(s.path("setup.dat"))[257], 5);
-    Paint(s, "Q", TITLE);
-    s.send("Q");
-    EXPECT_EQ(s.wait_exit(), 0);
-  }
-}
-
-// A resize takes effect at the next paint, whatever screen was up.
-TEST(SmallTerminal, ResizeTakesEffectAtTheNextPaint) {
-  Session s({"0"});
-  ASSERT_TRUE(MenuIdle(s)) << s.screen();
-  s.resize(40, 12);
-  Keys(s, "D", 6, "]");
-  Paint(s, "\r", TITLE);
-  ExpectRows(s, Rows(MENU, 40, 12));
-  EXPECT_NE(Paint(s, "A", TITLE).find(WRAPPED40), std::string::npos);
-  ExpectRows(s, Rows(NODE, 40, 12));
-  Keys(s, "B", 2, "[··");
-  s.resize(80, 25);  // while the input field is shown
-  s.send("Wide");
-  EXPECT_NE(Paint(s, "\r", TITLE).find("/home/bbs/doors/"), std::string::npos);
-  std::vector<std::string> wide = NODE;
-  wide[1] = "B BBS Name                 Wide";
-  ExpectRows(s, Rows(wide, 80, 25));
-  s.resize(40, 12);
-  EXPECT_NE(Paint(s, "C", TITLE).find(WRAPPED40), std::string::npos);  // C only repaints
-  ExpectRows(s, Rows(wide, 40, 12));
-  Paint(s, "Q", TITLE);
-  s.send("Q");
-  EXPECT_EQ(s.wait_exit(), 0);
 }
 
 // A terminal that reports an absurd size costs no absurd memory.

@@ -92,18 +92,27 @@ TEST(KeyDecoder, Table) {
       {"\xc2\x85", {}, CS_UTF8},                      // a C1 control is refused
       {"\xc3" "a", {'a'}, CS_UTF8},                   // a broken character
       {"\x80\xff", {}, CS_UTF8},
-      {"\x82\xfa", {0x82, 0xfa}, CS_CP437},
+      {"\x82\xfa", {0x82, 0xfa}, CS_BBS},           // a BBS terminal sends é as 130
+      {"\x82\xfa", {0xfa}, CS_CP437},                // 130 is a C1 control there
+      {"\x9b" "A\x9b" "15~x", {'x'}, CS_CP437},       // CSI as one byte: an arrow, F5
+      {"\x8fP" "y", {'y'}, CS_CP437},                 // SS3 as one byte: F1
+      {"\x9b" "A", {}, CS_ASCII},
+      {"\x9b" "A", {0x9b, 'A'}, CS_BBS},              // a glyph there
       {"\xc3\xa9", {}, CS_ASCII},
   };
   for (auto &c : cases) EXPECT_EQ(Keys(c.in, c.cs), c.keys) << "input " << testing::PrintToString(c.in);
 }
 
 TEST(Glyphs, ControlsNeverReachTheTerminalRaw) {
-  for (CHARSET cs : {CS_UTF8, CS_CP437, CS_ASCII}) {
+  for (CHARSET cs : {CS_UTF8, CS_CP437, CS_ASCII, CS_BBS}) {
     for (int b = 0; b < 256; b++) {
       std::string_view g = GLYPH(static_cast<unsigned char>(b), cs);
       ASSERT_FALSE(g.empty());
       for (char c : g) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << "byte " << b;
+      // An 8-bit terminal takes 128 to 159 as C1 controls: only an ANSI-BBS
+      // one gets them raw.
+      bool raw_c1 = g.size() == 1 && static_cast<unsigned char>(g[0]) >= 0x80 && static_cast<unsigned char>(g[0]) < 0xA0;
+      EXPECT_EQ(raw_c1, cs == CS_BBS && b >= 0x80 && b < 0xA0) << "byte " << b << " charset " << cs;
       bool c1 = g.size() == 2 && static_cast<unsigned char>(g[0]) == 0xC2 &&
                 static_cast<unsigned char>(g[1]) < 0xA0;
       EXPECT_FALSE(c1) << "C1 control for byte " << b;
@@ -113,6 +122,9 @@ TEST(Glyphs, ControlsNeverReachTheTerminalRaw) {
   EXPECT_EQ(GLYPH(250, CS_ASCII), ".");
   EXPECT_EQ(GLYPH(0x82, CS_UTF8), "é");
   EXPECT_EQ(GLYPH(0x82, CS_ASCII), "?");
+  EXPECT_EQ(GLYPH(0x9b, CS_CP437), "?");
+  EXPECT_EQ(GLYPH(0xfa, CS_CP437), "\xfa");
+  EXPECT_EQ(GLYPH(0x9b, CS_BBS), "\x9b");
   EXPECT_EQ(CP437_OF(0xE9), 0x82);
 }
 
@@ -154,4 +166,22 @@ TEST(KeyDecoder, SplitSequences) {
       {{{0, "\xc3"}, {300, "\xa9"}}, {0x82}},                 // é in two packets
   };
   for (auto &c : cases) EXPECT_EQ(Keys(c.in), c.keys) << testing::PrintToString(c.in);
+}
+
+TEST(Glyphs, TerminalFamilyAndCharset) {
+  const struct {
+    const char *term;
+    TERMKIND kind;
+  } kinds[] = {{"xterm", TK_OTHER},  {"screen", TK_OTHER},   {"linux", TK_LINUX},  {"linux-16color", TK_LINUX},
+               {"pc3", TK_BBS},      {"ansi", TK_BBS},       {"ansi-bbs", TK_BBS}, {"pcansi-25", TK_BBS},
+               {"scoansi", TK_BBS},  {"cons25", TK_BBS},     {"syncterm", TK_BBS}, {"cons25l1", TK_OTHER},
+               {"ansiterm", TK_OTHER}, {"", TK_OTHER},       {nullptr, TK_OTHER}};
+  for (auto &k : kinds) EXPECT_EQ(TERMKIND_OF(k.term), k.kind) << (k.term ? k.term : "(unset)");
+  EXPECT_EQ(CHARSET_FOR(TK_BBS, CS_ASCII), CS_BBS);
+  EXPECT_EQ(CHARSET_FOR(TK_BBS, CS_CP437), CS_BBS);
+  EXPECT_EQ(CHARSET_FOR(TK_BBS, CS_UTF8), CS_UTF8);
+  EXPECT_EQ(CHARSET_FOR(TK_LINUX, CS_ASCII), CS_CP437);
+  EXPECT_EQ(CHARSET_FOR(TK_LINUX, CS_UTF8), CS_UTF8);
+  EXPECT_EQ(CHARSET_FOR(TK_OTHER, CS_ASCII), CS_ASCII);
+  EXPECT_EQ(CHARSET_FOR(TK_OTHER, CS_CP437), CS_CP437);
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   if (size == 0) return 0;
   Stream s{data + 1, size - 1, 0};
   KEYDEC d;
-  d.cs = static_cast<CHARSET>(data[0] % 3);
+  d.cs = static_cast<CHARSET>(data[0] % 4);
   std::size_t calls = 0;
   for (;;) {
     int k = DECODEKEY(d, Next, &s);

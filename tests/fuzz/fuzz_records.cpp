@@ -1,11 +1,14 @@
 // Each record loaded from any bytes and shown on its screen. The first byte
 // picks the screen (bits 0-1: main menu, node screen, maintenance screen,
-// game screen), the charset (bits 2-3) and the terminal's size (bits 4-7);
-// the rest is the record's file (a short one goes through the real load in a
-// scratch directory, which brings its bytes in and then sets the defaults).
-// The paint stays in the output buffer: it may hold no control but the
-// console's own sequences, and on a screen of at least 80x25 every text shows
-// its field's bytes and nothing more, with each row in its place. A
+// game screen), the terminal (bits 2-3: UTF-8, the Linux console in code page
+// 437, ASCII, an ANSI-BBS terminal) and its size (bits 4-7); the rest is the
+// record's file (a short one goes through the real load in a scratch
+// directory, which brings its bytes in and then sets the defaults). The paint
+// stays in the output buffer: it may hold no control but the console's own
+// sequences, no byte that an 8-bit terminal takes for a C1 control unless it
+// is an ANSI-BBS one, and on a terminal smaller than 80x25 nothing that
+// writes past its edge or scrolls it. Every text shows its field's bytes and
+// nothing more, with each row in its place of the 80x25 layout. A
 // pseudo-terminal stands in for fd 1, so the size can vary and any byte that
 // reaches it is caught.
 #include <fcntl.h>
@@ -46,36 +49,70 @@ void CLEANUP() {
 // 0x20 as ".").
 [[noreturn]] void FAIL(const char *what) {
   std::fprintf(stderr, "fuzz_records: %s\n", what);
-  for (int y = 1; y <= SCREENHEIGHT() && y <= 50; y++) {
+  for (int y = 1; y <= std::max(SCREENHEIGHT(), 25) && y <= 50; y++) {
     std::string row;
-    for (int x = 1; x <= SCREENWIDTH() && x <= 132; x++) row += static_cast<char>(CELLAT(x, y).ch < 32 ? '.' : CELLAT(x, y).ch);
+    for (int x = 1; x <= std::max(SCREENWIDTH(), 80) && x <= 132; x++) row += static_cast<char>(CELLAT(x, y).ch < 32 ? '.' : CELLAT(x, y).ch);
     std::fprintf(stderr, "%2d|%s|\n", y, row.c_str());
   }
   CLEANUP();
   std::abort();
 }
 
+// Where the terminal's cursor is, on a terminal smaller than the layout: a
+// character past the right edge or in the bottom right cell, or a line feed
+// on the last row, would wrap or scroll it. After a clear the cursor is home.
+struct WINDOWCHECK {
+  bool on = false;
+  int w = 80, h = 25, x = 1, y = 1;
+  void MOVE(std::string_view params) {
+    std::size_t semi = params.find(';');
+    y = semi == 0 || params.empty() ? 1 : std::atoi(std::string(params.substr(0, semi)).c_str());
+    x = semi == std::string_view::npos ? 1 : std::atoi(std::string(params.substr(semi + 1)).c_str());
+    if (on && (x < 1 || y < 1 || x > w || y > h)) FAIL("cursor placed off the terminal");
+  }
+  void CHAR() {
+    if (on && (x > w || (x == w && y == h))) FAIL("a write wraps or scrolls the terminal");
+    x++;
+  }
+  void LINEFEED() {
+    if (on && y >= h) FAIL("a line feed scrolls the terminal");
+    y++;
+  }
+};
+
 // ESC [ digits and ";" then m, H or J; CR and LF; printable bytes; above
 // 0x7F whole UTF-8 sequences without C1 controls, the terminal's own bytes
-// for code page 437, nothing for ASCII.
+// for code page 437 (128 to 159 only on an ANSI-BBS terminal), nothing for
+// ASCII.
 void CHECKBYTES(std::string_view o, CHARSET cs) {
+  WINDOWCHECK t;
+  t.on = SCREENWIDTH() < 80 || SCREENHEIGHT() < 25;
+  t.w = SCREENWIDTH();
+  t.h = SCREENHEIGHT();
   for (std::size_t k = 0; k < o.size();) {
     auto b = static_cast<unsigned char>(o[k]);
     if (b == 0x1B) {
       if (++k == o.size() || o[k] != '[') FAIL("ESC without [");
+      std::size_t from = k + 1;
       while (++k < o.size() && ((o[k] >= '0' && o[k] <= '9') || o[k] == ';')) {
       }
       if (k == o.size() || std::string_view("mHJ").find(o[k]) == std::string_view::npos) FAIL("foreign CSI");
+      if (o[k] == 'H') t.MOVE(o.substr(from, k - from));
       k++;
       continue;
     }
     if (b == '\r' || b == '\n' || (b >= 0x20 && b < 0x7F)) {
+      if (b == '\r') t.x = 1;
+      else if (b == '\n') t.LINEFEED();
+      else t.CHAR();
       k++;
       continue;
     }
     if (b < 0x80) FAIL("control byte");
     if (cs == CS_ASCII) FAIL("8-bit byte on an ASCII terminal");
-    if (cs == CS_CP437) {
+    if (cs == CS_CP437 || cs == CS_BBS) {
+      if (cs == CS_CP437 && b < 0xA0) FAIL("C1 control on an 8-bit terminal");
+      t.CHAR();
       k++;
       continue;
     }
@@ -90,6 +127,7 @@ void CHECKBYTES(std::string_view o, CHARSET cs) {
     const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) FAIL("bad UTF-8");
     if (cp < 0xA0) FAIL("C1 control");
+    t.CHAR();
     k += n;
   }
 }
@@ -100,9 +138,13 @@ std::string_view OWN(const SHORTSTR<N> &s) {
   return {s.S, std::min<std::size_t>(s.LEN, N)};
 }
 
+// The layout: the terminal, at least 80x25.
+int LAYOUTW() { return std::max(SCREENWIDTH(), 80); }
+int LAYOUTH() { return std::max(SCREENHEIGHT(), 25); }
+
 // Row y from column x on: exactly the bytes of text, then blanks to the edge.
 void SHOWS(int x, int y, std::string_view text) {
-  for (int c = x; c <= SCREENWIDTH(); c++) {
+  for (int c = x; c <= LAYOUTW(); c++) {
     auto k = static_cast<std::size_t>(c - x);
     auto want = static_cast<uint8_t>(k < text.size() ? text[k] : ' ');
     if (CELLAT(c, y).ch != want) FAIL("a field shows other bytes than its own");
@@ -111,7 +153,7 @@ void SHOWS(int x, int y, std::string_view text) {
 
 // The first column of every row: the screen's letters in their places.
 void ROWS(std::string_view firsts) {
-  for (int y = 1; y <= SCREENHEIGHT(); y++) {
+  for (int y = 1; y <= LAYOUTH(); y++) {
     auto k = static_cast<std::size_t>(y - 1);
     if (CELLAT(1, y).ch != (k < firsts.size() ? firsts[k] : ' ')) FAIL("a row out of place");
   }
@@ -135,7 +177,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   if (size == 0) return 0;
   int screen = data[0] & 3;
-  CHARSET cs = (data[0] >> 2 & 3) == 1 ? CS_CP437 : (data[0] >> 2 & 3) == 2 ? CS_ASCII : CS_UTF8;
+  const CHARSET CHARSETS[4] = {CS_UTF8, CS_CP437, CS_ASCII, CS_BBS};
+  const TERMKIND KINDS[4] = {TK_OTHER, TK_LINUX, TK_OTHER, TK_BBS};
+  CHARSET cs = CHARSETS[data[0] >> 2 & 3];
   static winsize last{};
   winsize ws{};
   ws.ws_col = SIZES[data[0] >> 4].w;
@@ -150,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   std::memset(rec, 0, n);
   I = 0;
   CONSOLE_CHARSET = cs;
+  CONSOLE_TERM = KINDS[data[0] >> 2 & 3];
   TEXTCOLOR(7);
   TEXTBACKGROUND(0);
   // A whole record is kept by the load just as read (a longer file's tail
@@ -176,21 +221,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   }
 
   CHECKBYTES(OUTBUF, cs);
-  if (SCREENWIDTH() >= 80 && SCREENHEIGHT() >= 25) {
-    switch (screen) {
-      case 0:
-        ROWS("ABGLRD Q U");
-        SHOWS(27, 6, CFG.DELAY ? std::to_string(CFG.DELAY) + " ms" : "Nope!");
-        break;
-      case 1:
-        ROWS("ABDEFJKLM [] Q  EU");
-        SHOWS(28, 1, OWN(CFG.SYSOPNAME));
-        SHOWS(28, 2, OWN(CFG.BBSNAME));
-        if (CFG.DOORTYPE < 3) SHOWS(28, 4, OWN(CFG.PATH));
-        break;
-      case 2: ROWS("MA  Q"); break;
-      case 3: ROWS("ABCDEFGH Q"); SHOWS(26, 1, OWN(CFG3.BP).substr(0, static_cast<std::size_t>(SCREENWIDTH() - 25))); break;
-    }
+  switch (screen) {
+    case 0:
+      ROWS("ABGLRD Q U");
+      SHOWS(27, 6, CFG.DELAY ? std::to_string(CFG.DELAY) + " ms" : "Nope!");
+      break;
+    case 1:
+      ROWS("ABDEFJKLM [] Q  EU");
+      SHOWS(28, 1, OWN(CFG.SYSOPNAME));
+      SHOWS(28, 2, OWN(CFG.BBSNAME));
+      if (CFG.DOORTYPE < 3) SHOWS(28, 4, OWN(CFG.PATH));
+      break;
+    case 2: ROWS("MA  Q"); break;
+    case 3: ROWS("ABCDEFGH Q"); SHOWS(26, 1, OWN(CFG3.BP).substr(0, static_cast<std::size_t>(LAYOUTW() - 25))); break;
   }
   OUTBUF.clear();
   char junk[256];

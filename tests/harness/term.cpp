@@ -21,6 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cp437.h"
+
 namespace term {
 
 namespace {
@@ -232,7 +234,19 @@ Session::Session(Options o) {
   vt_ = vterm_new(o.rows, o.cols);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
+  // A row leaving the top for the scrollback is a scroll.
+  static const VTermScreenCallbacks counter = [] {
+    VTermScreenCallbacks c{};
+    c.sb_pushline = [](int, const VTermScreenCell *, void *user) {
+      ++*static_cast<int *>(user);
+      return 0;
+    };
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &counter, &scrolls_);
   vterm_screen_reset(screen_, 1);
+  vterm_state_set_bold_highbright(vterm_obtain_state(vt_), o.bold_bright);
+  cp437_ = o.cp437;
 }
 
 Session::~Session() {
@@ -261,7 +275,17 @@ void Session::pump(int timeout_ms) {
     ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) break;
     out_.append(buf, static_cast<std::size_t>(n));
-    vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+    if (!cp437_) {
+      vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    std::string glyphs;
+    for (ssize_t k = 0; k < n; k++) {
+      auto b = static_cast<unsigned char>(buf[k]);
+      if (b < 0x80) glyphs += static_cast<char>(b);
+      else glyphs += CP437_UTF8(b);
+    }
+    vterm_input_write(vt_, glyphs.data(), glyphs.size());
   }
 }
 

@@ -26,6 +26,10 @@ struct Options {
   bool unprivileged = false;       // run the program as nobody (root ignores permissions)
   bool idle_child = false;         // wait_idle watches the program's child (under a tracer)
   std::function<void()> in_child;  // runs in the child just before exec
+  // A PC-family terminal: bold reads as bright, and with cp437 the bytes
+  // above 127 are code page 437 glyphs, as on an ANSI-BBS terminal.
+  bool bold_bright = false;
+  bool cp437 = false;
 };
 
 // A generous limit: the machines are shared and noisy.
@@ -61,6 +65,7 @@ class Session {
   int pen_bg() const;
   std::string screen() const;  // all rows, for failure messages
   std::string svg() const;     // the screen as a picture, in its colours
+  int scrolls() const { return scrolls_; }  // rows the terminal scrolled off its top
 
   const std::string &output() const { return out_; }  // every byte written so far
   std::size_t mark() const { return out_.size(); }
@@ -86,7 +91,8 @@ class Session {
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;  // wait status once the child has ended
-  bool own_dir_ = false, idle_child_ = false;
+  bool own_dir_ = false, idle_child_ = false, cp437_ = false;
+  int scrolls_ = 0;
   std::string dir_, out_;
   termios initial_{};
   VTerm *vt_ = nullptr;
