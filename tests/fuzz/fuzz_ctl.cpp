@@ -63,11 +63,16 @@ std::map<std::string, std::string> FILES() {
   return m;
 }
 
-// An empty directory of the given name, made current.
+// An empty directory of the given name, made current. The commands make
+// only plain files, so emptying it is a walk of one level.
 void FRESH(const char *name) {
   if (chdir(SCRATCH) != 0) std::abort();
-  std::string cmd = std::string("rm -rf ") + SCRATCH + "/" + name;
-  if (std::system(cmd.c_str()) != 0 || mkdir(name, 0755) != 0 || chdir(name) != 0) std::abort();
+  mkdir(name, 0755);
+  if (chdir(name) != 0) std::abort();
+  DIR *d = opendir(".");
+  while (dirent *e = readdir(d))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") unlinkat(dirfd(d), e->d_name, 0);
+  closedir(d);
 }
 
 [[noreturn]] void FAIL(const char *what, const std::string &a, const std::string &b) {
