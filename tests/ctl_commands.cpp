@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ctl.h"
+#include "ctlrun.h"
 #include "fixtures.h"
 
 using ctl::Ctl;
@@ -258,4 +258,17 @@ TEST(CtlCheck, NamesEachPlantedFault) {
   EXPECT_EQ(j[0]["problem"], "missing");
   EXPECT_EQ(j[1]["problem"], "short, 5 of 514 bytes");
   EXPECT_EQ(j[2]["field"], "node 5");
+}
+
+// A name that would act on a terminal is listed quoted, its controls escaped.
+TEST(CtlReset, ListsNamesSafely) {
+  term::Dir d;
+  term::write_file(d.at("a\x1b[2J.nws"), "x");
+  term::write_file(d.at("plain.npl"), "x");
+  ctl::Result r = Ctl(d.path, {"reset", "--dry-run"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\"a\\x1B[2J.nws\"\nplain.npl\n");
+  r = Ctl(d.path, {"reset", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Snapshot(d.path).empty());
 }

@@ -2,7 +2,7 @@
 // status 2 (3 for a file it cannot use), and not one byte changed.
 #include <gtest/gtest.h>
 
-#include "ctl.h"
+#include "ctlrun.h"
 #include "fixtures.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "ctl.h"
+#include "ctlrun.h"
 #include "fixtures.h"
 
 using ctl::Ctl;

@@ -90,12 +90,20 @@ int CARRY(const std::string &from, const std::string &to) {
   return unlink(from.c_str()) == 0 ? 0 : errno;
 }
 
+// A name as listed, unless a byte of it would act on a terminal: then
+// quoted, with those bytes escaped.
+std::string SHOWN(const std::string &name) {
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return QUOTE(name);
+  return name;
+}
+
 }  // namespace
 
 int CMD_RESET(std::string &out, bool dry, bool yes, const std::string *backup) {
   std::vector<std::string> files = RESETFILES();
   if (dry) {
-    for (auto &f : files) out += f + "\n";
+    for (auto &f : files) out += SHOWN(f) + "\n";
     return EXIT_OK;
   }
   if (!yes) {
@@ -110,7 +118,7 @@ int CMD_RESET(std::string &out, bool dry, bool yes, const std::string *backup) {
       std::string to = *backup + "/" + f;
       struct stat st;
       if (lstat(to.c_str(), &st) == 0) {
-        ERR(to + ": already there; nothing moved");
+        ERR(SHOWN(to) + ": already there; nothing moved");
         return EXIT_USAGE;
       }
     }
@@ -130,7 +138,7 @@ int CMD_RESET(std::string &out, bool dry, bool yes, const std::string *backup) {
       err = errno;
     }
     if (err) {
-      ERR(f + ": " + ERRNOTEXT(err));
+      ERR(SHOWN(f) + ": " + ERRNOTEXT(err));
       status = EXIT_FILE;
     }
   }
