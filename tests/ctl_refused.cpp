@@ -1,6 +1,7 @@
 // Every input umbrctl refuses: a message naming field, value and limit,
 // status 2 (3 for a file it cannot use), and not one byte changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ctlrun.h"
 #include "fixtures.h"
@@ -152,4 +153,18 @@ TEST(CtlRefused, AllOrNothing) {
   Expect({{"set", "0-99", "bbs-name=Good", "sysop-name=Ada", "time-limit=70000"}, "time-limit", 2});
   Expect({{"import", "-"}, "node.50.delay", 2},
          "[node.3]\nbbs-name = \"Good\"\n[node.50]\ndelay = 65536\n[game]\nstat-bar = true\n");
+}
+
+// A file that cannot be read stops the command before its first write.
+TEST(CtlRefused, UnreadableFileStopsBeforeAnyWrite) {
+  Data d;
+  ASSERT_EQ(mkdir(d.at("umbr5.dat").c_str(), 0755), 0);
+  auto before = ctl::Snapshot(d.path);
+  ctl::Result r = ctl::Ctl(d.path, {"set", "1-5", "bbs-name=New"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "umbrctl: umbr5.dat: unreadable, error 21 (Is a directory); nothing written\n");
+  EXPECT_EQ(ctl::Snapshot(d.path), before);
+  r = ctl::Ctl(d.path, {"import", "-"}, "[node.1]\nbbs-name = \"New\"\n[node.5]\ndaemon = true\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(ctl::Snapshot(d.path), before);
 }

@@ -68,6 +68,11 @@ int main(int argc, char **argv) {
   reset->add_flag("--yes", yes, "really delete (or move) them");
   reset->add_option("--backup", backup, "move them into DIR, created when missing")->option_text("DIR");
   for (auto *c : {show, get, set, copy, check, exp, imp, lock, reset}) c->footer(EXITS);
+  std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
+                       "Node fields: " + FIELDNAMES(NODEKIND) + ".\nGame fields: " + FIELDNAMES(GAMEKIND) +
+                       ".\nMaint fields: " + FIELDNAMES(MAINTKIND) + ".\n" + EXITS;
+  set->footer(fields);
+  get->footer(fields);
 
   try {
     app.parse(argc, argv);
