@@ -272,3 +272,25 @@ TEST(CtlReset, ListsNamesSafely) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Snapshot(d.path).empty());
 }
+
+// The reading commands in an empty directory: every file shown missing,
+// and still nothing there afterwards; -C works on another directory.
+TEST(CtlShow, EmptyDirectoryStaysEmpty) {
+  term::Dir d;
+  ASSERT_EQ(mkdir(d.at("sub").c_str(), 0755), 0);
+  for (auto args : std::vector<std::vector<std::string>>{
+           {"-C", "sub", "show"}, {"-C", "sub", "show", "0-3", "--json"}, {"-C", "sub", "check"},
+           {"-C", "sub", "export", "5"}, {"-C", "sub", "reset", "--dry-run"}, {"-C", "sub", "import", "--dry-run", "-"}}) {
+    ctl::Result r = Ctl(d.path, args, "[node.1]\nbbs-name = \"x\"\n");
+    EXPECT_EQ(r.err, "") << args[2];
+    EXPECT_TRUE(Snapshot(d.at("sub")).empty()) << args[2];
+  }
+  EXPECT_NE(Ctl(d.path, {"-C", "sub", "show"}).out.find("lock (lockfile.lck): missing\n"), std::string::npos);
+  EXPECT_EQ(Ctl(d.path, {"-C", "sub", "export", "5"}).out,
+            "# Umbravel configuration, written by umbrctl export; umbrctl import applies it.\n\n"
+            "# game: setup.dat missing, not exported\n\n# maint: maint.dat missing, not exported\n\n"
+            "# node.5: umbr5.dat missing, not exported\n");
+  ASSERT_EQ(Ctl(d.path, {"-C", "sub", "set", "2", "delay=9"}).status, 0);
+  EXPECT_EQ(Snapshot(d.at("sub")).size(), 1u);
+  EXPECT_EQ(Snapshot(d.path).size(), 1u);  // only sub
+}
