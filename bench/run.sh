@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds a release umbrsetup and its benchmark, and prints the figures.
+# Builds a release umbrsetup and umbrctl and their benchmarks, and prints the
+# figures.
 #   bench/run.sh [FILES]   FILES: news files for the reset figure (100000)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,5 +14,7 @@ if [ -n "$need" ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $need >/dev/null
 fi
 cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DUMBR_TESTS=ON -DUMBR_BENCH=ON >/dev/null
-cmake --build "$top/build-bench" -j "$(nproc)" --target umbrbench >/dev/null
-exec "$top/build-bench/bench/umbrbench" "$@"
+cmake --build "$top/build-bench" -j "$(nproc)" --target umbrbench umbrctlbench >/dev/null
+"$top/build-bench/bench/umbrbench" "$@"
+echo
+exec "$top/build-bench/bench/umbrctlbench"

@@ -2,13 +2,10 @@
 // Failures are silent; every attempt still shows its dot.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "console.h"
-#include "match.h"
+#include "resetset.h"
 #include "setup.h"
 
 static void DOT() {
@@ -16,19 +13,14 @@ static void DOT() {
   FLUSHSOON();
 }
 
-// Each entry is judged and deleted through the directory handle by the name
-// the listing gave: a link counts by what it names and goes itself, a
-// dangling one is passed over.
+// Each entry is deleted through the directory handle by the name the
+// listing gave, the moment the listing gives it.
 static void SEARCH(std::string_view label, const char *pattern) {
   WRITE(label);
   if (DIR *d = opendir(".")) {
     int fd = dirfd(d);
     while (dirent *e = readdir(d)) {
-      if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..") || !MATCH(pattern, e->d_name)) continue;
-      // Only a link can name nothing: any other entry qualifies as listed.
-      struct stat st;
-      bool link = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
-      if (link && fstatat(fd, e->d_name, &st, 0) != 0) continue;
+      if (!RESETQUALIFIES(fd, e, pattern)) continue;
       unlinkat(fd, e->d_name, 0);
       DOT();
     }
@@ -41,24 +33,24 @@ static void SEARCH(std::string_view label, const char *pattern) {
 void RESETALL() {
   CLRSCR();
   WRITE("Removing User files [  ]");
-  unlink("users.dat");
+  unlink(RESETFIXED[0]);
   GOTOXY(22, 1);
   DOT();
-  unlink("users.idx");
+  unlink(RESETFIXED[1]);
   DOT();
   WRITELN("] Done");
   WRITE("Removing E-Mails [   ]");
-  unlink("email.jdt");
+  unlink(RESETFIXED[2]);
   GOTOXY(19, 2);
   DOT();
-  for (const char *name : {"email.jdx", "email.jhr", "email.jlr"}) {
-    unlink(name);
+  for (int k = 3; k < 6; k++) {
+    unlink(RESETFIXED[k]);
     DOT();
   }
   WRITE("] ");
   WRITELN("Done!");
-  SEARCH("Removing News Files [", "*.nws");
-  SEARCH("Removing No Play Files [", "*.npl");
-  SEARCH("Removing Cities files [", "cities?.dat");
+  SEARCH("Removing News Files [", RESETPATTERNS[0]);
+  SEARCH("Removing No Play Files [", RESETPATTERNS[1]);
+  SEARCH("Removing Cities files [", RESETPATTERNS[2]);
   KEEPOUTPUT();  // the finished rows go out with the menu that follows
 }

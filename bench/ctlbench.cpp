@@ -1,0 +1,79 @@
+// umbrctl over 10,000 node files, each figure beside cat reading the same
+// files in the same run (runs alternate, the median of each is taken):
+//   1. show --json                 (target: <= 1.5x the cat)
+//   2. set 0-9999 bbs-name=X       (target: <= 3x the cat); the value
+//      alternates, so that every run rewrites all 10,000 files
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const int NODES = 10000, RUNS = 21;
+
+// Milliseconds for one run of argv in dir, its output to /dev/null.
+double Time(const std::string &dir, std::vector<std::string> args) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string here = get_current_dir_name();
+  if (chdir(dir.c_str()) != 0) return -1;
+  auto t0 = Clock::now();
+  pid_t pid;
+  int st = -1;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) waitpid(pid, &st, 0);
+  auto t1 = Clock::now();
+  if (chdir(here.c_str()) != 0) return -1;
+  posix_spawn_file_actions_destroy(&fa);
+  if (st != 0) std::fprintf(stderr, "%s: status %d\n", args[0].c_str(), st);
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  char tmpl[] = "/tmp/umbrctl-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string dir = tmpl;
+  const std::string ctl = UMBRCTL_PATH;
+  const std::vector<std::string> cat = {"/bin/sh", "-c", "cat umbr*.dat >/dev/null"};
+  // The files as umbrsetup would leave them, lock table and all.
+  if (Time(dir, {ctl, "set", "0-" + std::to_string(NODES - 1), "sysop-name=Ada"}) < 0 ||
+      Time(dir, {ctl, "set", "game", "stat-bar=no"}) < 0 || Time(dir, {ctl, "set", "maint", "heal-everything=yes"}) < 0 ||
+      Time(dir, {ctl, "lock"}) < 0)
+    return 1;
+
+  std::printf("umbrctl benchmark: %d node files, median of %d runs each\n\n", NODES, RUNS);
+  std::vector<double> c1, show, c2, set;
+  for (int k = 0; k < RUNS; k++) {
+    c1.push_back(Time(dir, cat));
+    show.push_back(Time(dir, {ctl, "show", "--json"}));
+  }
+  for (int k = 0; k < RUNS; k++) {
+    c2.push_back(Time(dir, cat));
+    set.push_back(Time(dir, {ctl, "set", "0-" + std::to_string(NODES - 1), k % 2 ? "bbs-name=X" : "bbs-name=Y"}));
+  }
+  double a = Median(c1), b = Median(show), c = Median(c2), d = Median(set);
+  std::printf("1. show --json               %7.1f ms; cat umbr*.dat %6.1f ms: %.2fx (target <= 1.5x)\n", b, a, b / a);
+  std::printf("2. set 0-9999 bbs-name=X     %7.1f ms; cat umbr*.dat %6.1f ms: %.2fx (target <= 3x)\n", d, c, d / c);
+  std::string rm = "rm -rf " + dir;
+  return std::system(rm.c_str()) == 0 ? 0 : 1;
+}

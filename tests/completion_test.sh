@@ -1,0 +1,35 @@
+#!/bin/bash
+# The bash completion offers umbrctl's commands, options and field names.
+# Needs bash-completion's own functions; status 77 (skipped) without them.
+set -u
+lib=/usr/share/bash-completion/bash_completion
+[ -f "$lib" ] || exit 77
+# shellcheck disable=SC1090
+source "$lib"
+# shellcheck disable=SC1090
+source "$1"
+compopt() { :; }  # only meaningful inside a real completion
+fails=0
+expect() {  # the words typed so far, then the offers expected
+  local line=$1 want=$2
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  read -ra COMP_WORDS <<<"$line"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _umbrctl
+  if [ "${COMPREPLY[*]}" != "$want" ]; then
+    echo "\"$line\": got \"${COMPREPLY[*]}\", want \"$want\""
+    fails=1
+  fi
+}
+expect "umbrctl s" "show set"
+expect "umbrctl -C /tmp ch" "check"
+expect "umbrctl set 1-32 bbs" "bbs-name="
+expect "umbrctl set game mana-recovery-o" "mana-recovery-opposite-alignment= mana-recovery-own-god="
+expect "umbrctl set maint " "heal-everything= filler-1= reserved= filler-2="
+expect "umbrctl get 3 sysop" "sysop-name sysop-keys"
+expect "umbrctl set 3 door-type=do" "door.sys doorfile.sr"
+expect "umbrctl reset --b" "--backup"
+exit $fails

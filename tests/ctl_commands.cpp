@@ -1,0 +1,296 @@
+// umbrctl's commands on real files: what each writes, byte for byte, and
+// that the reading ones write nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ctlrun.h"
+#include "fixtures.h"
+
+using ctl::Ctl;
+using ctl::Snapshot;
+
+namespace {
+
+std::string Pattern(std::size_t n, int seed) {
+  std::string t(n, '\0');
+  for (std::size_t k = 0; k < n; k++) t[k] = static_cast<char>(k * 13 + static_cast<std::size_t>(seed));
+  return t;
+}
+
+// A node record with every odd byte the rules allow to be stored: door
+// type 7, flag 2, a text tail, reserved bytes, a damaged length byte.
+std::string OddRec() {
+  std::string r = term::DefaultRec();
+  r[21] = 7;           // door type
+  r[145] = 2;          // daemon
+  r[22 + 1 + 20] = 'T';  // a byte past the BBS name's length
+  r[192] = '\x5a';     // reserved
+  r[63] = 50;          // the sysop name's length past its field
+  return r;
+}
+
+}  // namespace
+
+TEST(CtlSet, AcceptedValues) {
+  const struct {
+    std::string assign;
+    std::size_t off;
+    std::string bytes;
+    std::size_t off2 = 0;
+    std::string bytes2 = "";
+  } cases[] = {
+      {"daemon=yes", 145, "\x01"}, {"daemon=ON", 145, "\x01"}, {"daemon=true", 145, "\x01"},
+      {"daemon=1", 145, "\x01"},   {"multinode=no", 141, std::string(1, '\0')},
+      {"multinode=Off", 141, std::string(1, '\0')}, {"multinode=false", 141, std::string(1, '\0')},
+      {"multinode=0", 141, std::string(1, '\0')},
+      {"door-type=doorfile.sr", 21, "\x02"}, {"door-type=Local", 21, "\x03"}, {"door-type=1", 21, "\x01"},
+      {"door-type=internal", 21, "\x04", 146, "\x01"},  // WFC as the chooser sets it
+      {"door-type=4", 21, "\x04", 146, "\x01"},
+      {"time-limit=65535", 189, "\xff\xff"}, {"delay=258", 142, "\x02\x01"},
+      {"door-path=/tmp", 100, "\x05/tmp/"}, {"door-path=", 100, "\x01/"}, {"door-path=/x/", 100, "\x03/x/"},
+      {"door-path=/" + std::string(39, 'p'), 100, "\x28/" + std::string(39, 'p')},  // no room for "/"
+      {"bbs-name=" + std::string(40, 'b'), 22, "\x28" + std::string(40, 'b')},
+      {"bbs-name=", 22, std::string(1, '\0')},
+      {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", 63, "\x08J\x82r\x93me \xb0"},
+      {"sysop-name=\xe2\x98\xba\xe2\x8c\x82\xc2\xa0", 63, "\x03\x01\x7f\xff"},  // glyphs of 1, 127, 255
+      {"reserved=0a", 192, std::string("\x0a\0", 2)},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.assign);
+    term::Dir d;
+    std::string rec = term::DefaultRec();
+    term::write_file(d.at("umbr1.dat"), rec);
+    ctl::Result r = Ctl(d.path, {"set", "1", c.assign});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    rec.replace(c.off, c.bytes.size(), c.bytes);
+    rec.replace(c.off2, c.bytes2.size(), c.bytes2);
+    EXPECT_EQ(term::read_file(d.at("umbr1.dat")), rec);
+  }
+}
+
+TEST(CtlSet, MissingNodesGetDefaultsFirst) {
+  term::Dir d;
+  term::write_file(d.at("umbr3.dat"), Pattern(300, 3));  // longer: keeps its tail
+  term::write_file(d.at("umbr4.dat"), Pattern(150, 4));  // short: WFC stays, as umbrsetup loads it
+  ctl::Result r = Ctl(d.path, {"set", "2-5", "bbs-name=Night Owl BBS", "sysop-name=Ada"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string want = term::DefaultRec();
+  want.replace(22, 14, "\x0dNight Owl BBS");
+  want.replace(63, 4, "\x03" "Ada");
+  for (int n : {2, 5}) EXPECT_EQ(term::read_file(d.at("umbr" + std::to_string(n) + ".dat")), want);
+  std::string three = Pattern(300, 3);
+  three.replace(22, 14, "\x0dNight Owl BBS");
+  three.replace(63, 4, "\x03" "Ada");
+  EXPECT_EQ(term::read_file(d.at("umbr3.dat")), three);
+  // As umbrsetup loads a short file: its bytes, then the defaults over
+  // them, so its WFC stays.
+  std::string four = term::read_file(d.at("umbr4.dat"));
+  ASSERT_EQ(four.size(), 194u);
+  EXPECT_EQ(four.substr(22, 14), "\x0dNight Owl BBS");
+  EXPECT_EQ(four.substr(100, 17), "\x10/home/bbs/doors/");
+  EXPECT_EQ(four[146], Pattern(150, 4)[146]);
+  EXPECT_EQ(four.substr(189), std::string(5, '\0'));
+  EXPECT_FALSE(term::exists(d.at("lockfile.lck")));  // set leaves the lock table alone
+  EXPECT_FALSE(term::exists(d.at("umbr1.dat")));
+}
+
+TEST(CtlSet, OddBytesStayUnlessTheirFieldIsSet) {
+  term::Dir d;
+  term::write_file(d.at("umbr1.dat"), OddRec());
+  ASSERT_EQ(Ctl(d.path, {"set", "1", "time-limit=5"}).status, 0);
+  std::string want = OddRec();
+  want[189] = 5;
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), want);
+  ASSERT_EQ(Ctl(d.path, {"set", "1", "daemon=no", "door-type=local", "sysop-name=Bo"}).status, 0);
+  want[145] = 0;
+  want[21] = 3;
+  want.replace(63, 3, "\x02" "Bo");
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), want);
+}
+
+TEST(CtlSet, GameAndMaint) {
+  term::Dir d;
+  term::write_file(d.at("maint.dat"), Pattern(600, 5));
+  ASSERT_EQ(Ctl(d.path, {"set", "game", "bp-formula=2L:9", "mana-recovery-own-god=255", "stat-bar=yes"}).status, 0);
+  std::string g = term::DefaultSetup();
+  g.replace(0, 5, "\x04" "2L:9");
+  g[256] = 1;
+  g[261] = '\xff';
+  EXPECT_EQ(term::read_file(d.at("setup.dat")), g);
+  ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=no"}).status, 0);
+  std::string m = Pattern(600, 5);
+  m[0] = 0;
+  EXPECT_EQ(term::read_file(d.at("maint.dat")), m);
+}
+
+TEST(CtlCopy, WholeRecordOntoEachNode) {
+  term::Dir d;
+  term::write_file(d.at("umbr1.dat"), OddRec());
+  term::write_file(d.at("umbr2.dat"), Pattern(250, 2));
+  term::write_file(d.at("lockfile.lck"), std::string(256, '\0'));
+  ASSERT_EQ(Ctl(d.path, {"copy", "1", "2,-3"}).status, 0);
+  EXPECT_EQ(term::read_file(d.at("umbr-3.dat")), OddRec());
+  EXPECT_EQ(term::read_file(d.at("umbr2.dat")), OddRec() + Pattern(250, 2).substr(194));
+  EXPECT_EQ(term::read_file(d.at("lockfile.lck")), std::string(256, '\0'));
+}
+
+TEST(CtlShow, ReadsOnly) {
+  term::Dir d;
+  term::write_file(d.at("umbr1.dat"), OddRec());
+  term::write_file(d.at("umbr2.dat"), Pattern(100, 2));  // short
+  term::write_file(d.at("umbr007.dat"), term::DefaultRec());  // not a node's name
+  term::write_file(d.at("setup.dat"), term::DefaultSetup());
+  std::string lock(256, '\0');
+  lock[1] = lock[9] = lock[10] = lock[11] = 1;
+  term::write_file(d.at("lockfile.lck"), lock);
+  auto before = Snapshot(d.path);
+  ctl::Result r = Ctl(d.path, {"show"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("node  sysop-name", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n1     You   "), std::string::npos) << r.out;
+  std::size_t at = r.out.find("\n1 ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::string row = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1), words;
+  for (char c : row)
+    if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
+  EXPECT_EQ(words, "1 You Your BBS 7 /home/bbs/doors/ yes 2 0 no 0");
+  EXPECT_NE(r.out.find("\n2     umbr2.dat: short, 100 of 194 bytes\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\n7 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  bp-formula" + std::string(24, ' ') + "L:7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("maint (maint.dat): missing\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("lock (lockfile.lck): marks 1,9-11\n"), std::string::npos) << r.out;
+
+  r = Ctl(d.path, {"show", "1,3", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["nodes"][0]["door-type"], 7);
+  EXPECT_EQ(j["nodes"][0]["daemon"], 2);
+  EXPECT_EQ(j["nodes"][0]["multinode"], true);
+  EXPECT_EQ(j["nodes"][0]["sysop-name"], "You" + std::string(33, ' '));  // clamped to 36
+  EXPECT_EQ(j["nodes"][0]["reserved"], "5a");
+  EXPECT_EQ(j["nodes"][1]["file-state"], "missing");
+  EXPECT_EQ(j["game"]["mana-recovery-opposite-alignment"], 15);
+  EXPECT_EQ(j["maint"]["file-state"], "missing");
+  EXPECT_EQ(j["lock"]["nodes"], nlohmann::json({1, 9, 10, 11}));
+
+  EXPECT_EQ(Ctl(d.path, {"get", "1", "door-type"}).out, "7\n");
+  EXPECT_EQ(Ctl(d.path, {"get", "game", "hp-recovery"}).out, "9\n");
+  EXPECT_EQ(Snapshot(d.path), before);
+}
+
+TEST(CtlLock, SameTableAndErrorsAsTheMenu) {
+  term::Dir d;
+  for (int n : {0, 1, 7, 255, 300, -1}) term::write_file(d.at("umbr" + std::to_string(n) + ".dat"), "x");
+  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
+  std::string want(256, '\0');
+  want[0] = want[1] = want[7] = want[255] = 1;
+  EXPECT_EQ(term::read_file(d.at("lockfile.lck")), want);
+
+  // A lock file that cannot be written: the report and number of umbrsetup.
+  term::Dir e;
+  ASSERT_EQ(mkdir(e.at("lockfile.lck").c_str(), 0755), 0);
+  ctl::Result r = Ctl(e.path, {"lock"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "umbrctl: lockfile.lck: create: error 21 (Is a directory)\n");
+}
+
+TEST(CtlCheck, NamesEachPlantedFault) {
+  term::Dir d;
+  ASSERT_EQ(mkdir(d.at("doors").c_str(), 0755), 0);
+  auto setup = [&] {
+    ASSERT_EQ(Ctl(d.path, {"set", "0-3", "door-path=doors"}).status, 0);
+    ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=no"}).status, 0);
+    ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
+    ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
+  };
+  setup();
+  ctl::Result r = Ctl(d.path, {"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "");
+  const struct {
+    const char *file;
+    std::size_t off;
+    std::string bytes;
+    const char *line;
+  } cases[] = {
+      {"umbr1.dat", 21, "\x07", "umbr1.dat: door-type: door type 7, outside 1 to 4\n"},
+      {"umbr1.dat", 21, std::string(1, '\0'), "umbr1.dat: door-type: door type 0, outside 1 to 4\n"},
+      {"umbr2.dat", 145, "\x02", "umbr2.dat: daemon: flag byte 2, not 0 or 1\n"},
+      {"umbr2.dat", 146, "\xff", "umbr2.dat: wfc: flag byte 255, not 0 or 1\n"},
+      {"umbr3.dat", 22, "\x29", "umbr3.dat: bbs-name: damaged length byte 41, past the field's maximum of 40\n"},
+      {"umbr3.dat", 100, "\x04/no/", "umbr3.dat: door-path: directory \"/no/\" does not exist\n"},
+      {"setup.dat", 0, "\x03L:0", "setup.dat: bp-formula: \"L:0\": divides by zero\n"},
+      {"setup.dat", 0, "\x03L;7", "setup.dat: bp-formula: \"L;7\": the game cannot read it"},
+      {"setup.dat", 0, std::string(1, '\0'), "setup.dat: bp-formula: \"\": the game cannot read it"},
+      {"setup.dat", 256, "\x03", "setup.dat: stat-bar: flag byte 3, not 0 or 1\n"},
+      {"maint.dat", 0, "\x07", "maint.dat: heal-everything: flag byte 7, not 0 or 1\n"},
+      {"lockfile.lck", 2, "\x01", "lockfile.lck: node 2: not marked, but umbr2.dat is there; umbrctl lock brings the table in step\n"},
+      {"lockfile.lck", 9, "\x01", "lockfile.lck: node 9: marked, but umbr9.dat is missing"},
+      {"lockfile.lck", 3, "\x02", "lockfile.lck: node 3: flag byte 2, not 0 or 1; umbrctl lock"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string path = d.at(c.file), old = term::read_file(path);
+    std::string bad = old;
+    if (std::string(c.file) == "lockfile.lck" && c.off == 2) bad[2] = 0;  // node 2 present, unmarked
+    else bad.replace(c.off, c.bytes.size(), c.bytes);
+    term::write_file(path, bad);
+    auto before = Snapshot(d.path);
+    r = Ctl(d.path, {"check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(Snapshot(d.path), before);
+    term::write_file(path, old);
+  }
+  // Files missing or short; a node file made by set: the lock is out of step.
+  term::write_file(d.at("maint.dat"), "short");
+  unlink(d.at("setup.dat").c_str());
+  ASSERT_EQ(Ctl(d.path, {"set", "5", "door-path=doors"}).status, 0);
+  r = Ctl(d.path, {"check", "--json"});
+  EXPECT_EQ(r.status, 1);
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 3u) << r.out;
+  EXPECT_EQ(j[0]["file"], "setup.dat");
+  EXPECT_EQ(j[0]["problem"], "missing");
+  EXPECT_EQ(j[1]["problem"], "short, 5 of 514 bytes");
+  EXPECT_EQ(j[2]["field"], "node 5");
+}
+
+// A name that would act on a terminal is listed quoted, its controls escaped.
+TEST(CtlReset, ListsNamesSafely) {
+  term::Dir d;
+  term::write_file(d.at("a\x1b[2J.nws"), "x");
+  term::write_file(d.at("plain.npl"), "x");
+  ctl::Result r = Ctl(d.path, {"reset", "--dry-run"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\"a\\x1B[2J.nws\"\nplain.npl\n");
+  r = Ctl(d.path, {"reset", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Snapshot(d.path).empty());
+}
+
+// The reading commands in an empty directory: every file shown missing,
+// and still nothing there afterwards; -C works on another directory.
+TEST(CtlShow, EmptyDirectoryStaysEmpty) {
+  term::Dir d;
+  ASSERT_EQ(mkdir(d.at("sub").c_str(), 0755), 0);
+  for (auto args : std::vector<std::vector<std::string>>{
+           {"-C", "sub", "show"}, {"-C", "sub", "show", "0-3", "--json"}, {"-C", "sub", "check"},
+           {"-C", "sub", "export", "5"}, {"-C", "sub", "reset", "--dry-run"}, {"-C", "sub", "import", "--dry-run", "-"}}) {
+    ctl::Result r = Ctl(d.path, args, "[node.1]\nbbs-name = \"x\"\n");
+    EXPECT_EQ(r.err, "") << args[2];
+    EXPECT_TRUE(Snapshot(d.at("sub")).empty()) << args[2];
+  }
+  EXPECT_NE(Ctl(d.path, {"-C", "sub", "show"}).out.find("lock (lockfile.lck): missing\n"), std::string::npos);
+  EXPECT_EQ(Ctl(d.path, {"-C", "sub", "export", "5"}).out,
+            "# Umbravel configuration, written by umbrctl export; umbrctl import applies it.\n\n"
+            "# game: setup.dat missing, not exported\n\n# maint: maint.dat missing, not exported\n\n"
+            "# node.5: umbr5.dat missing, not exported\n");
+  ASSERT_EQ(Ctl(d.path, {"-C", "sub", "set", "2", "delay=9"}).status, 0);
+  EXPECT_EQ(Snapshot(d.at("sub")).size(), 1u);
+  EXPECT_EQ(Snapshot(d.path).size(), 1u);  // only sub
+}

@@ -1,0 +1,170 @@
+// Every input umbrctl refuses: a message naming field, value and limit,
+// status 2 (3 for a file it cannot use), and not one byte changed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ctlrun.h"
+#include "fixtures.h"
+
+namespace {
+
+struct Case {
+  std::vector<std::string> args;
+  const char *message;  // a part of standard error
+  int status;
+};
+
+// A directory with every file, node 1 and node 2 present.
+struct Data : term::Dir {
+  Data() {
+    term::write_file(at("umbr1.dat"), term::DefaultRec());
+    term::write_file(at("umbr2.dat"), term::DefaultRec());
+    term::write_file(at("setup.dat"), term::DefaultSetup());
+    term::write_file(at("maint.dat"), term::DefaultMaint());
+    term::write_file(at("lockfile.lck"), std::string(256, '\0'));
+  }
+};
+
+void Expect(const Case &c, const std::string &input = "") {
+  std::string args;
+  for (auto &a : c.args) args += " " + a;
+  SCOPED_TRACE(args);
+  Data d;
+  auto before = ctl::Snapshot(d.path);
+  ctl::Result r = ctl::Ctl(d.path, c.args, input);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err.rfind("umbrctl: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ctl::Snapshot(d.path), before);
+}
+
+const std::string L36(36, 'x'), L40(40, 'x'), L20(20, 'x'), L255(255, 'x');
+
+}  // namespace
+
+TEST(CtlRefused, Values) {
+  const Case cases[] = {
+      // texts: too long, a character code page 437 lacks, a control, bad UTF-8
+      {{"set", "1", "sysop-name=" + L36 + "y"}, "sysop-name: \"", 2},
+      {{"set", "1", "sysop-name=" + L36 + "y"}, "37 characters, at most 36", 2},
+      {{"set", "1", "bbs-name=" + L40 + "y"}, "41 characters, at most 40", 2},
+      {{"set", "1", "door-path=/" + L40}, "door-path: \"/xxx", 2},
+      {{"set", "1", "door-path=/" + L40}, "at most 40", 2},
+      {{"set", "1", "com-port=" + L20 + "y"}, "at most 20", 2},
+      {{"set", "1", "modem-init=" + L20 + "y"}, "at most 20", 2},
+      {{"set", "game", "bp-formula=" + L255 + "y"}, "256 characters, at most 255", 2},
+      {{"set", "1", "bbs-name=Caf\xe2\x82\xac"}, "bbs-name: \"Caf\xe2\x82\xac\": \xe2\x82\xac (U+20AC) is not in code page 437", 2},
+      {{"set", "1", "bbs-name=\xe6\x97\xa5"}, "(U+65E5) is not in code page 437", 2},
+      {{"set", "1", "sysop-name=a\tb"}, "sysop-name: \"a\\x09b\": control character U+0009", 2},
+      {{"set", "1", "sysop-name=a\x1b[2J"}, "control character U+001B", 2},
+      {{"set", "1", "sysop-name=a\xc2\x9b"}, "control character U+009B", 2},
+      {{"set", "1", "bbs-name=a\xff"}, "not valid UTF-8", 2},
+      {{"set", "1", "bbs-name=a\xc0\xaf"}, "not valid UTF-8", 2},
+      // flags
+      {{"set", "1", "daemon=maybe"}, "daemon: \"maybe\": not a flag (yes/no, true/false, on/off, 1/0)", 2},
+      {{"set", "1", "multinode=2"}, "multinode: \"2\": not a flag", 2},
+      {{"set", "1", "sysop-keys="}, "sysop-keys: \"\": not a flag", 2},
+      {{"set", "game", "stat-bar=y"}, "stat-bar: \"y\": not a flag", 2},
+      {{"set", "maint", "heal-everything=nope"}, "heal-everything: \"nope\": not a flag", 2},
+      // numbers: decimal, in range, never cut to fit
+      {{"set", "1", "time-limit=65536"}, "time-limit: \"65536\": out of range 0 to 65535", 2},
+      {{"set", "1", "delay=99999999999999999999"}, "out of range 0 to 65535", 2},
+      {{"set", "1", "delay=-1"}, "delay: \"-1\": not a decimal number from 0 to 65535", 2},
+      {{"set", "1", "delay=$1F"}, "not a decimal number", 2},
+      {{"set", "1", "delay=+5"}, "not a decimal number", 2},
+      {{"set", "1", "delay= 5"}, "not a decimal number", 2},
+      {{"set", "1", "time-limit="}, "not a decimal number", 2},
+      {{"set", "game", "mana-recovery=256"}, "mana-recovery: \"256\": out of range 0 to 255", 2},
+      {{"set", "game", "hp-recovery=4.5"}, "hp-recovery: \"4.5\": not a decimal number from 0 to 255", 2},
+      // door types
+      {{"set", "1", "door-type=7"}, "door-type: \"7\": not a door type (door.sys, doorfile.sr, local, internal, or 1 to 4)", 2},
+      {{"set", "1", "door-type=0"}, "not a door type", 2},
+      {{"set", "1", "door-type=dos"}, "not a door type", 2},
+      // reserved areas: hexadecimal bytes that fit
+      {{"set", "1", "reserved=001122"}, "at most 2", 2},
+      {{"set", "1", "reserved=zz"}, "not hexadecimal bytes", 2},
+      // one refused value among good ones: nothing is written, no node made
+      {{"set", "1-8", "bbs-name=Fine", "daemon=maybe"}, "daemon", 2},
+      {{"set", "1", "bbs-name=Fine", "bbs-name=Again"}, "bbs-name: given twice", 2},
+  };
+  for (const Case &c : cases) Expect(c);
+}
+
+TEST(CtlRefused, Usage) {
+  const Case cases[] = {
+      {{"set", "1", "bbs"}, "\"bbs\": FIELD=VALUE expected", 2},
+      {{"set", "1", "name=x"}, "\"name\": no such node field; they are: sysop-name, bbs-name", 2},
+      {{"set", "game", "bbs-name=x"}, "no such game field", 2},
+      {{"set", "maint", "daemon=yes"}, "no such maint field", 2},
+      {{"set", "1-99999", "daemon=yes"}, "nodes are -32768 to 32767", 2},
+      {{"set", "32768", "daemon=yes"}, "\"32768\": not NODES", 2},
+      {{"set", "8-1", "daemon=yes"}, "the range 8-1 runs backwards", 2},
+      {{"set", "1,,2", "daemon=yes"}, "not NODES", 2},
+      {{"set", "x", "daemon=yes"}, "not NODES", 2},
+      {{"show", "1-"}, "not NODES", 2},
+      {{"get", "1-2", "bbs-name"}, "not a TARGET", 2},
+      {{"get", "1", "name"}, "no such node field", 2},
+      {{"get", "game"}, "FIELD is required", 2},
+      {{"copy", "1", "x"}, "not NODES", 2},
+      {{"copy", "all", "3"}, "not a node", 2},
+      {{"frobnicate"}, "A subcommand is required", 2},
+      {{}, "A subcommand is required", 2},
+      {{"show", "--colour"}, "--colour", 2},
+      {{"reset"}, "reset would delete 0 files; --dry-run lists them, --yes deletes them", 2},
+      // files it cannot use
+      {{"get", "3", "bbs-name"}, "umbr3.dat: missing", 3},
+      {{"copy", "3", "1-2"}, "umbr3.dat: missing; nothing copied", 3},
+      {{"-C", "nowhere", "show"}, "nowhere: error 2 (No such file or directory)", 3},
+      {{"import", "nowhere.toml"}, "nowhere.toml: error 2", 3},
+  };
+  for (const Case &c : cases) Expect(c);
+}
+
+TEST(CtlRefused, ImportNamesTheLine) {
+  const struct {
+    const char *text, *message;
+  } cases[] = {
+      {"[node.1]\nbbs-name = \"x\"\ndaemon = \"maybe\"\n", "standard input:3: node.1.daemon: \"maybe\": not a flag"},
+      {"[node.1]\n\nbbs-name = \"" "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n", "standard input:3: node.1.bbs-name: "},
+      {"[node.1]\nbbs-name = \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n", "41 characters, at most 40"},
+      {"[game]\nmana-recovery = 256\n", "standard input:2: game.mana-recovery: \"256\": out of range 0 to 255"},
+      {"[game]\nstat-bar = 1.5\n", "standard input:2: game.stat-bar: a text, yes or no, or a number expected"},
+      {"[maint]\nheal-everything = \"sometimes\"\n", "standard input:2: maint.heal-everything: \"sometimes\""},
+      {"[node.1]\ndaemon = 256\n", "out of range 0 to 255"},
+      {"[node.1]\nbbs-name = 5\n", "a number where a text is expected"},
+      {"[node.1]\nmultinode = \"2\"\n", "not a flag"},
+      {"[node.1]\ndoor-type = \"7\"\n", "not a door type"},
+      {"[node.1]\nname = \"x\"\n", "standard input:2: node.1.name: no such node field"},
+      {"[node.007]\nbbs-name = \"x\"\n", "node.007: not a node"},
+      {"[node.40000]\nbbs-name = \"x\"\n", "node.40000: not a node"},
+      {"[nodes.1]\nbbs-name = \"x\"\n", "\"nodes\": not a table of an export"},
+      {"[node.1]\nbbs-name = \"Caf\xe2\x82\xac\"\n", "(U+20AC) is not in code page 437"},
+      {"[node.1]\nbbs-name = \"a\\tb\"\n", "control character U+0009"},
+      {"[node.1]\nbbs-name = \"x\"\n[node.2]\nbbs-name = \n", "standard input:4: "},
+      {"[node.1]\nbbs-name = \"x\"\nbbs-name = \"y\"\n", "standard input:3: "},
+  };
+  for (auto &c : cases) Expect({{"import", "-"}, c.message, 2}, c.text);
+}
+
+// A refused value among many good ones, for nodes that are missing: no
+// file is made and none changes.
+TEST(CtlRefused, AllOrNothing) {
+  Expect({{"set", "0-99", "bbs-name=Good", "sysop-name=Ada", "time-limit=70000"}, "time-limit", 2});
+  Expect({{"import", "-"}, "node.50.delay", 2},
+         "[node.3]\nbbs-name = \"Good\"\n[node.50]\ndelay = 65536\n[game]\nstat-bar = true\n");
+}
+
+// A file that cannot be read stops the command before its first write.
+TEST(CtlRefused, UnreadableFileStopsBeforeAnyWrite) {
+  Data d;
+  ASSERT_EQ(mkdir(d.at("umbr5.dat").c_str(), 0755), 0);
+  auto before = ctl::Snapshot(d.path);
+  ctl::Result r = ctl::Ctl(d.path, {"set", "1-5", "bbs-name=New"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "umbrctl: umbr5.dat: unreadable, error 21 (Is a directory); nothing written\n");
+  EXPECT_EQ(ctl::Snapshot(d.path), before);
+  r = ctl::Ctl(d.path, {"import", "-"}, "[node.1]\nbbs-name = \"New\"\n[node.5]\ndaemon = true\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(ctl::Snapshot(d.path), before);
+}

@@ -1,0 +1,127 @@
+// umbrctl's export and import over any records. The input is the records
+// of a data directory: a count byte (nodes 0 to 7), then setup.dat,
+// maint.dat and each node file in turn, filled with zeros when the input
+// ends first; a node's number comes from its record's reserved bytes. What
+// follows them is an edit: two bytes place it in the export and the rest is
+// spliced in there.
+//   - The round trip: the export imported into an empty directory exports
+//     as the same text, and imported into its own directory changes no byte.
+//   - All or nothing: the edited export either imports, or leaves every
+//     byte of every file as it was.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "ctl.h"
+
+namespace {
+
+char SCRATCH[] = "/tmp/fuzz_ctl.XXXXXX";
+int HOME = -1;
+
+void CLEANUP() {
+  std::string cmd = std::string("rm -rf ") + SCRATCH;
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "fuzz_ctl: cannot remove %s\n", SCRATCH);
+}
+
+void SETUP() {
+  if (HOME >= 0) return;
+  HOME = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!mkdtemp(SCRATCH)) std::abort();
+  std::atexit(CLEANUP);
+  QUIET = true;
+}
+
+void PUT(const std::string &name, const std::string &bytes) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  close(fd);
+}
+
+// Every file of the current directory with its bytes.
+std::map<std::string, std::string> FILES() {
+  std::map<std::string, std::string> m;
+  DIR *d = opendir(".");
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string b;
+    int fd = open(n.c_str(), O_RDONLY);
+    char buf[1024];
+    for (ssize_t r; (r = read(fd, buf, sizeof buf)) > 0;) b.append(buf, static_cast<std::size_t>(r));
+    close(fd);
+    m[n] = b;
+  }
+  closedir(d);
+  return m;
+}
+
+// An empty directory of the given name, made current. The commands make
+// only plain files, so emptying it is a walk of one level.
+void FRESH(const char *name) {
+  if (chdir(SCRATCH) != 0) std::abort();
+  mkdir(name, 0755);
+  if (chdir(name) != 0) std::abort();
+  DIR *d = opendir(".");
+  while (dirent *e = readdir(d))
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") unlinkat(dirfd(d), e->d_name, 0);
+  closedir(d);
+}
+
+[[noreturn]] void FAIL(const char *what, const std::string &a, const std::string &b) {
+  std::fprintf(stderr, "fuzz_ctl: %s\n--- first\n%s\n--- second\n%s\n", what, a.c_str(), b.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  SETUP();
+  std::string in(reinterpret_cast<const char *>(data), size);
+  std::size_t at = 1;
+  auto take = [&](std::size_t n) {
+    std::string s = at < in.size() ? in.substr(at, n) : "";
+    at += n;
+    s.resize(n, '\0');
+    return s;
+  };
+  int nodes = size ? data[0] & 7 : 0;
+
+  FRESH("a");
+  PUT("setup.dat", take(356));
+  PUT("maint.dat", take(514));
+  for (int k = 0; k < nodes; k++) {
+    std::string rec = take(194);
+    auto n = static_cast<int16_t>(static_cast<uint8_t>(rec[192]) | static_cast<uint8_t>(rec[193]) << 8);
+    PUT(NODENAME(n), rec);
+  }
+  std::string first, second, out;
+  if (CMD_EXPORT(first, nullptr) != EXIT_OK) std::abort();
+  auto files = FILES();
+  if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL("own export refused", first, out);
+  if (FILES() != files) FAIL("own export changed a file", first, "");
+
+  FRESH("b");
+  if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL("export refused in an empty directory", first, "");
+  if (CMD_EXPORT(second, nullptr) != EXIT_OK) std::abort();
+  if (first != second) FAIL("round trip", first, second);
+
+  // The edit, on the export in the directory it came from.
+  if (at + 2 <= in.size()) {
+    std::size_t pos = (static_cast<std::size_t>(data[at]) << 8 | data[at + 1]) % (first.size() + 1);
+    std::string edited = first.substr(0, pos) + in.substr(at + 2) + first.substr(pos);
+    if (chdir(SCRATCH) != 0 || chdir("a") != 0) std::abort();
+    out.clear();
+    if (CMD_IMPORT(out, edited, "edited", false) != EXIT_OK && FILES() != files)
+      FAIL("a refused import changed a file", edited, "");
+  }
+  if (fchdir(HOME) != 0) std::abort();
+  return 0;
+}

@@ -1,0 +1,93 @@
+// umbrctl as a child process in a data directory: its status, standard
+// output and standard error, and snapshots of the directory's files.
+#pragma once
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "term.h"
+
+namespace ctl {
+
+struct Result {
+  int status = -1;  // exit status, 128 + signal when killed
+  std::string out, err;
+};
+
+// Runs umbrctl with args in dir; input, when given, is its standard input.
+inline Result Ctl(const std::string &dir, std::vector<std::string> args, const std::string &input = "") {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+  std::string tmp = term::fresh_dir(), in = tmp + "/input";
+  term::write_file(in, input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(in.c_str(), O_RDONLY);
+    dup2(fd, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (chdir(dir.c_str()) != 0) _exit(125);
+    std::vector<char *> argv = {const_cast<char *>("umbrctl")};
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(UMBRCTL_PATH, argv.data());
+    _exit(126);
+  }
+  close(out[1]);
+  close(err[1]);
+  Result r;
+  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open_ = 2;
+  while (open_ > 0) {
+    if (poll(p, 2, static_cast<int>(term::WAIT * 1000)) <= 0) break;
+    for (int k = 0; k < 2; k++) {
+      if (p[k].fd < 0 || !(p[k].revents & (POLLIN | POLLHUP))) continue;
+      char buf[65536];
+      ssize_t n = read(p[k].fd, buf, sizeof buf);
+      if (n > 0) (k ? r.err : r.out).append(buf, static_cast<std::size_t>(n));
+      else {
+        close(p[k].fd);
+        p[k].fd = -1;
+        open_--;
+      }
+    }
+  }
+  int st;
+  waitpid(pid, &st, 0);
+  term::remove_tree(tmp);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+// Every entry of a directory with its bytes (a subdirectory as "/", a link
+// as "-> " and its target).
+inline std::map<std::string, std::string> Snapshot(const std::string &dir) {
+  std::map<std::string, std::string> m;
+  DIR *d = opendir(dir.c_str());
+  if (!d) return m;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    struct stat st {};
+    lstat((dir + "/" + n).c_str(), &st);
+    if (S_ISLNK(st.st_mode)) {
+      char t[4096];
+      ssize_t k = readlink((dir + "/" + n).c_str(), t, sizeof t);
+      m[n] = "-> " + std::string(t, k > 0 ? static_cast<std::size_t>(k) : 0);
+    } else {
+      m[n] = S_ISDIR(st.st_mode) ? "/" : term::read_file(dir + "/" + n);
+    }
+  }
+  closedir(d);
+  return m;
+}
+
+}  // namespace ctl

@@ -1,0 +1,112 @@
+// check: what the game would trip over, one line per problem. It reads and
+// opens, never writes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ctl.h"
+#include "locktable.h"
+#include "mudvar.h"
+
+namespace {
+
+struct PROBLEM {
+  std::string FILE, FIELD, WHAT;
+};
+
+// The form the game reads: FIRST:SECOND, each a number, L (the user's
+// level), cL or Lc (a constant times the level); SECOND not 0.
+bool TERM(std::string_view t, bool &zero) {
+  std::string_view num = t;
+  bool level = !t.empty() && (t.front() == 'L' || t.back() == 'L');
+  if (level) num = t.front() == 'L' ? t.substr(1) : t.substr(0, t.size() - 1);
+  if ((!level && num.empty()) || num.size() > 9) return false;
+  for (char c : num)
+    if (c < '0' || c > '9') return false;
+  zero = !num.empty() && num.find_first_not_of('0') == std::string_view::npos;
+  return true;
+}
+
+std::string FORMULA(std::string_view bp) {
+  std::size_t colon = bp.find(':');
+  bool z1, z2;
+  if (colon == std::string_view::npos || !TERM(bp.substr(0, colon), z1) || !TERM(bp.substr(colon + 1), z2))
+    return QUOTE(TOUTF8(bp)) + ": the game cannot read it (FIRST:SECOND, each a number, L, cL or Lc)";
+  if (z2) return QUOTE(TOUTF8(bp)) + ": divides by zero";
+  return {};
+}
+
+void RECORD(std::vector<PROBLEM> &p, const std::string &file, const RECKIND &k, const uint8_t *r) {
+  for (int i = 0; i < k.NF; i++) {
+    const FIELD &f = k.F[i];
+    uint8_t b = r[f.OFF];
+    if (f.K == TEXT && b > f.SIZE)
+      p.push_back({file, f.NAME, "damaged length byte " + std::to_string(b) + ", past the field's maximum of " +
+                                     std::to_string(f.SIZE)});
+    if (f.K == FLAG && b > 1) p.push_back({file, f.NAME, "flag byte " + std::to_string(b) + ", not 0 or 1"});
+    if (f.K == DOOR && (b < 1 || b > 4)) p.push_back({file, f.NAME, "door type " + std::to_string(b) + ", outside 1 to 4"});
+  }
+}
+
+}  // namespace
+
+int CMD_CHECK(std::string &out, bool json) {
+  std::vector<PROBLEM> p;
+  auto file = [&](const char *name, LOADED l, std::size_t n) {
+    if (l.ST != ST_OK) p.push_back({name, "file", STATETEXT(l, n)});
+    return l.ST == ST_OK;
+  };
+
+  TCFG3REC g;
+  if (file("setup.dat", READREC("setup.dat", &g, sizeof g), sizeof g)) {
+    RECORD(p, "setup.dat", GAMEKIND, reinterpret_cast<uint8_t *>(&g));
+    std::string why = FORMULA(STR(g.BP));
+    if (!why.empty()) p.push_back({"setup.dat", "bp-formula", why});
+  }
+  TMAINTREC m;
+  if (file("maint.dat", READREC("maint.dat", &m, sizeof m), sizeof m))
+    RECORD(p, "maint.dat", MAINTKIND, reinterpret_cast<uint8_t *>(&m));
+
+  for (int n : ALLNODES()) {
+    std::string name = NODENAME(n);
+    TCONFIGREC c;
+    if (!file(name.c_str(), READREC(name.c_str(), &c, sizeof c), sizeof c)) continue;
+    RECORD(p, name, NODEKIND, reinterpret_cast<uint8_t *>(&c));
+    if (c.DOORTYPE == 1 || c.DOORTYPE == 2) {
+      // As the editor asks: a directory that can be searched, or a link to one.
+      std::string path(STR(c.PATH));
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(path.c_str(), X_OK) != 0)
+        p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist"});
+    }
+  }
+
+  // The table as the rebuild would write it, node by node.
+  TLOCKFILE t;
+  LOADED lt = READREC(LOCKNAME, &t, sizeof t);
+  if (lt.ST == ST_MISSING) p.push_back({LOCKNAME, "file", "missing; umbrctl lock writes it"});
+  else if (file(LOCKNAME, lt, sizeof t)) {
+    const std::string fix = "; umbrctl lock brings the table in step";
+    for (int n = 0; n < 256; n++) {
+      uint8_t present;
+      LOCKFAULT f;
+      if (!LOCKPROBE(n, present, f)) present = 1;  // it opened
+      uint8_t b = t.LOCKED[n];
+      std::string node = "node " + std::to_string(n);
+      if (present && !b) p.push_back({LOCKNAME, node, "not marked, but " + NODENAME(n) + " is there" + fix});
+      else if (!present && b)
+        p.push_back({LOCKNAME, node, "marked, but " + NODENAME(n) + " is missing or does not open for reading and writing" + fix});
+      else if (b > 1) p.push_back({LOCKNAME, node, "flag byte " + std::to_string(b) + ", not 0 or 1" + fix});
+    }
+  }
+
+  if (json) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::array();
+    for (auto &x : p) j.push_back({{"file", x.FILE}, {"field", x.FIELD}, {"problem", x.WHAT}});
+    out += j.dump(2) + "\n";
+  } else {
+    for (auto &x : p) out += x.FILE + ": " + x.FIELD + ": " + x.WHAT + "\n";
+  }
+  return p.empty() ? EXIT_OK : EXIT_FOUND;
+}

@@ -1,0 +1,60 @@
+// export: the whole configuration as TOML, in the order of the records, so
+// that two exports of the same files are the same text.
+#include <cstdio>
+
+#include "ctl.h"
+
+namespace {
+
+std::string TOMLSTR(std::string_view s) {
+  std::string q = "\"";
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      char e[8];
+      std::snprintf(e, sizeof e, "\\u%04X", b);
+      q += e;
+    } else {
+      q += c;
+    }
+  }
+  return q + "\"";
+}
+
+// Flags and door types within the rules as true/false and names; a byte
+// outside them as its number, which import takes back as that byte.
+std::string TOMLVAL(const FIELD &f, const uint8_t *rec) {
+  std::string v = VALTEXT(f, rec);
+  uint8_t b = rec[f.OFF];
+  switch (f.K) {
+    case FLAG: return b == 0 ? "false" : b == 1 ? "true" : v;
+    case BYTE:
+    case WORD: return v;
+    case DOOR: return b >= 1 && b <= 4 ? TOMLSTR(v) : v;
+    default: return TOMLSTR(v);
+  }
+}
+
+void TABLE(std::string &out, const std::string &head, const char *file, const RECKIND &k) {
+  std::vector<uint8_t> r(k.SIZE);
+  LOADED l = READREC(file, r.data(), r.size());
+  if (l.ST != ST_OK) {
+    out += "\n# " + head + ": " + file + " " + STATETEXT(l, k.SIZE) + ", not exported\n";
+    return;
+  }
+  out += "\n[" + head + "]\n";
+  for (int i = 0; i < k.NF; i++) out += std::string(k.F[i].NAME) + " = " + TOMLVAL(k.F[i], r.data()) + "\n";
+}
+
+}  // namespace
+
+int CMD_EXPORT(std::string &out, const std::vector<int> *only) {
+  out += "# Umbravel configuration, written by umbrctl export; umbrctl import applies it.\n";
+  TABLE(out, "game", "setup.dat", GAMEKIND);
+  TABLE(out, "maint", "maint.dat", MAINTKIND);
+  for (int n : only ? *only : ALLNODES()) TABLE(out, "node." + std::to_string(n), NODENAME(n).c_str(), NODEKIND);
+  return EXIT_OK;
+}

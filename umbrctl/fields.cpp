@@ -1,0 +1,222 @@
+// The fields of the three records by name: how each is shown, and which
+// values it takes. A byte outside the rules is shown as it is and kept
+// until its field is set.
+#include <cstddef>
+#include <cstring>
+
+#include "ctl.h"
+#include "mudvar.h"
+
+#define AT(rec, field) static_cast<unsigned>(offsetof(rec, field))
+
+static const FIELD NODEF[] = {
+    {"sysop-name", TEXT, AT(TCONFIGREC, SYSOPNAME), 36, true},
+    {"bbs-name", TEXT, AT(TCONFIGREC, BBSNAME), 40, true},
+    {"door-type", DOOR, AT(TCONFIGREC, DOORTYPE), 1, true},
+    {"door-path", TEXT, AT(TCONFIGREC, PATH), 40, true},
+    {"multinode", FLAG, AT(TCONFIGREC, MULTINODE), 1, true},
+    {"daemon", FLAG, AT(TCONFIGREC, DAEMON), 1, true},
+    {"time-limit", WORD, AT(TCONFIGREC, TIMEMAX), 2, true},
+    {"sysop-keys", FLAG, AT(TCONFIGREC, SYSOPKEYS), 1, true},
+    {"delay", WORD, AT(TCONFIGREC, DELAY), 2, true},
+    // never on a screen; wfc after door-type, so that a wfc given beside a
+    // door type wins over the one the door type sets
+    {"com-port", TEXT, AT(TCONFIGREC, COMPORT), 20, false},
+    {"alt-comm-io", FLAG, AT(TCONFIGREC, ALTCOMMIO), 1, false},
+    {"wfc", FLAG, AT(TCONFIGREC, WFC), 1, false},
+    {"modem-answer", TEXT, AT(TCONFIGREC, ANSWER), 20, false},
+    {"modem-init", TEXT, AT(TCONFIGREC, INITS), 20, false},
+    {"reserved", BYTES, AT(TCONFIGREC, RESERVED), 2, false},
+};
+static const FIELD GAMEF[] = {
+    {"bp-formula", TEXT, AT(TCFG3REC, BP), 255, true},
+    {"stat-bar", FLAG, AT(TCFG3REC, STATBAR), 1, true},
+    {"mana-recovery", BYTE, AT(TCFG3REC, MANAREC), 1, true},
+    {"mana-recovery-temple", BYTE, AT(TCFG3REC, MANAREC) + 1, 1, true},
+    {"mana-recovery-same-alignment", BYTE, AT(TCFG3REC, MANAREC) + 2, 1, true},
+    {"mana-recovery-opposite-alignment", BYTE, AT(TCFG3REC, MANAREC) + 3, 1, true},
+    {"mana-recovery-own-god", BYTE, AT(TCFG3REC, MANAREC) + 4, 1, true},
+    {"hp-recovery", BYTE, AT(TCFG3REC, HPREC), 1, true},
+    {"reserved", BYTES, AT(TCFG3REC, RESERVED), 93, false},
+};
+static const FIELD MAINTF[] = {
+    {"heal-everything", FLAG, AT(TMAINTREC, HEALALL), 1, true},
+    {"filler-1", BYTE, AT(TMAINTREC, FILL1), 1, false},
+    {"reserved", BYTES, AT(TMAINTREC, RESERVED), 511, false},
+    {"filler-2", BYTE, AT(TMAINTREC, FILL2), 1, false},
+};
+
+const RECKIND NODEKIND = {"node", NODEF, sizeof NODEF / sizeof *NODEF, sizeof(TCONFIGREC)};
+const RECKIND GAMEKIND = {"game", GAMEF, sizeof GAMEF / sizeof *GAMEF, sizeof(TCFG3REC)};
+const RECKIND MAINTKIND = {"maint", MAINTF, sizeof MAINTF / sizeof *MAINTF, sizeof(TMAINTREC)};
+
+static const char *const DOORNAMES[] = {"door.sys", "doorfile.sr", "local", "internal"};
+static const unsigned WFCAT = AT(TCONFIGREC, WFC);
+
+const FIELD *FINDFIELD(const RECKIND &k, std::string_view name) {
+  for (int i = 0; i < k.NF; i++)
+    if (name == k.F[i].NAME) return &k.F[i];
+  return nullptr;
+}
+
+std::string FIELDNAMES(const RECKIND &k) {
+  std::string s;
+  for (int i = 0; i < k.NF; i++) s += (i ? ", " : "") + std::string(k.F[i].NAME);
+  return s;
+}
+
+static unsigned WORDAT(const uint8_t *p) { return p[0] | unsigned(p[1]) << 8; }
+
+std::string VALTEXT(const FIELD &f, const uint8_t *rec) {
+  const uint8_t *p = rec + f.OFF;
+  switch (f.K) {
+    case TEXT: {
+      unsigned n = p[0] < f.SIZE ? p[0] : f.SIZE;
+      return TOUTF8({reinterpret_cast<const char *>(p + 1), n});
+    }
+    case FLAG:
+      return p[0] == 0 ? "no" : p[0] == 1 ? "yes" : std::to_string(p[0]);
+    case BYTE:
+      return std::to_string(p[0]);
+    case WORD:
+      return std::to_string(WORDAT(p));
+    case DOOR:
+      return p[0] >= 1 && p[0] <= 4 ? DOORNAMES[p[0] - 1] : std::to_string(p[0]);
+    case BYTES: {
+      unsigned n = f.SIZE;
+      while (n > 0 && p[n - 1] == 0) n--;
+      std::string h;
+      static const char HEX[] = "0123456789abcdef";
+      for (unsigned k = 0; k < n; k++) {
+        h += HEX[p[k] >> 4];
+        h += HEX[p[k] & 15];
+      }
+      return h;
+    }
+  }
+  return {};
+}
+
+static std::string LOWER(std::string_view v) {
+  std::string s(v);
+  for (char &c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Decimal digits only: no sign, no blank, no other base. A number past max
+// comes back as max + 1.
+static bool DECIMAL(std::string_view v, unsigned long max, unsigned long &n) {
+  if (v.empty()) return false;
+  n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return false;
+    if (n <= max) n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (n > max) n = max + 1;
+  return true;
+}
+
+static int HEXDIGIT(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+static bool REFUSE(std::string &why, std::string_view v, const std::string &reason) {
+  why = QUOTE(v) + ": " + reason;
+  return false;
+}
+
+static void SETDOOR(uint8_t *rec, unsigned t) {
+  rec[AT(TCONFIGREC, DOORTYPE)] = static_cast<uint8_t>(t);
+  rec[WFCAT] = t == 4;  // as the door type chooser sets it
+}
+
+bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::string &why) {
+  uint8_t *p = rec + f.OFF;
+  switch (f.K) {
+    case TEXT: {
+      std::string cp, bad;
+      if (!TOCP437(v, cp, bad)) return REFUSE(why, v, bad);
+      if (cp.size() > f.SIZE)
+        return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
+      // A 40-character path without its "/" stays as typed, as in the editor.
+      if (cli && !strcmp(f.NAME, "door-path") && (cp.empty() || cp.back() != '/') && cp.size() < f.SIZE) cp += '/';
+      std::memcpy(p + 1, cp.data(), cp.size());  // the bytes past the text stay
+      p[0] = static_cast<uint8_t>(cp.size());
+      return true;
+    }
+    case FLAG: {
+      std::string l = LOWER(v);
+      if (l == "yes" || l == "true" || l == "on" || l == "1") p[0] = 1;
+      else if (l == "no" || l == "false" || l == "off" || l == "0") p[0] = 0;
+      else return REFUSE(why, v, "not a flag (yes/no, true/false, on/off, 1/0)");
+      return true;
+    }
+    case BYTE:
+    case WORD: {
+      unsigned long max = f.K == BYTE ? 255 : 65535, n;
+      if (!DECIMAL(v, max, n)) return REFUSE(why, v, "not a decimal number from 0 to " + std::to_string(max));
+      if (n > max) return REFUSE(why, v, "out of range 0 to " + std::to_string(max));
+      p[0] = static_cast<uint8_t>(n);
+      if (f.K == WORD) p[1] = static_cast<uint8_t>(n >> 8);
+      return true;
+    }
+    case DOOR: {
+      std::string l = LOWER(v);
+      for (unsigned t = 1; t <= 4; t++)
+        if (l == DOORNAMES[t - 1] || l == std::to_string(t)) {
+          SETDOOR(rec, t);
+          return true;
+        }
+      return REFUSE(why, v, "not a door type (door.sys, doorfile.sr, local, internal, or 1 to 4)");
+    }
+    case BYTES: {
+      std::string lim = "hexadecimal bytes, at most " + std::to_string(f.SIZE);
+      if (v.size() % 2 || v.size() > 2 * f.SIZE) return REFUSE(why, v, "not " + lim);
+      for (char c : v)
+        if (HEXDIGIT(c) < 0) return REFUSE(why, v, "not " + lim);
+      // The bytes not given are zero: the form show prints drops the
+      // trailing zeros.
+      for (unsigned k = 0; k < f.SIZE; k++)
+        p[k] = 2 * k < v.size() ? static_cast<uint8_t>(HEXDIGIT(v[2 * k]) << 4 | HEXDIGIT(v[2 * k + 1])) : 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PUTNUMBER(const FIELD &f, uint8_t *rec, long long v, std::string &why) {
+  std::string s = std::to_string(v);
+  if (f.K == TEXT || f.K == BYTES) return REFUSE(why, s, "a number where a text is expected");
+  long long max = f.K == WORD ? 65535 : 255;
+  if (v < 0 || v > max) return REFUSE(why, s, "out of range 0 to " + std::to_string(max));
+  if (f.K == DOOR) SETDOOR(rec, static_cast<unsigned>(v));
+  rec[f.OFF] = static_cast<uint8_t>(v);
+  if (f.K == WORD) rec[f.OFF + 1] = static_cast<uint8_t>(v >> 8);
+  return true;
+}
+
+bool PUTFLAG(const FIELD &f, uint8_t *rec, bool v, std::string &why) {
+  if (f.K != FLAG) return REFUSE(why, v ? "true" : "false", "yes or no where no flag is expected");
+  rec[f.OFF] = v;
+  return true;
+}
+
+void DEFAULTS(const RECKIND &k, uint8_t *rec) {
+  if (&k == &NODEKIND) {
+    std::memcpy(&CFG, rec, sizeof CFG);
+    DEFAULT();
+    std::memcpy(rec, &CFG, sizeof CFG);
+  } else if (&k == &GAMEKIND) {
+    std::memcpy(&CFG3, rec, sizeof CFG3);
+    DEFCFG3();
+    std::memcpy(rec, &CFG3, sizeof CFG3);
+  } else {
+    std::memcpy(&MAINTCFG, rec, sizeof MAINTCFG);
+    DEFMAINT();
+    std::memcpy(rec, &MAINTCFG, sizeof MAINTCFG);
+  }
+}

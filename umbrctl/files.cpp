@@ -1,0 +1,136 @@
+// Files of the data directory: whole records read and written with every
+// error seen, node names and lists, and the messages.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ctl.h"
+#include "mudvar.h"
+
+bool QUIET;
+
+void ERR(const std::string &msg) {
+  if (!QUIET) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
+}
+
+std::string ERRNOTEXT(int err) { return "error " + std::to_string(err) + " (" + std::strerror(err) + ")"; }
+
+// Reads up to n bytes into rec, never waiting on a pipe or a terminal in
+// the file's place; what a short file holds lands in rec all the same.
+LOADED READREC(const char *name, void *rec, std::size_t n) {
+  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT ? ST_MISSING : ST_BAD, 0, errno};
+  auto *p = static_cast<char *>(rec);
+  std::size_t got = 0;
+  int err = 0;
+  while (got < n) {
+    ssize_t r = read(fd, p + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) err = errno == EAGAIN ? EWOULDBLOCK : errno;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  close(fd);
+  if (err) return {ST_BAD, got, err};
+  return {got == n ? ST_OK : ST_SHORT, got, 0};
+}
+
+std::string STATETEXT(const LOADED &l, std::size_t n) {
+  switch (l.ST) {
+    case ST_OK: return "ok";
+    case ST_MISSING: return "missing";
+    case ST_SHORT: return "short, " + std::to_string(l.GOT) + " of " + std::to_string(n) + " bytes";
+    case ST_BAD: return "unreadable, " + ERRNOTEXT(l.ERR);
+  }
+  return {};
+}
+
+// As the programs save: created 0664 when missing, never cut, so a longer
+// file keeps its tail; here every error counts.
+int WRITEREC(const char *name, const void *rec, std::size_t n) {
+  int fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
+  if (fd < 0) return errno;
+  errno = 0;
+  int err = WRITEALL(fd, rec, n) ? 0 : errno ? errno : EIO;
+  if (close(fd) != 0 && !err) err = errno;
+  return err;
+}
+
+std::string NODENAME(int n) { return "umbr" + std::to_string(n) + ".dat"; }
+
+bool PARSENODE(std::string_view s, int &n) {
+  std::size_t i = s.size() && s[0] == '-';
+  if (i == s.size() || s.size() - i > 5) return false;
+  long v = 0;
+  for (; i < s.size(); i++) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  if (s[0] == '-') v = -v;
+  if (v < -32768 || v > 32767) return false;
+  n = static_cast<int>(v);
+  return true;
+}
+
+// Only the name the programs build for a node counts: umbr007.dat is not
+// node 7's file.
+std::vector<int> ALLNODES() {
+  std::vector<int> v;
+  if (DIR *d = opendir(".")) {
+    while (dirent *e = readdir(d)) {
+      std::string_view name = e->d_name;
+      if (name.size() < 9 || name.substr(0, 4) != "umbr" || name.substr(name.size() - 4) != ".dat") continue;
+      int n;
+      if (PARSENODE(name.substr(4, name.size() - 8), n) && NODENAME(n) == name) v.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Items are split at ","; in an item the "-" of a range is the first "-"
+// that is not a sign: 1-8, -8--1, -3-2.
+bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
+  out.clear();
+  if (s == "all") {
+    out = ALLNODES();
+    return true;
+  }
+  std::string_view rest = s;
+  while (true) {
+    std::size_t comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    std::size_t dash = item.find('-', 1);
+    int a, b;
+    bool ok = dash == std::string_view::npos ? PARSENODE(item, a) && (b = a, true)
+                                             : PARSENODE(item.substr(0, dash), a) && PARSENODE(item.substr(dash + 1), b);
+    if (!ok) {
+      why = QUOTE(s) + ": not NODES (a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767)";
+      return false;
+    }
+    if (a > b) {
+      why = QUOTE(s) + ": the range " + std::string(item) + " runs backwards";
+      return false;
+    }
+    for (int n = a; n <= b; n++) out.push_back(n);
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return true;
+}
+
+void HOLDSIGNALS(bool hold) {
+  sigset_t s;
+  sigemptyset(&s);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&s, sig);
+  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &s, nullptr);
+}

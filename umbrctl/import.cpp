@@ -1,0 +1,128 @@
+// import: an export applied. The whole text is read and checked, and every
+// file read, before the first write; a field is stored only when its value
+// differs from the one shown, so a directory's own export changes nothing.
+#include <algorithm>
+
+#include <toml++/toml.h>
+
+#include "ctl.h"
+
+namespace {
+
+struct TARGET {
+  const RECKIND *K;
+  std::string FILE;
+  std::vector<std::pair<const FIELD *, const toml::node *>> VALUES;
+};
+
+bool PUT(const FIELD &f, uint8_t *rec, const toml::node &v, std::string &why) {
+  if (auto s = v.as_string()) return PUTTEXT(f, rec, s->get(), false, why);
+  if (auto b = v.as_boolean()) return PUTFLAG(f, rec, b->get(), why);
+  if (auto i = v.as_integer()) return PUTNUMBER(f, rec, i->get(), why);
+  why = "a text, yes or no, or a number expected";
+  return false;
+}
+
+std::string AT(const std::string &name, const toml::node &n) {
+  return name + ":" + std::to_string(n.source().begin.line) + ": ";
+}
+
+}  // namespace
+
+int CMD_IMPORT(std::string &out, const std::string &text, const std::string &name, bool dry) {
+  toml::table root;
+  try {
+    root = toml::parse(text, name);
+  } catch (const toml::parse_error &e) {
+    ERR(name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+    return EXIT_USAGE;
+  }
+
+  std::vector<TARGET> targets;
+  bool bad = false;
+  auto fail = [&](const toml::node &n, const std::string &msg) {
+    ERR(AT(name, n) + msg);
+    bad = true;
+  };
+  auto collect = [&](const RECKIND &k, const std::string &where, const std::string &file, const toml::node &n) {
+    const toml::table *t = n.as_table();
+    if (!t) return fail(n, where + ": a table expected");
+    TARGET tg{&k, file, {}};
+    for (auto &&[key, v] : *t) {
+      const FIELD *f = FINDFIELD(k, key.str());
+      std::string what = where + "." + std::string(key.str());
+      if (!f) {
+        fail(v, what + ": no such " + k.WHAT + " field; they are: " + FIELDNAMES(k));
+        continue;
+      }
+      std::vector<uint8_t> scratch(k.SIZE, 0);
+      std::string why;
+      if (!PUT(*f, scratch.data(), v, why)) fail(v, what + ": " + why);
+      else tg.VALUES.push_back({f, &v});
+    }
+    targets.push_back(std::move(tg));
+  };
+
+  for (auto &&[key, v] : root) {
+    std::string_view k = key.str();
+    if (k == "game") collect(GAMEKIND, "game", "setup.dat", v);
+    else if (k == "maint") collect(MAINTKIND, "maint", "maint.dat", v);
+    else if (k == "node" && v.is_table()) {
+      for (auto &&[nk, nv] : *v.as_table()) {
+        int n;
+        if (!PARSENODE(nk.str(), n) || std::to_string(n) != nk.str())
+          fail(nv, "node." + std::string(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
+        else collect(NODEKIND, "node." + std::to_string(n), NODENAME(n), nv);
+      }
+    } else {
+      fail(v, QUOTE(k) + ": not a table of an export (game, maint, node.N)");
+    }
+  }
+  if (bad) return EXIT_USAGE;
+
+  // Every file read and every change made in memory.
+  std::vector<std::string> names;
+  std::vector<std::vector<uint8_t>> recs;
+  std::vector<bool> dirty;
+  for (TARGET &t : targets) {
+    const RECKIND &k = *t.K;
+    std::vector<uint8_t> r(k.SIZE, 0), before;
+    LOADED l = READREC(t.FILE.c_str(), r.data(), r.size());
+    if (l.ST == ST_BAD) {
+      ERR(t.FILE + ": " + STATETEXT(l, k.SIZE) + "; nothing written");
+      return EXIT_FILE;
+    }
+    if (l.ST != ST_OK) DEFAULTS(k, r.data());
+    before = r;
+    std::sort(t.VALUES.begin(), t.VALUES.end(), [](auto &a, auto &b) { return a.first < b.first; });
+    for (auto &[f, v] : t.VALUES) {
+      std::vector<uint8_t> s = r;
+      std::string why;
+      PUT(*f, s.data(), *v, why);
+      if (VALTEXT(*f, s.data()) != VALTEXT(*f, r.data())) r = s;
+    }
+    bool changed = l.ST != ST_OK || r != before;
+    if (dry && changed) {
+      if (l.ST != ST_OK) out += t.FILE + ": " + STATETEXT(l, k.SIZE) + ", written with the defaults\n";
+      for (int i = 0; i < k.NF; i++) {
+        std::string a = VALTEXT(k.F[i], before.data()), b = VALTEXT(k.F[i], r.data());
+        if (a != b) out += t.FILE + ": " + k.F[i].NAME + ": " + QUOTE(a) + " -> " + QUOTE(b) + "\n";
+      }
+    }
+    names.push_back(t.FILE);
+    recs.push_back(std::move(r));
+    dirty.push_back(changed);
+  }
+  if (dry) return EXIT_OK;
+
+  HOLDSIGNALS(true);
+  int status = EXIT_OK;
+  for (std::size_t i = 0; i < names.size() && status == EXIT_OK; i++)
+    if (dirty[i])
+      if (int err = WRITEREC(names[i].c_str(), recs[i].data(), recs[i].size())) {
+        ERR(names[i] + ": write: " + ERRNOTEXT(err));
+        status = EXIT_FILE;
+      }
+  HOLDSIGNALS(false);
+  return status;
+}
