@@ -73,5 +73,5 @@ rm -rf "$logs"
 [ "$status" -eq 0 ] || { echo "sanitizer pass failed"; exit 1; }
 
 echo "== fuzzing"
-tests/fuzz/run.sh -runs "${FUZZ_RUNS:-RUNS}"
+tests/fuzz/run.sh -runs "${FUZZ_RUNS:-100000}"
 echo "all tests passed"

@@ -229,6 +229,7 @@ void StartUp(int runs) {
 }
 
 // Runs of the four alternate, as for figure 3.
+//   umbrbench linking   measures this figure alone
 void Linking(int runs) {
   std::string dir = term::fresh_dir();
   struct Way {
@@ -248,8 +249,10 @@ void Linking(int runs) {
   };
   Painted(options(ways[1]), menu, "Q");  // the first run creates the files
   for (int k = 0; k < runs; k++) {
-    ways[0].ms.push_back(Painted(options(ways[0]), word, "\r"));
-    for (int w = 1; w < 4; w++) ways[w].ms.push_back(Painted(options(ways[w]), menu, "Q"));
+    for (int n = 0; n < 4; n++) {  // each takes each place in turn
+      int w = (k + n) % 4;
+      ways[w].ms.push_back(w == 0 ? Painted(options(ways[w]), word, "\r") : Painted(options(ways[w]), menu, "Q"));
+    }
   }
   double floor = Median(ways[0].ms);
   std::printf("6. start-up by linking, median of %d, against a static program that paints one word\n", runs);
@@ -321,6 +324,10 @@ void Memory() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc > 1 && std::string(argv[1]) == "linking") {
+    Linking(101);
+    return 0;
+  }
   int files = argc > 1 ? std::atoi(argv[1]) : 100000;
   std::printf("umbrsetup benchmark\n\n");
   WritesPerResponse();

@@ -39,5 +39,11 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/finish.cmake)
 set(CPACK_UMBR_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 set(CPACK_UMBR_DOCDIR ${UMBR_DOCDIR})
 set(CPACK_UMBR_MANDIR ${CMAKE_INSTALL_MANDIR})
-set(CPACK_UMBR_STRIP ${CMAKE_STRIP})
+# GNU strip, as Debian's own helpers use: llvm-strip 14 fails on a static
+# binary's relocations.
+find_program(UMBR_STRIP NAMES ${CMAKE_LIBRARY_ARCHITECTURE}-strip strip)
+if(NOT UMBR_STRIP)
+  set(UMBR_STRIP ${CMAKE_STRIP})
+endif()
+set(CPACK_UMBR_STRIP ${UMBR_STRIP})
 include(CPack)

@@ -75,7 +75,7 @@ TEST(Glyphs, ControlsNeverReachTheTerminalRaw) {
     for (int b = 0; b < 256; b++) {
       std::string_view g = GLYPH(static_cast<unsigned char>(b), cs);
       ASSERT_FALSE(g.empty());
-      for (unsigned char c : g) EXPECT_FALSE(c < 32 || c == 127) << "byte " << b;
+      for (char c : g) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << "byte " << b;
       bool c1 = g.size() == 2 && static_cast<unsigned char>(g[0]) == 0xC2 &&
                 static_cast<unsigned char>(g[1]) < 0xA0;
       EXPECT_FALSE(c1) << "C1 control for byte " << b;

@@ -9,12 +9,16 @@
 # that input to the corpus as a regression case.
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# Fixed runs go without address randomisation too: compared addresses end
+# up in the mutation dictionary.
 if [ "${1:-}" = "-runs" ]; then
   budget="-runs=$2 -seed=1"
   what="$2 runs from seed 1"
+  fixed="setarch -R"
 else
   budget="-max_total_time=${1:-30}"
   what="${1:-30}s"
+  fixed=""
 fi
 CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DUMBR_FUZZ=ON -DUMBR_WERROR=ON >/dev/null
 cmake --build "$top/build-fuzz" -j "$(nproc)" >/dev/null
@@ -26,7 +30,7 @@ for bin in "$top"/build-fuzz/tests/fuzz/fuzz_*; do
   echo "fuzzing $name: corpus, then $what"
   # New inputs go to the first directory, so the corpus stays as committed.
   # shellcheck disable=SC2086
-  "$bin" $budget -timeout=10 -rss_limit_mb=1024 -artifact_prefix="$top/build-fuzz/$name-" \
+  $fixed "$bin" $budget -timeout=10 -rss_limit_mb=1024 -artifact_prefix="$top/build-fuzz/$name-" \
     "$work/$name" "$top/tests/fuzz/corpus/$name" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log"; exit 1; }
   tail -n 1 "$work/$name.log"
 done
