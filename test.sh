@@ -73,5 +73,6 @@ rm -rf "$logs"
 [ "$status" -eq 0 ] || { echo "sanitizer pass failed"; exit 1; }
 
 echo "== fuzzing"
-tests/fuzz/run.sh -runs "${FUZZ_RUNS:-100000}"
+# About half a minute per target on the test machine.
+tests/fuzz/run.sh -runs 1000000 fuzz_records=100000
 echo "all tests passed"

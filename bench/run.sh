@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds a release umbrsetup and its benchmark, and prints the figures.
 #   bench/run.sh [FILES]   FILES: news files for the reset figure (100000)
-#   bench/run.sh linking   the start-up of the three ways of linking alone
+#   bench/run.sh linking   the linking figure alone
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 # dialog is the peer of the start-up figure; strace counts the writes.

@@ -3,17 +3,20 @@
 # tests/fuzz/corpus/, which is replayed first, so every old finding is
 # checked again.
 #   tests/fuzz/run.sh [SECONDS]   fuzz each for SECONDS (30), random start
-#   tests/fuzz/run.sh -runs N     the corpus, then N runs from a fixed seed:
-#                                 the same inputs every time (./test.sh)
+#   tests/fuzz/run.sh -runs N [TARGET=M ...]
+#                                 the corpus, then N runs (M for TARGET)
+#                                 from a fixed seed: the same inputs every
+#                                 time (./test.sh)
 # A finding stops the run with the input that caused it; fix it, then add
 # that input to the corpus as a regression case.
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 # Fixed runs go without address randomisation too: compared addresses end
 # up in the mutation dictionary.
+runs=""
 if [ "${1:-}" = "-runs" ]; then
-  budget="-runs=$2 -seed=1"
-  what="$2 runs from seed 1"
+  runs=$2
+  shift 2
   fixed="setarch -R"
 else
   budget="-max_total_time=${1:-30}"
@@ -27,6 +30,12 @@ trap 'rm -rf "$work"' EXIT
 for bin in "$top"/build-fuzz/tests/fuzz/fuzz_*; do
   name=$(basename "$bin")
   mkdir -p "$work/$name"
+  if [ -n "$runs" ]; then
+    n=$runs
+    for a in "$@"; do if [ "${a%%=*}" = "$name" ]; then n=${a#*=}; fi; done
+    budget="-runs=$n -seed=1"
+    what="$n runs from seed 1"
+  fi
   echo "fuzzing $name: corpus, then $what"
   # New inputs go to the first directory, so the corpus stays as committed.
   # shellcheck disable=SC2086
