@@ -6,6 +6,8 @@
 //   4. reset of 100,000 news files among 100,000 others against find -delete
 //      (target: <= 1.25x)
 //   5. peak resident size while the main menu is shown (target: <= 4 MiB)
+//   6. start-up of umbrsetup linked statically, with glibc dynamic and all
+//      dynamic, against a static program that paints one word
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +228,42 @@ void StartUp(int runs) {
   term::remove_tree(dir);
 }
 
+// Runs of the four alternate, as for figure 3.
+//   umbrbench linking   measures this figure alone
+void Linking(int runs) {
+  std::string dir = term::fresh_dir();
+  struct Way {
+    const char *what, *path;
+    std::vector<double> ms;
+  } ways[] = {{"one word, static", ONEWORD_PATH, {}},
+              {"umbrsetup static", STATIC_PATH, {}},
+              {"umbrsetup, glibc dynamic", GLIBC_PATH, {}},
+              {"umbrsetup, all dynamic", DYNAMIC_PATH, {}}};
+  auto word = [](const Session &s) { return s.row(1).find("Umbravel") == 0; };
+  auto menu = [](const Session &s) { return s.row(10).find("Umbravel a19 Setup program") == 0; };
+  auto options = [&](const Way &w) {
+    term::Options o;
+    o.dir = dir;
+    o.program = w.path;
+    return o;
+  };
+  Painted(options(ways[1]), menu, "Q");  // the first run creates the files
+  for (int k = 0; k < runs; k++) {
+    for (int n = 0; n < 4; n++) {  // each takes each place in turn
+      int w = (k + n) % 4;
+      ways[w].ms.push_back(w == 0 ? Painted(options(ways[w]), word, "\r") : Painted(options(ways[w]), menu, "Q"));
+    }
+  }
+  double floor = Median(ways[0].ms);
+  std::printf("6. start-up by linking, median of %d, against a static program that paints one word\n", runs);
+  for (auto &w : ways) {
+    double m = Median(w.ms);
+    std::printf("   %-26s %6.2f ms  %.2fx\n", w.what, m, m / floor);
+  }
+  std::printf("\n");
+  term::remove_tree(dir);
+}
+
 void Fixture(const std::string &dir, int n) {
   char name[32];
   for (int k = 0; k < n; k++) {
@@ -286,6 +324,10 @@ void Memory() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc > 1 && std::string(argv[1]) == "linking") {
+    Linking(101);
+    return 0;
+  }
   int files = argc > 1 ? std::atoi(argv[1]) : 100000;
   std::printf("umbrsetup benchmark\n\n");
   WritesPerResponse();
@@ -293,4 +335,6 @@ int main(int argc, char **argv) {
   StartUp(41);
   Reset(files);
   Memory();
+  std::printf("\n");
+  Linking(101);
 }

@@ -2,6 +2,7 @@
 # Builds a release umbrsetup and umbrctl and their benchmarks, and prints the
 # figures.
 #   bench/run.sh [FILES]   FILES: news files for the reset figure (100000)
+#   bench/run.sh linking   the linking figure alone
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 # dialog is the peer of the start-up figure; strace counts the writes.

@@ -194,7 +194,8 @@ TEST(Reset, DirectoryPermissions) {
 // Dots past the right edge run on into the next rows.
 TEST(Reset, ManyEntriesWrap) {
   DataDir d;
-  for (int k = 0; k < 300; k++) term::write_file(d.at("n" + std::to_string(k) + ".nws"), "n");
+  // Appended: a literal + a temporary string draws a false -Wrestrict from GCC 12.
+  for (int k = 0; k < 300; k++) term::write_file(d.at(std::string("n").append(std::to_string(k)).append(".nws")), "n");
   Session s(In(d));
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   auto r = Reset(s);

@@ -177,7 +177,8 @@ TEST_F(Dirs, RelativePathsStartFromTheWorkingDirectory) {
 
 TEST_F(Dirs, ManySlashesAreWalkedWhole) {
   std::string deep = tmp, rel;
-  for (int k = 0; k < 60; k++) rel += "d" + std::to_string(k) + "/";
+  // Appended: a literal + a temporary string draws a false -Wrestrict from GCC 12.
+  for (int k = 0; k < 60; k++) rel.append("d").append(std::to_string(k)).append("/");
   Create(deep + "/" + rel);
   EXPECT_TRUE(IsDir(deep + "/" + rel));
   Create(tmp + "//p////q" + std::string(100, '/') + "r");

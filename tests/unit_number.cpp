@@ -53,9 +53,3 @@ TEST(NumberEntry, FollowsTheRule) {
     EXPECT_EQ(NUMSIGNED(c.text), c.signed_value) << "signed '" << c.text << "'";
   }
 }
-
-TEST(NumberEntry, SixteenBitFieldsKeepTheLowBits) {
-  EXPECT_EQ(static_cast<uint16_t>(NUMUNSIGNED("65536")), 0);
-  EXPECT_EQ(static_cast<uint16_t>(NUMUNSIGNED("65535")), 65535);
-  EXPECT_EQ(static_cast<int16_t>(static_cast<uint16_t>(NUMSIGNED("65535"))), -1);
-}

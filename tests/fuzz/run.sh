@@ -1,23 +1,45 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang and runs each for SECONDS (30 by
-# default), starting from its corpus in tests/fuzz/corpus/. A finding stops
-# the run with the input that caused it; fix it, then add that input to the
-# corpus as a regression case.
-#   tests/fuzz/run.sh [SECONDS]
+# Builds the libFuzzer targets with clang and runs each from its corpus in
+# tests/fuzz/corpus/, which is replayed first, so every old finding is
+# checked again.
+#   tests/fuzz/run.sh [SECONDS]   fuzz each for SECONDS (30), random start
+#   tests/fuzz/run.sh -runs N [TARGET=M ...]
+#                                 the corpus, then N runs (M for TARGET)
+#                                 from a fixed seed: the same inputs every
+#                                 time (./test.sh)
+# A finding stops the run with the input that caused it; fix it, then add
+# that input to the corpus as a regression case.
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
-secs=${1:-30}
-CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DUMBR_FUZZ=ON >/dev/null
+# Fixed runs go without address randomisation too: compared addresses end
+# up in the mutation dictionary.
+runs=""
+if [ "${1:-}" = "-runs" ]; then
+  runs=$2
+  shift 2
+  fixed="setarch -R"
+else
+  budget="-max_total_time=${1:-30}"
+  what="${1:-30}s"
+  fixed=""
+fi
+CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DUMBR_FUZZ=ON -DUMBR_WERROR=ON >/dev/null
 cmake --build "$top/build-fuzz" -j "$(nproc)" >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for bin in "$top"/build-fuzz/tests/fuzz/fuzz_*; do
   name=$(basename "$bin")
   mkdir -p "$work/$name"
-  cp "$top/tests/fuzz/corpus/$name/"* "$work/$name/" 2>/dev/null || true
-  echo "fuzzing $name for ${secs}s"
-  # The corpus is replayed first, so every old finding is checked again.
-  "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=1024 -artifact_prefix="$top/build-fuzz/$name-" \
-    "$work/$name" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log"; exit 1; }
+  if [ -n "$runs" ]; then
+    n=$runs
+    for a in "$@"; do if [ "${a%%=*}" = "$name" ]; then n=${a#*=}; fi; done
+    budget="-runs=$n -seed=1"
+    what="$n runs from seed 1"
+  fi
+  echo "fuzzing $name: corpus, then $what"
+  # New inputs go to the first directory, so the corpus stays as committed.
+  # shellcheck disable=SC2086
+  $fixed "$bin" $budget -timeout=10 -rss_limit_mb=1024 -artifact_prefix="$top/build-fuzz/$name-" \
+    "$work/$name" "$top/tests/fuzz/corpus/$name" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log"; exit 1; }
   tail -n 1 "$work/$name.log"
 done

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -123,6 +125,41 @@ std::string Svg(VTerm *vt, VTermScreen *screen) {
   return o.str();
 }
 
+// The program as the unprivileged user can run it: the build tree may lie
+// below a directory only root may enter (a checkout in /root), so a copy
+// goes into a temporary directory of its own, once per test process.
+const std::string &ReachableProgram() {
+  struct Copy {
+    pid_t owner = getpid();
+    std::string dir = fresh_dir(), path = dir + "/umbrsetup";
+    Copy() {
+      std::filesystem::copy_file(UMBRSETUP_PATH, path);
+      ::chmod(path.c_str(), 0755);
+    }
+    ~Copy() {
+      if (getpid() == owner) remove_tree(dir);  // not from a forked child
+    }
+  };
+  static const Copy copy;
+  return copy.path;
+}
+
+// The system calls of a program blocked for a key, as /proc/PID/syscall
+// shows them.
+bool WaitingForKey(const std::string &nr, const std::string &fd, const std::string &timeout) {
+  auto is = [&](long n) { return nr == std::to_string(n); };
+  // read on standard input
+  if (is(SYS_read)) return fd == "0x0";
+  // ppoll without a time limit (a short one is the wait after Escape)
+#ifdef SYS_ppoll
+  if (is(SYS_ppoll)) return timeout == "0x0";
+#endif
+#ifdef SYS_ppoll_time64
+  if (is(SYS_ppoll_time64)) return timeout == "0x0";
+#endif
+  return false;
+}
+
 }  // namespace
 
 std::string read_file(const std::string &path) {
@@ -208,7 +245,7 @@ Session::Session(Options o) {
     std::erase_if(env, [&](const std::string &x) { return x.starts_with(name); });
     env.push_back(e);
   }
-  std::vector<std::string> args{o.program.empty() ? UMBRSETUP_PATH : o.program};
+  std::vector<std::string> args{!o.program.empty() ? o.program : drop ? ReachableProgram() : UMBRSETUP_PATH};
   args.insert(args.end(), o.args.begin(), o.args.end());
 
   pid_ = fork();
@@ -325,9 +362,7 @@ bool Session::wait_idle(double seconds) {
         f >> nr >> a1 >> a2 >> a3;
         pollfd p{master_, POLLIN, 0};
         bool quiet = poll(&p, 1, 0) == 0;
-        // Blocked for a key: read on standard input, or ppoll without a
-        // time limit (a short one is the wait after Escape).
-        bool waiting = (nr == "0" && a1 == "0x0") || (nr == "271" && a3 == "0x0");
+        bool waiting = WaitingForKey(nr, a1, a3);
         calm = (waiting && quiet) ? calm + 1 : 0;
         return calm >= 3;
       },

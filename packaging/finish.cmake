@@ -1,0 +1,66 @@
+# Runs on the staged tree just before cpack packs it, and does what a
+# Debian source build's helpers would: strips every binary (no debug
+# package: the build tree keeps the symbols), compresses every manual page,
+# and writes the Debian changelog from CHANGELOG.md.
+set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+if(NOT IS_DIRECTORY "${root}")
+  message(FATAL_ERROR "no staged tree at ${root}")
+endif()
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/*")
+foreach(f IN LISTS files)
+  if(IS_SYMLINK "${f}")
+    continue()
+  endif()
+  file(READ "${f}" magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")
+    execute_process(COMMAND ${CPACK_UMBR_STRIP} --remove-section=.comment --remove-section=.note
+                            --strip-unneeded "${f}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()
+
+file(GLOB_RECURSE pages LIST_DIRECTORIES false "${root}/${CPACK_UMBR_MANDIR}/*")
+foreach(f IN LISTS pages)
+  if(NOT IS_SYMLINK "${f}" AND NOT f MATCHES "\\.gz$")
+    execute_process(COMMAND gzip -9nf "${f}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()
+
+# CHANGELOG.md: "## VERSION (YYYY-MM-DD)" headings, newest first, each over
+# "- " items whose further lines are indented two blanks.
+file(STRINGS "${CPACK_UMBR_CHANGELOG}" lines)
+set(out "")
+set(version "")
+set(newest "")
+macro(close_entry)
+  if(version)
+    execute_process(COMMAND date -u -R -d "${date} 00:00:00" OUTPUT_VARIABLE when
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(APPEND out "\n -- ${CPACK_PACKAGE_CONTACT}  ${when}\n")
+  endif()
+endmacro()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([^ ]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+    close_entry()
+    set(version ${CMAKE_MATCH_1})
+    set(date ${CMAKE_MATCH_2})
+    if(NOT newest)
+      set(newest ${version})
+    else()
+      string(APPEND out "\n")
+    endif()
+    string(APPEND out "${CPACK_PACKAGE_NAME} (${version}) unstable; urgency=medium\n\n")
+  elseif(version AND line MATCHES "^- (.*)")
+    string(APPEND out "  * ${CMAKE_MATCH_1}\n")
+  elseif(version AND line MATCHES "^  (.*)")
+    string(APPEND out "    ${CMAKE_MATCH_1}\n")
+  endif()
+endforeach()
+close_entry()
+if(NOT newest STREQUAL CPACK_PACKAGE_VERSION)
+  message(FATAL_ERROR "CHANGELOG.md's newest entry is '${newest}', the project's version "
+                      "${CPACK_PACKAGE_VERSION}: add an entry for it")
+endif()
+set(changelog "${root}/${CPACK_UMBR_DOCDIR}/changelog")
+file(WRITE "${changelog}" "${out}")
+execute_process(COMMAND gzip -9nf "${changelog}" COMMAND_ERROR_IS_FATAL ANY)
