@@ -19,6 +19,9 @@
 #    same way every time, which it does only with the same environment,
 #    program name and arguments. So a fixed environment, and paths relative
 #    to the build directory, of the same length wherever the checkout is.
+# The targets read no clock: fuzz_records keeps the paint in the output
+# buffer (a byte on its terminal is a finding), so the console's timed
+# flush and its wait for a full terminal are never reached.
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 runs=""
