@@ -55,5 +55,7 @@ for bin in fuzz_*; do
   # shellcheck disable=SC2086
   $fixed "./$bin" $budget -timeout=10 -rss_limit_mb=1024 -artifact_prefix="../../$name-" \
     "$work/$name" "../../../tests/fuzz/corpus/$name" >"$work/$name.log" 2>&1 || { tail -n 40 "$work/$name.log"; exit 1; }
+  # The coverage and corpus reached: the same in every fixed run.
+  sed -n 's/^#[0-9]*[[:space:]]*DONE *\(cov: .* corp: [^ ]*\).*/\1/p' "$work/$name.log"
   tail -n 1 "$work/$name.log"
 done
