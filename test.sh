@@ -78,6 +78,7 @@ rm -rf "$logs"
 [ "$status" -eq 0 ] || { echo "sanitizer pass failed"; exit 1; }
 
 echo "== fuzzing"
-# About half a minute per target on the test machine.
-tests/fuzz/run.sh -runs 1000000 fuzz_records=100000
+# About half a minute per target on the test machine; a run of fuzz_ctl
+# writes and reads whole data directories.
+tests/fuzz/run.sh -runs 1000000 fuzz_records=100000 fuzz_ctl=5000
 echo "all tests passed"
