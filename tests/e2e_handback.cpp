@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -155,5 +156,37 @@ TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
     EXPECT_FALSE(s.mode_restored()) << "raw again";
     s.send("D");  // the keys work on
     ASSERT_TRUE(s.wait_text(6, "[·····] ms")) << s.screen();
+  }
+}
+
+// NO_COLOR: the program sets no colour, so it has none to take back; no
+// SGR sequence at all, on an exit, a signal or a stop.
+TEST(HandBack, NoColourSequenceUnderNoColor) {
+  const std::regex SGR("\x1b\\[[0-9;]*m");
+  for (int sig : {0, SIGTERM, SIGTSTP}) {
+    SCOPED_TRACE(sig);
+    term::Options o;
+    o.args = {"1"};
+    o.env = {"NO_COLOR=1"};
+    Session s(o);
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    if (sig == 0) {
+      s.send("Q");
+      EXPECT_EQ(s.wait_exit(), 0);
+    } else if (sig == SIGTERM) {
+      kill(s.pid(), sig);
+      EXPECT_EQ(s.wait_exit(), 128 + sig);
+    } else {
+      kill(s.pid(), sig);
+      ASSERT_TRUE(Stopped(s)) << "not stopped";
+      s.wait([] { return false; }, 0.1);  // what was sent before the stop
+      kill(s.pid(), SIGCONT);
+      ASSERT_TRUE(s.wait_idle());
+      s.send("Q");
+      EXPECT_EQ(s.wait_exit(), 0);
+    }
+    EXPECT_TRUE(s.mode_restored());
+    EXPECT_FALSE(std::regex_search(s.output(), SGR)) << testing::PrintToString(s.output());
   }
 }
