@@ -117,9 +117,8 @@ TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
   ASSERT_TRUE(s.wait_idle());
   kill(s.pid(), SIGTSTP);
   ASSERT_TRUE(Stopped(s)) << "not stopped";
-  s.wait([] { return false; }, 0.1);  // what was sent before the stop
+  EXPECT_TRUE(s.wait([&] { return Tail(s) == "\x1b[0m"; })) << testing::PrintToString(Tail(s));
   EXPECT_TRUE(s.mode_restored()) << "raw mode while stopped";
-  EXPECT_EQ(Tail(s), "\x1b[0m");
   unsigned long long blocked = Blocked(s.pid());
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) EXPECT_TRUE(blocked >> (sig - 1) & 1) << "signal " << sig;
   kill(s.pid(), SIGTERM);
@@ -180,7 +179,6 @@ TEST(HandBack, NoColourSequenceUnderNoColor) {
     } else {
       kill(s.pid(), sig);
       ASSERT_TRUE(Stopped(s)) << "not stopped";
-      s.wait([] { return false; }, 0.1);  // what was sent before the stop
       kill(s.pid(), SIGCONT);
       ASSERT_TRUE(s.wait_idle());
       s.send("Q");
