@@ -3,9 +3,14 @@
 // again; the cursor stays where the program left it. After a stop the screen
 // is painted anew at the terminal's size of the moment.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -187,4 +192,64 @@ TEST(HandBack, NoColourSequenceUnderNoColor) {
     EXPECT_TRUE(s.mode_restored());
     EXPECT_FALSE(std::regex_search(s.output(), SGR)) << testing::PrintToString(s.output());
   }
+}
+
+namespace {
+
+// Polls without reading the terminal, which would free a blocked program.
+bool Until(const std::function<bool()> &pred) {
+  for (int i = 0; i < static_cast<int>(term::WAIT) * 100; i++) {
+    if (pred()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace
+
+// Stopped by SIGSTOP while its last paint waits for a terminal that takes
+// nothing, and given back by the shell in the shell's mode: on SIGCONT the
+// program still takes raw mode back and paints again, without a key.
+TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
+  Session s({"1"});
+  ASSERT_TRUE(term::MenuUp(s));
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  // Where the program is: blocked in a write to the terminal, or waiting for
+  // a key without a time limit; and no key left unread.
+  auto in = [&](long call) {
+    std::ifstream f("/proc/" + std::to_string(s.pid()) + "/syscall");
+    std::string nr, a1, a2, a3;
+    f >> nr >> a1 >> a2 >> a3;
+    int unread = -1;
+    ioctl(tty, TIOCINQ, &unread);
+    if (unread != 0 || nr != std::to_string(call)) return false;
+    return call == SYS_write ? a1 == "0x1" : a3 == "0x0";
+  };
+  // One key at a time, each answered by a paint, until the terminal's
+  // buffer is full and the program blocks in the write before its wait.
+  bool blocked = false;
+  for (int k = 0; k < 5000 && !blocked; k++) {
+    s.send(k % 2 ? "[" : "]");
+    ASSERT_TRUE(Until([&] { return (blocked = in(SYS_write)) || in(SYS_ppoll); }));
+  }
+  ASSERT_TRUE(blocked) << "the terminal's buffer never filled";
+  kill(s.pid(), SIGSTOP);
+  ASSERT_TRUE(Until([&] {
+    std::string stat = term::read_file("/proc/" + std::to_string(s.pid()) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+  }));
+  ASSERT_EQ(tcsetattr(tty, TCSANOW, &s.initial_mode()), 0);  // the shell's mode
+  close(tty);
+  std::size_t mark = s.mark();
+  kill(s.pid(), SIGCONT);
+  // Only the repaint resets the colours: it cannot know the terminal's.
+  EXPECT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[0;") != std::string::npos; })) << "no repaint";
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_FALSE(s.mode_restored()) << "raw again";
+  EXPECT_EQ(s.row(17).find("Editing node: "), 0u) << s.screen();
 }
