@@ -219,15 +219,16 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
   int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(tty, 0);
   // Where the program is: blocked in a write to the terminal, or waiting for
-  // a key without a time limit; and no key left unread.
+  // a key without a time limit and none left unread. (A key still on its way
+  // through the terminal may count as read: the next one then comes along.)
   auto in = [&](long call) {
     std::ifstream f("/proc/" + std::to_string(s.pid()) + "/syscall");
     std::string nr, a1, a2, a3;
     f >> nr >> a1 >> a2 >> a3;
+    if (nr != std::to_string(call)) return false;
+    if (call == SYS_write) return a1 == "0x1";
     int unread = -1;
-    ioctl(tty, TIOCINQ, &unread);
-    if (unread != 0 || nr != std::to_string(call)) return false;
-    return call == SYS_write ? a1 == "0x1" : a3 == "0x0";
+    return a3 == "0x0" && ioctl(tty, TIOCINQ, &unread) == 0 && unread == 0;
   };
   // One key at a time, each answered by a paint, until the terminal's
   // buffer is full and the program blocks in the write before its wait.
