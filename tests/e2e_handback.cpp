@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -219,23 +218,26 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
   int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(tty, 0);
   // Where the program is: blocked in a write to the terminal, or waiting for
-  // a key without a time limit and none left unread. (A key still on its way
-  // through the terminal may count as read: the next one then comes along.)
+  // a key without a time limit; and how many reads it has made.
   auto in = [&](long call) {
     std::ifstream f("/proc/" + std::to_string(s.pid()) + "/syscall");
     std::string nr, a1, a2, a3;
     f >> nr >> a1 >> a2 >> a3;
-    if (nr != std::to_string(call)) return false;
-    if (call == SYS_write) return a1 == "0x1";
-    int unread = -1;
-    return a3 == "0x0" && ioctl(tty, TIOCINQ, &unread) == 0 && unread == 0;
+    return nr == std::to_string(call) && (call == SYS_write ? a1 == "0x1" : a3 == "0x0");
   };
-  // One key at a time, each answered by a paint, until the terminal's
-  // buffer is full and the program blocks in the write before its wait.
+  auto reads = [&] {
+    std::string io = term::read_file("/proc/" + std::to_string(s.pid()) + "/io");
+    std::size_t at = io.find("syscr:");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
+  };
+  // One key at a time, each read and answered by a paint, until the
+  // terminal's buffer is full and the program blocks in the write before
+  // its wait, with no key left unread.
   bool blocked = false;
   for (int k = 0; k < 5000 && !blocked; k++) {
+    long before = reads();
     s.send(k % 2 ? "[" : "]");
-    ASSERT_TRUE(Until([&] { return (blocked = in(SYS_write)) || in(SYS_ppoll); }));
+    ASSERT_TRUE(Until([&] { return reads() > before && ((blocked = in(SYS_write)) || in(SYS_ppoll)); }));
   }
   ASSERT_TRUE(blocked) << "the terminal's buffer never filled";
   kill(s.pid(), SIGSTOP);
