@@ -154,8 +154,9 @@ void SCREEN_SIZE() {
 }
 
 // The terminal's own colours: the shell after the program inherits none.
+// Under NO_COLOR the program set none.
 void SCREEN_FINISH() {
-  PUTS("\x1b[0m");
+  if (!CONSOLE_NOCOLOR) PUTS("\x1b[0m");
   TFG = TBG = -1;
 }
 

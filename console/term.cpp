@@ -24,8 +24,9 @@ static void RESTORE() {
 }
 
 // The terminal's own colours back, whatever paint this cuts short: SGR 0
-// is the last thing the program sends.
+// is the last thing the program sends. Under NO_COLOR nothing was coloured.
 static void PLAIN() {
+  if (CONSOLE_NOCOLOR) return;
   ssize_t w = write(STDOUT_FILENO, "\x1b[0m", 4);
   (void)w;
 }
@@ -92,7 +93,14 @@ void CONSOLE_INIT() {
   CONSOLE_NOCOLOR = nocolor && *nocolor;
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);  // a full file system is an error to handle, not death
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) signal(sig, ONSIGNAL);
+  // An ending handler runs whole: a stop inside it would make the terminal
+  // raw again just before the end.
+  struct sigaction end{};
+  end.sa_handler = ONSIGNAL;
+  end.sa_flags = SA_RESTART;
+  sigemptyset(&end.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP}) sigaddset(&end.sa_mask, sig);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaction(sig, &end, nullptr);
   // The stop handler runs whole before a signal that ends the program.
   struct sigaction stop{};
   stop.sa_handler = ONSTOP;
@@ -107,13 +115,14 @@ void CONSOLE_INIT() {
   struct sigaction winch{};
   winch.sa_handler = ONRESIZE;
   sigaction(SIGWINCH, &winch, nullptr);
+  // A stop, a continue and a resize are taken only inside the wait for a
+  // key, so that the repaint they ask for is never missed: one landing
+  // between the test of the flag and the wait would sleep until a key came.
   sigset_t tstp;
   sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigaddset(&tstp, SIGWINCH);
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&tstp, sig);
   sigprocmask(SIG_BLOCK, &tstp, &WAITMASK);
-  sigdelset(&WAITMASK, SIGTSTP);
-  sigdelset(&WAITMASK, SIGWINCH);
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigdelset(&WAITMASK, sig);
   SCREEN_SIZE();
   // Without a terminal there is no mode to set: keys are read as they come.
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;

@@ -3,9 +3,14 @@
 // again; the cursor stays where the program left it. After a stop the screen
 // is painted anew at the terminal's size of the moment.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -116,9 +121,8 @@ TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
   ASSERT_TRUE(s.wait_idle());
   kill(s.pid(), SIGTSTP);
   ASSERT_TRUE(Stopped(s)) << "not stopped";
-  s.wait([] { return false; }, 0.1);  // what was sent before the stop
+  EXPECT_TRUE(s.wait([&] { return Tail(s) == "\x1b[0m"; })) << testing::PrintToString(Tail(s));
   EXPECT_TRUE(s.mode_restored()) << "raw mode while stopped";
-  EXPECT_EQ(Tail(s), "\x1b[0m");
   unsigned long long blocked = Blocked(s.pid());
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) EXPECT_TRUE(blocked >> (sig - 1) & 1) << "signal " << sig;
   kill(s.pid(), SIGTERM);
@@ -156,4 +160,99 @@ TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
     s.send("D");  // the keys work on
     ASSERT_TRUE(s.wait_text(6, "[·····] ms")) << s.screen();
   }
+}
+
+// NO_COLOR: the program sets no colour, so it has none to take back; no
+// SGR sequence at all, on an exit, a signal or a stop.
+TEST(HandBack, NoColourSequenceUnderNoColor) {
+  const std::regex SGR("\x1b\\[[0-9;]*m");
+  for (int sig : {0, SIGTERM, SIGTSTP}) {
+    SCOPED_TRACE(sig);
+    term::Options o;
+    o.args = {"1"};
+    o.env = {"NO_COLOR=1"};
+    Session s(o);
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    if (sig == 0) {
+      s.send("Q");
+      EXPECT_EQ(s.wait_exit(), 0);
+    } else if (sig == SIGTERM) {
+      kill(s.pid(), sig);
+      EXPECT_EQ(s.wait_exit(), 128 + sig);
+    } else {
+      kill(s.pid(), sig);
+      ASSERT_TRUE(Stopped(s)) << "not stopped";
+      kill(s.pid(), SIGCONT);
+      ASSERT_TRUE(s.wait_idle());
+      s.send("Q");
+      EXPECT_EQ(s.wait_exit(), 0);
+    }
+    EXPECT_TRUE(s.mode_restored());
+    EXPECT_FALSE(std::regex_search(s.output(), SGR)) << testing::PrintToString(s.output());
+  }
+}
+
+namespace {
+
+// Polls without reading the terminal, which would free a blocked program.
+bool Until(const std::function<bool()> &pred) {
+  for (int i = 0; i < static_cast<int>(term::WAIT) * 100; i++) {
+    if (pred()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace
+
+// Stopped by SIGSTOP while its last paint waits for a terminal that takes
+// nothing, and given back by the shell in the shell's mode: on SIGCONT the
+// program still takes raw mode back and paints again, without a key.
+TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
+  Session s({"1"});
+  ASSERT_TRUE(term::MenuUp(s));
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  // Where the program is: blocked in a write to the terminal, or waiting for
+  // a key without a time limit; and how many reads it has made.
+  auto in = [&](long call) {
+    std::ifstream f("/proc/" + std::to_string(s.pid()) + "/syscall");
+    std::string nr, a1, a2, a3;
+    f >> nr >> a1 >> a2 >> a3;
+    return nr == std::to_string(call) && (call == SYS_write ? a1 == "0x1" : a3 == "0x0");
+  };
+  auto reads = [&] {
+    std::string io = term::read_file("/proc/" + std::to_string(s.pid()) + "/io");
+    std::size_t at = io.find("syscr:");
+    return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
+  };
+  // One key at a time, each read and answered by a paint, until the
+  // terminal's buffer is full and the program blocks in the write before
+  // its wait, with no key left unread.
+  bool blocked = false;
+  for (int k = 0; k < 5000 && !blocked; k++) {
+    long before = reads();
+    s.send(k % 2 ? "[" : "]");
+    ASSERT_TRUE(Until([&] { return reads() > before && ((blocked = in(SYS_write)) || in(SYS_ppoll)); }));
+  }
+  ASSERT_TRUE(blocked) << "the terminal's buffer never filled";
+  kill(s.pid(), SIGSTOP);
+  ASSERT_TRUE(Until([&] {
+    std::string stat = term::read_file("/proc/" + std::to_string(s.pid()) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+  }));
+  ASSERT_EQ(tcsetattr(tty, TCSANOW, &s.initial_mode()), 0);  // the shell's mode
+  close(tty);
+  std::size_t mark = s.mark();
+  kill(s.pid(), SIGCONT);
+  // Only the repaint resets the colours: it cannot know the terminal's.
+  EXPECT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[0;") != std::string::npos; })) << "no repaint";
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_FALSE(s.mode_restored()) << "raw again";
+  EXPECT_EQ(s.row(17).find("Editing node: "), 0u) << s.screen();
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,14 +75,25 @@ void PrintTo(const Screen &c, std::ostream *os) { *os << c.name; }
 
 class SplitKeys : public testing::TestWithParam<Screen> {};
 
-TEST_P(SplitKeys, ChangeNothingAndOpenNothing) {
-  const Screen &c = GetParam();
+// The program waits this long for the rest of a key. A tail that a loaded
+// machine sends later than that may rightly be taken as keys: such a try
+// proves nothing, and is made again on a fresh session.
+const auto WINDOW = std::chrono::milliseconds(500);
+
+// The game's files, the program at the main menu, and the screen opened.
+struct Opened {
   term::Dir d;
-  for (const char *f : {"users.dat", "email.jdt", "old.nws", "cities1.dat"}) term::write_file(d.at(f), "game");
-  term::Options o;
-  o.args = {"1"};
-  o.dir = d.path;
-  Session s(o);
+  std::unique_ptr<Session> s;
+  std::map<std::string, std::string> files;
+};
+
+void Open(const Screen &c, Opened &o) {
+  for (const char *f : {"users.dat", "email.jdt", "old.nws", "cities1.dat"}) term::write_file(o.d.at(f), "game");
+  term::Options opt;
+  opt.args = {"1"};
+  opt.dir = o.d.path;
+  o.s = std::make_unique<Session>(opt);
+  Session &s = *o.s;
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   for (char k : std::string(c.open)) {
@@ -89,24 +101,41 @@ TEST_P(SplitKeys, ChangeNothingAndOpenNothing) {
     ASSERT_TRUE(s.wait_idle());
   }
   ASSERT_TRUE(Shows(s, c.shown)) << s.screen();
-  for (auto &e : fs::recursive_directory_iterator(d.path))
+  for (auto &e : fs::recursive_directory_iterator(o.d.path))
     if (e.is_regular_file()) term::MakeOld(e.path());
-  const auto files = Files(d.path);
+  o.files = Files(o.d.path);
+}
+
+TEST_P(SplitKeys, ChangeNothingAndOpenNothing) {
+  const Screen &c = GetParam();
+  auto o = std::make_unique<Opened>();
+  ASSERT_NO_FATAL_FAILURE(Open(c, *o));
   for (const std::string &key : c.keys) {
     for (int gap : {100, 400}) {
       SCOPED_TRACE(testing::PrintToString(key) + " cut for " + std::to_string(gap) + " ms");
-      std::size_t mark = s.mark(), cut = key.find('|');
-      s.send(key.substr(0, cut));
-      std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-      s.send(key.substr(cut + 1));
-      ASSERT_TRUE(s.wait_idle());
-      ASSERT_TRUE(s.running());
-      ASSERT_EQ(s.since(mark), "") << s.screen();
-      ASSERT_EQ(Files(d.path), files);
+      for (int late = 0;; late++) {
+        ASSERT_LT(late, 10) << "the tail never came within the wait";
+        Session &s = *o->s;
+        std::size_t mark = s.mark(), cut = key.find('|');
+        auto sent = std::chrono::steady_clock::now();
+        s.send(key.substr(0, cut));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        s.send(key.substr(cut + 1));
+        if (std::chrono::steady_clock::now() - sent >= WINDOW) {
+          o = std::make_unique<Opened>();
+          ASSERT_NO_FATAL_FAILURE(Open(c, *o));
+          continue;
+        }
+        ASSERT_TRUE(s.wait_idle());
+        ASSERT_TRUE(s.running());
+        ASSERT_EQ(s.since(mark), "") << s.screen();
+        ASSERT_EQ(Files(o->d.path), o->files);
+        break;
+      }
     }
   }
-  s.send(c.probe);
-  EXPECT_TRUE(Shows(s, c.after)) << s.screen();
+  o->s->send(c.probe);
+  EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SplitKeys, testing::ValuesIn(SCREENS),
