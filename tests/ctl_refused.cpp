@@ -57,6 +57,8 @@ TEST(CtlRefused, Values) {
       {{"set", "1", "bbs-name=Caf\xe2\x82\xac"}, "bbs-name: \"Caf\xe2\x82\xac\": \xe2\x82\xac (U+20AC) is not in code page 437", 2},
       {{"set", "1", "bbs-name=\xe6\x97\xa5"}, "(U+65E5) is not in code page 437", 2},
       {{"set", "1", "sysop-name=a\tb"}, "sysop-name: \"a\\x09b\": control character U+0009", 2},
+      {{"set", "1", "sysop-name=a\tb"}, "the field takes at most 36 characters of code page 437", 2},
+      {{"set", "1", "bbs-name=Caf\xe2\x82\xac"}, "the field takes at most 40 characters of code page 437", 2},
       {{"set", "1", "sysop-name=a\x1b[2J"}, "control character U+001B", 2},
       {{"set", "1", "sysop-name=a\xc2\x9b"}, "control character U+009B", 2},
       {{"set", "1", "bbs-name=a\xff"}, "not valid UTF-8", 2},
