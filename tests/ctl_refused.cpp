@@ -149,6 +149,18 @@ TEST(CtlRefused, ImportNamesTheLine) {
   for (auto &c : cases) Expect({{"import", "-"}, c.message, 2}, c.text);
 }
 
+// The errors of an import come in the order of their lines, whatever the
+// order of the tables.
+TEST(CtlRefused, ImportErrorsInLineOrder) {
+  Data d;
+  ctl::Result r = ctl::Ctl(d.path, {"import", "-"}, "[node.2]\ndaemon = \"x\"\n[game]\nhp-recovery = 300\n[maint]\nx = 1\n");
+  EXPECT_EQ(r.status, 2);
+  std::size_t l2 = r.err.find("input:2:"), l4 = r.err.find("input:4:"), l6 = r.err.find("input:6:");
+  ASSERT_NE(l6, std::string::npos) << r.err;
+  EXPECT_LT(l2, l4) << r.err;
+  EXPECT_LT(l4, l6) << r.err;
+}
+
 // A refused value among many good ones, for nodes that are missing: no
 // file is made and none changes.
 TEST(CtlRefused, AllOrNothing) {

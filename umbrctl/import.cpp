@@ -38,11 +38,11 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     return EXIT_USAGE;
   }
 
+  // The errors in the order of their lines, as the sysop reads the text.
   std::vector<TARGET> targets;
-  bool bad = false;
+  std::vector<std::pair<toml::source_index, std::string>> errors;
   auto fail = [&](const toml::node &n, const std::string &msg) {
-    ERR(AT(name, n) + msg);
-    bad = true;
+    errors.push_back({n.source().begin.line, AT(name, n) + msg});
   };
   auto collect = [&](const RECKIND &k, const std::string &where, const std::string &file, const toml::node &n) {
     const toml::table *t = n.as_table();
@@ -78,7 +78,11 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
       fail(v, QUOTE(k) + ": not a table of an export (game, maint, node.N)");
     }
   }
-  if (bad) return EXIT_USAGE;
+  if (!errors.empty()) {
+    std::stable_sort(errors.begin(), errors.end(), [](auto &a, auto &b) { return a.first < b.first; });
+    for (auto &e : errors) ERR(e.second);
+    return EXIT_USAGE;
+  }
 
   // Every file read and every change made in memory.
   std::vector<std::string> names;
