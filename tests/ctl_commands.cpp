@@ -283,6 +283,15 @@ TEST(CtlCheck, DoorPathAsTheEditorFindsIt) {
   }
 }
 
+// A row that tells a file's state still lines up under the node column.
+TEST(CtlShow, NodeColumnFitsEveryRow) {
+  term::Dir d;
+  term::write_file(d.at("umbr5.dat"), term::DefaultRec());
+  ctl::Result r = Ctl(d.path, {"show", "-32768,5"});
+  EXPECT_EQ(r.out.rfind("node    sysop-name", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n-32768  umbr-32768.dat: missing\n5       You  "), std::string::npos) << r.out;
+}
+
 // A name that would act on a terminal is listed quoted, its controls escaped.
 TEST(CtlReset, ListsNamesSafely) {
   term::Dir d;
