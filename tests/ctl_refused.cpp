@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "ctlrun.h"
 #include "fixtures.h"
 
@@ -169,16 +171,64 @@ TEST(CtlRefused, AllOrNothing) {
          "[node.3]\nbbs-name = \"Good\"\n[node.50]\ndelay = 65536\n[game]\nstat-bar = true\n");
 }
 
-// A file that cannot be read stops the command before its first write.
-TEST(CtlRefused, UnreadableFileStopsBeforeAnyWrite) {
-  Data d;
-  ASSERT_EQ(mkdir(d.at("umbr5.dat").c_str(), 0755), 0);
-  auto before = ctl::Snapshot(d.path);
-  ctl::Result r = ctl::Ctl(d.path, {"set", "1-5", "bbs-name=New"});
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "umbrctl: umbr5.dat: unreadable, error 21 (Is a directory); nothing written\n");
-  EXPECT_EQ(ctl::Snapshot(d.path), before);
-  r = ctl::Ctl(d.path, {"import", "-"}, "[node.1]\nbbs-name = \"New\"\n[node.5]\ndaemon = true\n");
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(ctl::Snapshot(d.path), before);
+// A directory or a pipe where a node's record belongs stops set, copy and
+// import before their first write, and none of them waits on the pipe.
+TEST(CtlRefused, UnusableFileStopsBeforeAnyWrite) {
+  std::string mine = term::DefaultRec();
+  mine[23] = 'Z';  // node 1 differs from node 2, so that a copy shows
+  const struct {
+    std::vector<std::string> args;
+    const char *message;
+  } commands[] = {
+      {{"set", "1-5", "bbs-name=New"}, "umbrctl: umbr5.dat: unreadable, %s; nothing written\n"},
+      {{"copy", "1", "2-5"}, "umbrctl: umbr5.dat: unreadable, %s; nothing copied\n"},
+      {{"import", "-"}, "umbrctl: umbr5.dat: unreadable, %s; nothing written\n"},
+  };
+  for (bool pipe : {false, true})
+    for (auto &c : commands) {
+      SCOPED_TRACE(c.args[0] + (pipe ? " pipe" : " directory"));
+      Data d;
+      term::write_file(d.at("umbr1.dat"), mine);
+      ASSERT_EQ(pipe ? mkfifo(d.at("umbr5.dat").c_str(), 0644) : mkdir(d.at("umbr5.dat").c_str(), 0755), 0);
+      auto before = ctl::Snapshot(d.path);
+      ctl::Result r = ctl::Ctl(d.path, c.args, "[node.1]\nbbs-name = \"New\"\n[node.5]\ndaemon = true\n");
+      char want[200];
+      std::snprintf(want, sizeof want, c.message, pipe ? "not a regular file" : "error 21 (Is a directory)");
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.err, want);
+      EXPECT_EQ(ctl::Snapshot(d.path), before);
+    }
+}
+
+// A write that fails (here a file size limit, as a full disk would) leaves
+// no record torn: no short file is made, and the message says how far the
+// group got.
+TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
+  const struct {
+    std::vector<std::string> args;
+    long fsize;
+    const char *message;
+  } cases[] = {
+      {{"set", "5-6", "bbs-name=New"}, 0, "umbrctl: umbr5.dat: write: error 27 (File too large); nothing written\n"},
+      {{"copy", "1", "5-6"}, 0, "umbrctl: umbr5.dat: write: error 27 (File too large); nothing written\n"},
+      {{"import", "-"}, 0, "umbrctl: setup.dat: write: error 27 (File too large); nothing written\n"},
+      {{"import", "-"}, 400,
+       "umbrctl: maint.dat: write: error 27 (File too large); 1 of 3 files written before it, the rest left as they were\n"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.fsize));
+    Data d;
+    auto before = ctl::Snapshot(d.path);
+    ctl::Result r = ctl::Ctl(d.path, c.args,
+                             "[game]\nstat-bar = true\n[maint]\nheal-everything = false\n[node.5]\ndaemon = true\n",
+                             c.fsize);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.message);
+    auto after = ctl::Snapshot(d.path);
+    if (c.fsize > 0) {  // the game settings went before the failure
+      EXPECT_EQ(after["setup.dat"][256], 1);
+      after["setup.dat"] = before["setup.dat"];
+    }
+    EXPECT_EQ(after, before);
+  }
 }

@@ -119,14 +119,12 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   }
   if (dry) return EXIT_OK;
 
-  HOLDSIGNALS(true);
-  int status = EXIT_OK;
-  for (std::size_t i = 0; i < names.size() && status == EXIT_OK; i++)
-    if (dirty[i])
-      if (int err = WRITEREC(names[i].c_str(), recs[i].data(), recs[i].size())) {
-        ERR(names[i] + ": write: " + ERRNOTEXT(err));
-        status = EXIT_FILE;
-      }
-  HOLDSIGNALS(false);
-  return status;
+  std::vector<std::string> to;
+  std::vector<std::string_view> from;
+  for (std::size_t i = 0; i < names.size(); i++)
+    if (dirty[i]) {
+      to.push_back(names[i]);
+      from.push_back({reinterpret_cast<const char *>(recs[i].data()), recs[i].size()});
+    }
+  return WRITEGROUP(to, from);
 }
