@@ -41,7 +41,7 @@ int main(int argc, char **argv) {
   app.footer(EXITS);
   app.require_subcommand(1);
   std::string dir;
-  app.add_option("-C", dir, "work on the files of DIR instead of the current directory")->option_text("DIR");
+  app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")->option_text("DIR");
 
   std::string nodes, target, field, from, file, backup;
   std::vector<std::string> assigns;
