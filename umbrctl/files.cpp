@@ -33,10 +33,14 @@ LOADED READREC(const char *name, void *rec, std::size_t n) {
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {errno == ENOENT ? ST_MISSING : ST_BAD, 0, errno};
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : NOTFILE;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
     close(fd);
     return {ST_BAD, 0, err};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return {ST_BAD, 0, S_ISDIR(st.st_mode) ? EISDIR : NOTFILE};
   }
   auto *p = static_cast<char *>(rec);
   std::size_t got = 0;
@@ -73,6 +77,8 @@ int WRITEREC(const char *name, const void *rec, std::size_t n) {
   if (fd < 0 && errno == ENOENT) {
     fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
     made = fd >= 0;
+    // A link to a file yet to be: that file is made, and emptied on failure.
+    if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
   }
   if (fd < 0) return errno;
   std::string old(n, '\0');
@@ -98,18 +104,15 @@ int WRITEREC(const char *name, const void *rec, std::size_t n) {
 int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::string_view> &recs) {
   HOLDSIGNALS(true);
   int status = EXIT_OK;
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < names.size(); i++) {
+  for (std::size_t i = 0; i < names.size(); i++)
     if (int err = WRITEREC(names[i].c_str(), recs[i].data(), recs[i].size())) {
       ERR(names[i] + ": write: " + ERRNOTEXT(err) + "; " +
-          (done == 0 ? std::string("nothing written")
-                     : std::to_string(done) + " of " + std::to_string(names.size()) +
-                           " files written before it, the rest left as they were"));
+          (i == 0 ? std::string("nothing written")
+                  : std::to_string(i) + " of " + std::to_string(names.size()) +
+                        " files written before it, the rest left as they were"));
       status = EXIT_FILE;
       break;
     }
-    done++;
-  }
   HOLDSIGNALS(false);
   return status;
 }
