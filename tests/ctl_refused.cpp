@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "ctlrun.h"
 #include "fixtures.h"
 
@@ -57,6 +59,8 @@ TEST(CtlRefused, Values) {
       {{"set", "1", "bbs-name=Caf\xe2\x82\xac"}, "bbs-name: \"Caf\xe2\x82\xac\": \xe2\x82\xac (U+20AC) is not in code page 437", 2},
       {{"set", "1", "bbs-name=\xe6\x97\xa5"}, "(U+65E5) is not in code page 437", 2},
       {{"set", "1", "sysop-name=a\tb"}, "sysop-name: \"a\\x09b\": control character U+0009", 2},
+      {{"set", "1", "sysop-name=a\tb"}, "the field takes at most 36 characters of code page 437", 2},
+      {{"set", "1", "bbs-name=Caf\xe2\x82\xac"}, "the field takes at most 40 characters of code page 437", 2},
       {{"set", "1", "sysop-name=a\x1b[2J"}, "control character U+001B", 2},
       {{"set", "1", "sysop-name=a\xc2\x9b"}, "control character U+009B", 2},
       {{"set", "1", "bbs-name=a\xff"}, "not valid UTF-8", 2},
@@ -147,6 +151,18 @@ TEST(CtlRefused, ImportNamesTheLine) {
   for (auto &c : cases) Expect({{"import", "-"}, c.message, 2}, c.text);
 }
 
+// The errors of an import come in the order of their lines, whatever the
+// order of the tables.
+TEST(CtlRefused, ImportErrorsInLineOrder) {
+  Data d;
+  ctl::Result r = ctl::Ctl(d.path, {"import", "-"}, "[node.2]\ndaemon = \"x\"\n[game]\nhp-recovery = 300\n[maint]\nx = 1\n");
+  EXPECT_EQ(r.status, 2);
+  std::size_t l2 = r.err.find("input:2:"), l4 = r.err.find("input:4:"), l6 = r.err.find("input:6:");
+  ASSERT_NE(l6, std::string::npos) << r.err;
+  EXPECT_LT(l2, l4) << r.err;
+  EXPECT_LT(l4, l6) << r.err;
+}
+
 // A refused value among many good ones, for nodes that are missing: no
 // file is made and none changes.
 TEST(CtlRefused, AllOrNothing) {
@@ -155,16 +171,64 @@ TEST(CtlRefused, AllOrNothing) {
          "[node.3]\nbbs-name = \"Good\"\n[node.50]\ndelay = 65536\n[game]\nstat-bar = true\n");
 }
 
-// A file that cannot be read stops the command before its first write.
-TEST(CtlRefused, UnreadableFileStopsBeforeAnyWrite) {
-  Data d;
-  ASSERT_EQ(mkdir(d.at("umbr5.dat").c_str(), 0755), 0);
-  auto before = ctl::Snapshot(d.path);
-  ctl::Result r = ctl::Ctl(d.path, {"set", "1-5", "bbs-name=New"});
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "umbrctl: umbr5.dat: unreadable, error 21 (Is a directory); nothing written\n");
-  EXPECT_EQ(ctl::Snapshot(d.path), before);
-  r = ctl::Ctl(d.path, {"import", "-"}, "[node.1]\nbbs-name = \"New\"\n[node.5]\ndaemon = true\n");
-  EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(ctl::Snapshot(d.path), before);
+// A directory or a pipe where a node's record belongs stops set, copy and
+// import before their first write, and none of them waits on the pipe.
+TEST(CtlRefused, UnusableFileStopsBeforeAnyWrite) {
+  std::string mine = term::DefaultRec();
+  mine[23] = 'Z';  // node 1 differs from node 2, so that a copy shows
+  const struct {
+    std::vector<std::string> args;
+    const char *message;
+  } commands[] = {
+      {{"set", "1-5", "bbs-name=New"}, "umbrctl: umbr5.dat: unreadable, %s; nothing written\n"},
+      {{"copy", "1", "2-5"}, "umbrctl: umbr5.dat: unreadable, %s; nothing copied\n"},
+      {{"import", "-"}, "umbrctl: umbr5.dat: unreadable, %s; nothing written\n"},
+  };
+  for (bool pipe : {false, true})
+    for (auto &c : commands) {
+      SCOPED_TRACE(c.args[0] + (pipe ? " pipe" : " directory"));
+      Data d;
+      term::write_file(d.at("umbr1.dat"), mine);
+      ASSERT_EQ(pipe ? mkfifo(d.at("umbr5.dat").c_str(), 0644) : mkdir(d.at("umbr5.dat").c_str(), 0755), 0);
+      auto before = ctl::Snapshot(d.path);
+      ctl::Result r = ctl::Ctl(d.path, c.args, "[node.1]\nbbs-name = \"New\"\n[node.5]\ndaemon = true\n");
+      char want[200];
+      std::snprintf(want, sizeof want, c.message, pipe ? "not a regular file" : "error 21 (Is a directory)");
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.err, want);
+      EXPECT_EQ(ctl::Snapshot(d.path), before);
+    }
+}
+
+// A write that fails (here a file size limit, as a full disk would) leaves
+// no record torn: no short file is made, and the message says how far the
+// group got.
+TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
+  const struct {
+    std::vector<std::string> args;
+    long fsize;
+    const char *message;
+  } cases[] = {
+      {{"set", "5-6", "bbs-name=New"}, 0, "umbrctl: umbr5.dat: write: error 27 (File too large); nothing written\n"},
+      {{"copy", "1", "5-6"}, 0, "umbrctl: umbr5.dat: write: error 27 (File too large); nothing written\n"},
+      {{"import", "-"}, 0, "umbrctl: setup.dat: write: error 27 (File too large); nothing written\n"},
+      {{"import", "-"}, 400,
+       "umbrctl: maint.dat: write: error 27 (File too large); 1 of 3 files written before it, the rest left as they were\n"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.fsize));
+    Data d;
+    auto before = ctl::Snapshot(d.path);
+    ctl::Result r = ctl::Ctl(d.path, c.args,
+                             "[game]\nstat-bar = true\n[maint]\nheal-everything = false\n[node.5]\ndaemon = true\n",
+                             c.fsize);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.message);
+    auto after = ctl::Snapshot(d.path);
+    if (c.fsize > 0) {  // the game settings went before the failure
+      EXPECT_EQ(after["setup.dat"][256], 1);
+      after["setup.dat"] = before["setup.dat"];
+    }
+    EXPECT_EQ(after, before);
+  }
 }

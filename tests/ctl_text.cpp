@@ -21,6 +21,7 @@ TEST(CtlText, RefusedCharacters) {
     const char *utf8, *why;
   } cases[] = {
       {"a\x01", "control character U+0001 at character 2"},
+      {"\xc3\xa9\x01", "control character U+0001 at character 2"},  // counted in characters
       {"\x7f", "control character U+007F"},
       {"\xc2\x85", "control character U+0085"},
       {"\xe2\x82\xac", "(U+20AC) is not in code page 437"},

@@ -74,10 +74,14 @@ int CMD_CHECK(std::string &out, bool json) {
     if (!file(name.c_str(), READREC(name.c_str(), &c, sizeof c), sizeof c)) continue;
     RECORD(p, name, NODEKIND, reinterpret_cast<uint8_t *>(&c));
     if (c.DOORTYPE == 1 || c.DOORTYPE == 2) {
-      // As the editor asks: a directory that can be searched, or a link to one.
-      std::string path(STR(c.PATH));
+      // As the editor asks: a directory that can be searched, or a link to
+      // one; the closing "/"s go and "/." comes instead, so an empty path
+      // is the root as there. A name with a zero byte cannot exist.
+      std::string path(STR(c.PATH)), probe = path;
+      while (!probe.empty() && probe.back() == '/') probe.pop_back();
+      probe += "/.";
       struct stat st;
-      if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(path.c_str(), X_OK) != 0)
+      if (path.find('\0') != std::string::npos || stat(probe.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist"});
     }
   }

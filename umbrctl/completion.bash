@@ -34,12 +34,14 @@ _umbrctl() {
     esac
     local n=$((cword - at))  # which argument of the command
     case $cmd in
-        show | export)
+        show)
             COMPREPLY=($(compgen -W "all --json --help" -- "$cur")) ;;
+        export)
+            COMPREPLY=($(compgen -W "all --help" -- "$cur")) ;;
         check)
             COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
         get)
-            if ((n == 1)); then COMPREPLY=($(compgen -W "game maint all" -- "$cur"))
+            if ((n == 1)); then COMPREPLY=($(compgen -W "game maint" -- "$cur"))
             elif ((n == 2)); then COMPREPLY=($(compgen -W "$fields" -- "$cur")); fi ;;
         set)
             if ((n == 1)); then

@@ -55,6 +55,9 @@ struct LOADED {
 LOADED READREC(const char *name, void *rec, std::size_t n);
 std::string STATETEXT(const LOADED &l, std::size_t n);
 int WRITEREC(const char *name, const void *rec, std::size_t n);  // 0 or errno
+// Writes each record to its file, signals held, and stops at the first
+// failure, saying how many were written before it.
+int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::string_view> &recs);
 std::string NODENAME(int n);
 std::vector<int> ALLNODES();  // every node file present, ascending
 // NODES: a number, a range, a list of both, or all.
@@ -68,6 +71,7 @@ void HOLDSIGNALS(bool hold);
 extern bool QUIET;  // no messages (the fuzz target)
 void ERR(const std::string &msg);  // "umbrctl: msg" on standard error
 std::string ERRNOTEXT(int err);    // "error 13 (Permission denied)"
+enum { NOTFILE = -1 };             // an error: a pipe or a device where a record belongs
 
 // ---- commands; out collects standard output
 int CMD_SHOW(std::string &out, const std::vector<int> *nodes, bool json);

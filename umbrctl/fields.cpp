@@ -139,7 +139,9 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
   switch (f.K) {
     case TEXT: {
       std::string cp, bad;
-      if (!TOCP437(v, cp, bad)) return REFUSE(why, v, bad);
+      if (!TOCP437(v, cp, bad))
+        return REFUSE(why, v, bad + "; the field takes at most " + std::to_string(f.SIZE) +
+                                  " characters of code page 437, no controls");
       if (cp.size() > f.SIZE)
         return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
       // A 40-character path without its "/" stays as typed, as in the editor.

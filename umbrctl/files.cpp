@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,13 +20,28 @@ void ERR(const std::string &msg) {
   if (!QUIET) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
 }
 
-std::string ERRNOTEXT(int err) { return "error " + std::to_string(err) + " (" + std::strerror(err) + ")"; }
+std::string ERRNOTEXT(int err) {
+  if (err == NOTFILE) return "not a regular file";
+  return "error " + std::to_string(err) + " (" + std::strerror(err) + ")";
+}
 
-// Reads up to n bytes into rec, never waiting on a pipe or a terminal in
-// the file's place; what a short file holds lands in rec all the same.
+// Reads up to n bytes into rec; what a short file holds lands in rec all
+// the same. Only a regular file is a record: a pipe, a device or a
+// directory in its place is unreadable, so that no command waits on it or
+// writes a group of files that stops at it.
 LOADED READREC(const char *name, void *rec, std::size_t n) {
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {errno == ENOENT ? ST_MISSING : ST_BAD, 0, errno};
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return {ST_BAD, 0, err};
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return {ST_BAD, 0, S_ISDIR(st.st_mode) ? EISDIR : NOTFILE};
+  }
   auto *p = static_cast<char *>(rec);
   std::size_t got = 0;
   int err = 0;
@@ -52,14 +68,53 @@ std::string STATETEXT(const LOADED &l, std::size_t n) {
 }
 
 // As the programs save: created 0664 when missing, never cut, so a longer
-// file keeps its tail; here every error counts.
+// file keeps its tail; here every error counts. A write that stops
+// part-way (a full disk, a size limit) is undone: the old bytes go back, or
+// a file made here goes again, so no record is left torn.
 int WRITEREC(const char *name, const void *rec, std::size_t n) {
-  int fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
+  bool made = false;
+  int fd = open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
+    made = fd >= 0;
+    // A link to a file yet to be: that file is made, and emptied on failure.
+    if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
+  }
   if (fd < 0) return errno;
+  std::string old(n, '\0');
+  struct stat st;
+  ssize_t had = made ? 0 : pread(fd, old.data(), n, 0);
+  if (had < 0 || fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    return err;
+  }
   errno = 0;
   int err = WRITEALL(fd, rec, n) ? 0 : errno ? errno : EIO;
+  if (err && !made) {
+    if (had > 0) WRITEALL(fd, old.data(), static_cast<std::size_t>(had));
+    int cut = static_cast<std::size_t>(st.st_size) < n ? ftruncate(fd, st.st_size) : 0;
+    (void)cut;  // best effort: the error told is the write's
+  }
   if (close(fd) != 0 && !err) err = errno;
+  if (err && made) unlink(name);
   return err;
+}
+
+int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::string_view> &recs) {
+  HOLDSIGNALS(true);
+  int status = EXIT_OK;
+  for (std::size_t i = 0; i < names.size(); i++)
+    if (int err = WRITEREC(names[i].c_str(), recs[i].data(), recs[i].size())) {
+      ERR(names[i] + ": write: " + ERRNOTEXT(err) + "; " +
+          (i == 0 ? std::string("nothing written")
+                  : std::to_string(i) + " of " + std::to_string(names.size()) +
+                        " files written before it, the rest left as they were"));
+      status = EXIT_FILE;
+      break;
+    }
+  HOLDSIGNALS(false);
+  return status;
 }
 
 std::string NODENAME(int n) { return "umbr" + std::to_string(n) + ".dat"; }

@@ -38,11 +38,11 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     return EXIT_USAGE;
   }
 
+  // The errors in the order of their lines, as the sysop reads the text.
   std::vector<TARGET> targets;
-  bool bad = false;
+  std::vector<std::pair<toml::source_index, std::string>> errors;
   auto fail = [&](const toml::node &n, const std::string &msg) {
-    ERR(AT(name, n) + msg);
-    bad = true;
+    errors.push_back({n.source().begin.line, AT(name, n) + msg});
   };
   auto collect = [&](const RECKIND &k, const std::string &where, const std::string &file, const toml::node &n) {
     const toml::table *t = n.as_table();
@@ -78,7 +78,11 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
       fail(v, QUOTE(k) + ": not a table of an export (game, maint, node.N)");
     }
   }
-  if (bad) return EXIT_USAGE;
+  if (!errors.empty()) {
+    std::stable_sort(errors.begin(), errors.end(), [](auto &a, auto &b) { return a.first < b.first; });
+    for (auto &e : errors) ERR(e.second);
+    return EXIT_USAGE;
+  }
 
   // Every file read and every change made in memory.
   std::vector<std::string> names;
@@ -115,14 +119,12 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   }
   if (dry) return EXIT_OK;
 
-  HOLDSIGNALS(true);
-  int status = EXIT_OK;
-  for (std::size_t i = 0; i < names.size() && status == EXIT_OK; i++)
-    if (dirty[i])
-      if (int err = WRITEREC(names[i].c_str(), recs[i].data(), recs[i].size())) {
-        ERR(names[i] + ": write: " + ERRNOTEXT(err));
-        status = EXIT_FILE;
-      }
-  HOLDSIGNALS(false);
-  return status;
+  std::vector<std::string> to;
+  std::vector<std::string_view> from;
+  for (std::size_t i = 0; i < names.size(); i++)
+    if (dirty[i]) {
+      to.push_back(names[i]);
+      from.push_back({reinterpret_cast<const char *>(recs[i].data()), recs[i].size()});
+    }
+  return WRITEGROUP(to, from);
 }

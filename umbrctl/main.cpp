@@ -1,6 +1,7 @@
 // umbrctl [-C DIR] COMMAND [ARGS]: umbrsetup's records from the command
 // line, for scripts, checks and version control.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -32,12 +33,15 @@ static int SLURP(const std::string &name, std::string &text) {
 }
 
 int main(int argc, char **argv) {
+  // A file size limit is a failed write like a full disk, not the end of
+  // the program half-way through a group of files.
+  signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
   app.set_version_flag("--version", "umbrctl " UMBR_VERSION);
   app.footer(EXITS);
   app.require_subcommand(1);
   std::string dir;
-  app.add_option("-C", dir, "work on the files of DIR instead of the current directory")->option_text("DIR");
+  app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")->option_text("DIR");
 
   std::string nodes, target, field, from, file, backup;
   std::vector<std::string> assigns;

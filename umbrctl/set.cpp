@@ -12,23 +12,6 @@ struct ASSIGN {
   std::string V;
 };
 
-// Writes each changed record; signals wait until the group is written.
-int WRITEALLRECS(const std::vector<std::string> &names, const std::vector<uint8_t> &recs, std::size_t size,
-                 const std::vector<bool> &dirty) {
-  HOLDSIGNALS(true);
-  int status = EXIT_OK;
-  for (std::size_t i = 0; i < names.size(); i++) {
-    if (!dirty[i]) continue;
-    if (int err = WRITEREC(names[i].c_str(), &recs[i * size], size)) {
-      ERR(names[i] + ": write: " + ERRNOTEXT(err));
-      status = EXIT_FILE;
-      break;
-    }
-  }
-  HOLDSIGNALS(false);
-  return status;
-}
-
 }  // namespace
 
 int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
@@ -87,7 +70,8 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
 
   std::size_t size = k->SIZE;
   std::vector<uint8_t> recs(names.size() * size, 0);
-  std::vector<bool> dirty(names.size());
+  std::vector<std::string> changed;
+  std::vector<std::string_view> from;
   std::vector<uint8_t> before(size);
   for (std::size_t i = 0; i < names.size(); i++) {
     uint8_t *r = &recs[i * size];
@@ -99,9 +83,12 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
     std::memcpy(before.data(), r, size);
     if (l.ST != ST_OK) DEFAULTS(*k, r);  // created with the defaults first
     for (const ASSIGN &a : list) PUTTEXT(*a.F, r, a.V, true, why);
-    dirty[i] = l.ST != ST_OK || std::memcmp(before.data(), r, size) != 0;
+    if (l.ST != ST_OK || std::memcmp(before.data(), r, size) != 0) {
+      changed.push_back(names[i]);
+      from.push_back({reinterpret_cast<const char *>(r), size});
+    }
   }
-  return WRITEALLRECS(names, recs, size, dirty);
+  return WRITEGROUP(changed, from);
 }
 
 int CMD_COPY(std::string_view from, std::string_view nodes) {
@@ -123,11 +110,19 @@ int CMD_COPY(std::string_view from, std::string_view nodes) {
     ERR(src + ": " + STATETEXT(l, rec.size()) + "; nothing copied");
     return EXIT_FILE;
   }
+  // Every target read first, as set does: one that cannot be read stops
+  // the copy before its first write.
   std::vector<std::string> names;
-  std::vector<uint8_t> recs;
+  std::vector<std::string_view> recs;
+  std::vector<uint8_t> scratch(rec.size());
   for (int t : to) {
     names.push_back(NODENAME(t));
-    recs.insert(recs.end(), rec.begin(), rec.end());
+    recs.push_back({reinterpret_cast<const char *>(rec.data()), rec.size()});
+    LOADED lt = READREC(names.back().c_str(), scratch.data(), scratch.size());
+    if (lt.ST == ST_BAD) {
+      ERR(names.back() + ": " + STATETEXT(lt, rec.size()) + "; nothing copied");
+      return EXIT_FILE;
+    }
   }
-  return WRITEALLRECS(names, recs, rec.size(), std::vector<bool>(names.size(), true));
+  return WRITEGROUP(names, recs);
 }

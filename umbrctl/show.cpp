@@ -135,10 +135,12 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
         if (NODEKIND.F[i].SHOWN) row.push_back(VALTEXT(NODEKIND.F[i], r.B));
     rows.push_back(std::move(row));
   }
+  // A row that tells a file's state has the node and that text alone; its
+  // node still sets the first column's width.
   std::vector<std::size_t> w(head.size(), 0);
   for (auto &row : rows)
-    if (row.size() == head.size())
-      for (std::size_t c = 0; c < row.size(); c++) w[c] = std::max(w[c], WIDTH(row[c]));
+    for (std::size_t c = 0; c < row.size(); c++)
+      if (c == 0 || row.size() == head.size()) w[c] = std::max(w[c], WIDTH(row[c]));
   for (auto &row : rows) {
     for (std::size_t c = 0; c < row.size(); c++) {
       if (c + 1 == row.size()) out += row[c];

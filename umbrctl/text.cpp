@@ -66,7 +66,7 @@ std::string TOUTF8(std::string_view cp437) {
 
 bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
   out.clear();
-  for (std::size_t i = 0; i < utf8.size();) {
+  for (std::size_t i = 0, nth = 1; i < utf8.size(); nth++) {
     std::size_t at = i;
     long cp = DECODE(utf8, i);
     if (cp < 0) {
@@ -78,7 +78,7 @@ bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
       continue;
     }
     if (CONTROL(cp)) {
-      why = "control character " + UPLUS(cp) + " at character " + std::to_string(at + 1);
+      why = "control character " + UPLUS(cp) + " at character " + std::to_string(nth);
       return false;
     }
     int b = BYTEOF(cp);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,10 @@ struct Result {
   std::string out, err;
 };
 
-// Runs umbrctl with args in dir; input, when given, is its standard input.
-inline Result Ctl(const std::string &dir, std::vector<std::string> args, const std::string &input = "") {
+// Runs umbrctl with args in dir; input, when given, is its standard input;
+// fsize, when not negative, the most bytes it may write into any file.
+inline Result Ctl(const std::string &dir, std::vector<std::string> args, const std::string &input = "",
+                  long fsize = -1) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   std::string tmp = term::fresh_dir(), in = tmp + "/input";
@@ -35,6 +38,10 @@ inline Result Ctl(const std::string &dir, std::vector<std::string> args, const s
     dup2(out[1], 1);
     dup2(err[1], 2);
     if (chdir(dir.c_str()) != 0) _exit(125);
+    if (fsize >= 0) {
+      rlimit rl{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(125);
+    }
     std::vector<char *> argv = {const_cast<char *>("umbrctl")};
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -68,7 +75,7 @@ inline Result Ctl(const std::string &dir, std::vector<std::string> args, const s
 }
 
 // Every entry of a directory with its bytes (a subdirectory as "/", a link
-// as "-> " and its target).
+// as "-> " and its target, a pipe or device as "?", never opened).
 inline std::map<std::string, std::string> Snapshot(const std::string &dir) {
   std::map<std::string, std::string> m;
   DIR *d = opendir(dir.c_str());
@@ -83,7 +90,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string &dir) {
       ssize_t k = readlink((dir + "/" + n).c_str(), t, sizeof t);
       m[n] = "-> " + std::string(t, k > 0 ? static_cast<std::size_t>(k) : 0);
     } else {
-      m[n] = S_ISDIR(st.st_mode) ? "/" : term::read_file(dir + "/" + n);
+      m[n] = S_ISDIR(st.st_mode) ? "/" : S_ISREG(st.st_mode) ? term::read_file(dir + "/" + n) : "?";
     }
   }
   closedir(d);
