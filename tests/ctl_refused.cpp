@@ -147,8 +147,22 @@ TEST(CtlRefused, ImportNamesTheLine) {
       {"[node.1]\nbbs-name = \"a\\tb\"\n", "control character U+0009"},
       {"[node.1]\nbbs-name = \"x\"\n[node.2]\nbbs-name = \n", "standard input:4: "},
       {"[node.1]\nbbs-name = \"x\"\nbbs-name = \"y\"\n", "standard input:3: "},
+      // Where the TOML library's own faults lay (undefined behaviour).
+      {"[node.1]\nbbs-name = \"x\" \xc3\xa9\n", "standard input:2: "},
+      {"[node.1]\nbbs-name = 0\"\"\"\xc3\xa9\"\"\"\n", "standard input:2: "},
+      {"[node.1]\n[=]\n", "standard input:2: "},
+      {"[.node]\n", "standard input:1: "},
   };
   for (auto &c : cases) Expect({{"import", "-"}, c.message, 2}, c.text);
+}
+
+// A character above U+007F right after a line-ending backslash is TOML,
+// though the TOML library once stumbled there.
+TEST(CtlRefused, ImportTakesALineEndingBackslashBeforeALetter) {
+  term::Dir d;
+  ctl::Result r = ctl::Ctl(d.path, {"import", "-"}, "[node.1]\nsysop-name = \"\"\"Zo\\\n   \xc3\xa9\"\"\"\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")).substr(63, 4), "\x03Zo\x82");
 }
 
 // The errors of an import come in the order of their lines, whatever the

@@ -3,7 +3,7 @@
 // differs from the one shown, so a directory's own export changes nothing.
 #include <algorithm>
 
-#include <toml++/toml.h>
+#include "toml.h"
 
 #include "ctl.h"
 
