@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -164,8 +163,16 @@ TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
 
 // NO_COLOR: the program sets no colour, so it has none to take back; no
 // SGR sequence at all, on an exit, a signal or a stop.
+// Whether the output holds ESC [ digits and semicolons, then "m".
+static bool HasSgr(const std::string &out) {
+  for (std::size_t k = out.find("\x1b["); k != std::string::npos; k = out.find("\x1b[", k + 1)) {
+    std::size_t e = out.find_first_not_of("0123456789;", k + 2);
+    if (e != std::string::npos && out[e] == 'm') return true;
+  }
+  return false;
+}
+
 TEST(HandBack, NoColourSequenceUnderNoColor) {
-  const std::regex SGR("\x1b\\[[0-9;]*m");
   for (int sig : {0, SIGTERM, SIGTSTP}) {
     SCOPED_TRACE(sig);
     term::Options o;
@@ -189,7 +196,7 @@ TEST(HandBack, NoColourSequenceUnderNoColor) {
       EXPECT_EQ(s.wait_exit(), 0);
     }
     EXPECT_TRUE(s.mode_restored());
-    EXPECT_FALSE(std::regex_search(s.output(), SGR)) << testing::PrintToString(s.output());
+    EXPECT_FALSE(HasSgr(s.output())) << testing::PrintToString(s.output());
   }
 }
 
