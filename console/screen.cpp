@@ -96,8 +96,8 @@ void MOVE() {
 }
 
 void SCROLL() {
-  SHADOW.erase(SHADOW.begin(), SHADOW.begin() + W);
-  SHADOW.resize(static_cast<std::size_t>(W * H), CELL{' ', static_cast<uint8_t>(FG),
+  SHADOW.erase(SHADOW.begin(), SHADOW.begin() + LW);
+  SHADOW.resize(static_cast<std::size_t>(LW * LH), CELL{' ', static_cast<uint8_t>(FG),
                                                      static_cast<uint8_t>(TBG < 0 ? BG : TBG)});
 }
 

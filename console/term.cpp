@@ -156,14 +156,13 @@ static int INPOS = 0, INLEN = 0;
 
 static int NEXTBYTE(void *, int wait_ms) {
   while (INPOS == INLEN) {
-    if (RESIZED) {
+    // A new size, or the terminal back from a stop (the shell may have put
+    // its own mode on it): the screen is painted anew at the size of the
+    // moment, which REDRAW reads.
+    if (RESIZED || RESUMED) {
+      if (RESUMED && RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE);
       RESIZED = 0;
-      SCREEN_SIZE();
-      RESUMED = 1;
-    }
-    if (RESUMED) {
       RESUMED = 0;
-      if (RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE);
       REDRAW();
     }
     FLUSH();

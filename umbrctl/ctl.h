@@ -43,7 +43,9 @@ void DEFAULTS(const RECKIND &k, uint8_t *rec);
 // ---- text
 std::string TOUTF8(std::string_view cp437);
 bool TOCP437(std::string_view utf8, std::string &out, std::string &why);
-std::string QUOTE(std::string_view utf8);  // "..." with controls escaped
+// "..." with controls escaped: as \xNN for messages, as TOML's \uNNNN in an
+// export.
+std::string QUOTE(std::string_view utf8, bool toml = false);
 
 // ---- files
 enum STATE { ST_OK, ST_MISSING, ST_SHORT, ST_BAD };

@@ -1,28 +1,8 @@
 // export: the whole configuration as TOML, in the order of the records, so
 // that two exports of the same files are the same text.
-#include <cstdio>
-
 #include "ctl.h"
 
 namespace {
-
-std::string TOMLSTR(std::string_view s) {
-  std::string q = "\"";
-  for (char c : s) {
-    auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      q += '\\';
-      q += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      char e[8];
-      std::snprintf(e, sizeof e, "\\u%04X", b);
-      q += e;
-    } else {
-      q += c;
-    }
-  }
-  return q + "\"";
-}
 
 // Flags and door types within the rules as true/false and names; a byte
 // outside them as its number, which import takes back as that byte.
@@ -33,8 +13,8 @@ std::string TOMLVAL(const FIELD &f, const uint8_t *rec) {
     case FLAG: return b == 0 ? "false" : b == 1 ? "true" : v;
     case BYTE:
     case WORD: return v;
-    case DOOR: return b >= 1 && b <= 4 ? TOMLSTR(v) : v;
-    default: return TOMLSTR(v);
+    case DOOR: return b >= 1 && b <= 4 ? QUOTE(v, true) : v;
+    default: return QUOTE(v, true);
   }
 }
 

@@ -91,7 +91,7 @@ bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
   return true;
 }
 
-std::string QUOTE(std::string_view utf8) {
+std::string QUOTE(std::string_view utf8, bool toml) {
   std::string q = "\"";
   for (std::size_t i = 0; i < utf8.size(); i++) {
     char c = utf8[i];
@@ -107,7 +107,7 @@ std::string QUOTE(std::string_view utf8) {
       q += c;
     } else if (b < 0x20 || b == 0x7F) {
       char e[8];
-      std::snprintf(e, sizeof e, "\\x%02X", b);
+      std::snprintf(e, sizeof e, toml ? "\\u%04X" : "\\x%02X", b);
       q += e;
     } else {
       q += c;
