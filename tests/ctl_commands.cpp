@@ -199,9 +199,11 @@ TEST(CtlLock, SameTableAndErrorsAsTheMenu) {
 
 TEST(CtlCheck, NamesEachPlantedFault) {
   term::Dir d;
+  // A sound multinode board: a drop-file directory per node.
   ASSERT_EQ(mkdir(d.at("doors").c_str(), 0755), 0);
+  for (const char *n : {"doors/0", "doors/1", "doors/2", "doors/3"}) ASSERT_EQ(mkdir(d.at(n).c_str(), 0755), 0);
   auto setup = [&] {
-    ASSERT_EQ(Ctl(d.path, {"set", "0-3", "door-path=doors"}).status, 0);
+    ASSERT_EQ(Ctl(d.path, {"set", "0-3", "door-path=doors/{node}"}).status, 0);
     ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=no"}).status, 0);
     ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
     ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);

@@ -58,23 +58,26 @@ TEST(CtlWithSetup, NamesThirtyTwoNodesThatTheNodeScreenShows) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// A directory that umbrsetup made and umbrctl finished is clean; a node that
-// set adds puts the lock table out of step until lock.
+// A directory that umbrsetup made and umbrctl finished, a drop-file
+// directory per node, is clean; a node that copy adds puts the lock table
+// out of step until lock.
 TEST(CtlWithSetup, CheckIsSilentAfterASetUp) {
   term::Dir d;
   ASSERT_EQ(mkdir(d.at("doors").c_str(), 0755), 0);
+  for (const char *n : {"doors/0", "doors/1", "doors/2", "doors/3", "doors/4"})
+    ASSERT_EQ(mkdir(d.at(n).c_str(), 0755), 0);
   {
     Session s(On(d, "0"));
     MenuOn(s);
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
   }
-  ASSERT_EQ(Ctl(d.path, {"set", "0-3", "door-path=" + d.at("doors")}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "0-3", "door-path=" + d.at("doors/{node}")}).status, 0);
   ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
   ctl::Result r = Ctl(d.path, {"check"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out + r.err, "");
-  ASSERT_EQ(Ctl(d.path, {"copy", "0", "4"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"copy", "0", "4", "door-path=" + d.at("doors/{node}")}).status, 0);
   r = Ctl(d.path, {"check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "lockfile.lck: node 4: not marked, but umbr4.dat is there; umbrctl lock brings the table in step\n");

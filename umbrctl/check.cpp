@@ -49,6 +49,49 @@ void RECORD(std::vector<PROBLEM> &p, const std::string &file, const RECKIND &k, 
   }
 }
 
+// A multinode node of door type 1 or 2 gets its drop file, DOOR.SYS or
+// DOORFILE.SR, written afresh for each call into its door path; two such
+// nodes of one type that share the directory read each other's callers.
+struct DROP {
+  int NODE;
+  uint8_t TYPE;
+  std::string PATH;
+};
+
+void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
+  // An existing directory by device and inode, so that a link does not
+  // hide it; a missing one by its text without the closing "/"s.
+  std::vector<std::string> key;
+  for (const DROP &d : drops) {
+    std::string probe = d.PATH;
+    while (!probe.empty() && probe.back() == '/') probe.pop_back();
+    struct stat st;
+    if (d.PATH.find('\0') == std::string::npos && stat((probe + "/.").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      key.push_back(std::to_string(d.TYPE) + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino));
+    else
+      key.push_back(std::to_string(d.TYPE) + "/" + probe);
+  }
+  std::vector<bool> told(drops.size());
+  for (std::size_t i = 0; i < drops.size(); i++) {
+    if (told[i]) continue;
+    std::vector<int> nodes = {drops[i].NODE};
+    std::string also;
+    for (std::size_t j = i + 1; j < drops.size(); j++)
+      if (key[j] == key[i]) {
+        told[j] = true;
+        nodes.push_back(drops[j].NODE);
+        if (drops[j].PATH != drops[i].PATH && also.find(QUOTE(TOUTF8(drops[j].PATH))) == std::string::npos)
+          also += ", " + QUOTE(TOUTF8(drops[j].PATH));
+      }
+    if (nodes.size() < 2) continue;
+    p.push_back({NODENAME(drops[i].NODE), "door-path",
+                 "nodes " + RANGES(nodes) + " share the " + (drops[i].TYPE == 1 ? "DOOR.SYS" : "DOORFILE.SR") +
+                     " directory " + QUOTE(TOUTF8(drops[i].PATH)) +
+                     (also.empty() ? "" : " (also named " + also.substr(2) + ")") +
+                     "; each multinode node needs its own"});
+  }
+}
+
 }  // namespace
 
 int CMD_CHECK(std::string &out, bool json) {
@@ -68,6 +111,7 @@ int CMD_CHECK(std::string &out, bool json) {
   if (file("maint.dat", READREC("maint.dat", &m, sizeof m), sizeof m))
     RECORD(p, "maint.dat", MAINTKIND, reinterpret_cast<uint8_t *>(&m));
 
+  std::vector<DROP> drops;
   for (int n : ALLNODES()) {
     std::string name = NODENAME(n);
     TCONFIGREC c;
@@ -84,7 +128,9 @@ int CMD_CHECK(std::string &out, bool json) {
       if (path.find('\0') != std::string::npos || stat(probe.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist"});
     }
+    if (c.MULTINODE && (c.DOORTYPE == 1 || c.DOORTYPE == 2)) drops.push_back({n, c.DOORTYPE, std::string(STR(c.PATH))});
   }
+  SHAREDDROP(p, drops);
 
   // The table as the rebuild would write it, node by node.
   TLOCKFILE t;

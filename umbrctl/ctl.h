@@ -40,6 +40,12 @@ bool PUTFLAG(const FIELD &f, uint8_t *rec, bool v, std::string &why);
 // loads of umbrsetup give them.
 void DEFAULTS(const RECKIND &k, uint8_t *rec);
 
+// ---- {node}: each node's own number in the text fields of a node
+std::string NODEVALUE(const FIELD &f, std::string_view v, int n);
+// Checks a value of set or copy for each of nodes, or once for game and
+// maint (null), where {node} is refused; each refusal reported.
+bool CHECKVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::vector<int> *nodes);
+
 // ---- text
 std::string TOUTF8(std::string_view cp437);
 bool TOCP437(std::string_view utf8, std::string &out, std::string &why);
@@ -65,6 +71,7 @@ std::vector<int> ALLNODES();  // every node file present, ascending
 // NODES: a number, a range, a list of both, or all.
 bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why);
 bool PARSENODE(std::string_view s, int &n);
+std::string RANGES(const std::vector<int> &v);  // ascending nodes as 0-3,7
 // Signals wait while a group of files is written, so that a group is
 // never cut short by one.
 void HOLDSIGNALS(bool hold);
@@ -79,7 +86,7 @@ enum { NOTFILE = -1 };             // an error: a pipe or a device where a recor
 int CMD_SHOW(std::string &out, const std::vector<int> *nodes, bool json);
 int CMD_GET(std::string &out, std::string_view target, std::string_view field);
 int CMD_SET(std::string_view target, const std::vector<std::string> &assigns);
-int CMD_COPY(std::string_view from, std::string_view nodes);
+int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<std::string> &assigns);
 int CMD_CHECK(std::string &out, bool json);
 int CMD_EXPORT(std::string &out, const std::vector<int> *nodes);
 int CMD_IMPORT(std::string &out, const std::string &text, const std::string &name, bool dry);

@@ -55,10 +55,11 @@ int main(int argc, char **argv) {
   get->add_option("FIELD", field, "the field's name")->required();
   auto *set = app.add_subcommand("set", "set fields; every value is checked before anything is written");
   set->add_option("TARGET", target, "NODES, game or maint")->required();
-  set->add_option("FIELD=VALUE", assigns, "one or more")->required();
-  auto *copy = app.add_subcommand("copy", "a node's whole record onto each of NODES");
+  set->add_option("FIELD=VALUE", assigns, "one or more; in a node's text {node} stands for each node's number")->required();
+  auto *copy = app.add_subcommand("copy", "a node's whole record onto each of NODES, then any FIELD=VALUE as set takes them");
   copy->add_option("FROM", from, "the node copied")->required();
   copy->add_option("NODES", nodes, "the nodes written")->required();
+  copy->add_option("FIELD=VALUE", assigns, "set on top of the copy, {node} as in set");
   auto *check = app.add_subcommand("check", "one line per problem, FILE: FIELD: problem; status 1 when any");
   check->add_flag("--json", json, "the problems as a JSON array");
   auto *exp = app.add_subcommand("export", "the whole configuration as TOML on standard output");
@@ -77,6 +78,7 @@ int main(int argc, char **argv) {
                        ".\nMaint fields: " + FIELDNAMES(MAINTKIND) + ".\n" + EXITS;
   set->footer(fields);
   get->footer(fields);
+  copy->footer(fields);
 
   try {
     app.parse(argc, argv);
@@ -108,7 +110,7 @@ int main(int argc, char **argv) {
   if (show->parsed()) status = CMD_SHOW(out, haslist ? &list : nullptr, json);
   else if (get->parsed()) status = CMD_GET(out, target, field);
   else if (set->parsed()) status = CMD_SET(target, assigns);
-  else if (copy->parsed()) status = CMD_COPY(from, nodes);
+  else if (copy->parsed()) status = CMD_COPY(from, nodes, assigns);
   else if (check->parsed()) status = CMD_CHECK(out, json);
   else if (exp->parsed()) status = CMD_EXPORT(out, haslist ? &list : nullptr);
   else if (imp->parsed()) {

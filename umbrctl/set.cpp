@@ -12,16 +12,50 @@ struct ASSIGN {
   std::string V;
 };
 
+// Every value first: the verdict depends on the value and the node alone.
+bool ASSIGNS(const RECKIND &k, const std::vector<std::string> &assigns, const std::vector<int> *nodes,
+             std::vector<ASSIGN> &list) {
+  bool refused = false;
+  for (const std::string &a : assigns) {
+    std::size_t eq = a.find('=');
+    if (eq == std::string::npos) {
+      ERR(QUOTE(a) + ": FIELD=VALUE expected");
+      refused = true;
+      continue;
+    }
+    std::string fname = a.substr(0, eq);
+    const FIELD *f = FINDFIELD(k, fname);
+    if (!f) {
+      ERR(QUOTE(fname) + ": no such " + k.WHAT + " field; they are: " + FIELDNAMES(k));
+      refused = true;
+      continue;
+    }
+    for (const ASSIGN &b : list)
+      if (b.F == f) {
+        ERR(std::string(f->NAME) + ": given twice");
+        refused = true;
+      }
+    if (!CHECKVALUE(k, *f, a.substr(eq + 1), nodes)) {
+      refused = true;
+      continue;
+    }
+    list.push_back({f, a.substr(eq + 1)});
+  }
+  // In the order of the record, so that a wfc given beside door-type wins.
+  std::sort(list.begin(), list.end(), [](const ASSIGN &a, const ASSIGN &b) { return a.F < b.F; });
+  return !refused;
+}
+
 }  // namespace
 
 int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
   const RECKIND *k = &NODEKIND;
   std::vector<std::string> names;
+  std::vector<int> nodes;
   std::string why;
   if (target == "game") k = &GAMEKIND, names = {"setup.dat"};
   else if (target == "maint") k = &MAINTKIND, names = {"maint.dat"};
   else {
-    std::vector<int> nodes;
     if (!PARSENODES(target, nodes, why)) {
       ERR(why);
       return EXIT_USAGE;
@@ -33,40 +67,9 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
     }
   }
 
-  // Every value first, on a scratch record: the verdict depends on the
-  // value alone.
+  // Every value first, for each node it goes to.
   std::vector<ASSIGN> list;
-  bool refused = false;
-  for (const std::string &a : assigns) {
-    std::size_t eq = a.find('=');
-    if (eq == std::string::npos) {
-      ERR(QUOTE(a) + ": FIELD=VALUE expected");
-      refused = true;
-      continue;
-    }
-    std::string fname = a.substr(0, eq);
-    const FIELD *f = FINDFIELD(*k, fname);
-    if (!f) {
-      ERR(QUOTE(fname) + ": no such " + k->WHAT + " field; they are: " + FIELDNAMES(*k));
-      refused = true;
-      continue;
-    }
-    for (const ASSIGN &b : list)
-      if (b.F == f) {
-        ERR(std::string(f->NAME) + ": given twice");
-        refused = true;
-      }
-    std::vector<uint8_t> scratch(k->SIZE, 0);
-    if (!PUTTEXT(*f, scratch.data(), a.substr(eq + 1), true, why)) {
-      ERR(std::string(f->NAME) + ": " + why);
-      refused = true;
-      continue;
-    }
-    list.push_back({f, a.substr(eq + 1)});
-  }
-  if (refused) return EXIT_USAGE;
-  // In the order of the record, so that a wfc given beside door-type wins.
-  std::sort(list.begin(), list.end(), [](const ASSIGN &a, const ASSIGN &b) { return a.F < b.F; });
+  if (!ASSIGNS(*k, assigns, k == &NODEKIND ? &nodes : nullptr, list)) return EXIT_USAGE;
 
   std::size_t size = k->SIZE;
   std::vector<uint8_t> recs(names.size() * size, 0);
@@ -82,7 +85,7 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
     }
     std::memcpy(before.data(), r, size);
     if (l.ST != ST_OK) DEFAULTS(*k, r);  // created with the defaults first
-    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, a.V, true, why);
+    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, NODEVALUE(*a.F, a.V, nodes.empty() ? 0 : nodes[i]), true, why);
     if (l.ST != ST_OK || std::memcmp(before.data(), r, size) != 0) {
       changed.push_back(names[i]);
       from.push_back({reinterpret_cast<const char *>(r), size});
@@ -91,7 +94,7 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
   return WRITEGROUP(changed, from);
 }
 
-int CMD_COPY(std::string_view from, std::string_view nodes) {
+int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<std::string> &assigns) {
   int n;
   std::string why;
   if (!PARSENODE(from, n)) {
@@ -103,6 +106,8 @@ int CMD_COPY(std::string_view from, std::string_view nodes) {
     ERR(why);
     return EXIT_USAGE;
   }
+  std::vector<ASSIGN> list;
+  if (!ASSIGNS(NODEKIND, assigns, &to, list)) return EXIT_USAGE;
   std::string src = NODENAME(n);
   std::vector<uint8_t> rec(NODEKIND.SIZE);
   LOADED l = READREC(src.c_str(), rec.data(), rec.size());
@@ -111,13 +116,17 @@ int CMD_COPY(std::string_view from, std::string_view nodes) {
     return EXIT_FILE;
   }
   // Every target read first, as set does: one that cannot be read stops
-  // the copy before its first write.
+  // the copy before its first write. The values given go on top of the
+  // copy, each node's own.
   std::vector<std::string> names;
   std::vector<std::string_view> recs;
-  std::vector<uint8_t> scratch(rec.size());
-  for (int t : to) {
-    names.push_back(NODENAME(t));
-    recs.push_back({reinterpret_cast<const char *>(rec.data()), rec.size()});
+  std::vector<uint8_t> scratch(rec.size()), copies(to.size() * rec.size());
+  for (std::size_t i = 0; i < to.size(); i++) {
+    uint8_t *r = &copies[i * rec.size()];
+    std::copy(rec.begin(), rec.end(), r);
+    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, NODEVALUE(*a.F, a.V, to[i]), true, why);
+    names.push_back(NODENAME(to[i]));
+    recs.push_back({reinterpret_cast<const char *>(r), rec.size()});
     LOADED lt = READREC(names.back().c_str(), scratch.data(), scratch.size());
     if (lt.ST == ST_BAD) {
       ERR(names.back() + ": " + STATETEXT(lt, rec.size()) + "; nothing copied");

@@ -27,6 +27,8 @@ void PAD(std::string &out, const std::string &s, std::size_t w) {
   out.append(w - WIDTH(s), ' ');
 }
 
+}  // namespace
+
 // Nodes as ranges: 0-3,7.
 std::string RANGES(const std::vector<int> &v) {
   std::string s;
@@ -39,6 +41,8 @@ std::string RANGES(const std::vector<int> &v) {
   }
   return s.empty() ? "none" : s;
 }
+
+namespace {
 
 nlohmann::ordered_json JSONVAL(const FIELD &f, const uint8_t *rec) {
   uint8_t b = rec[f.OFF];
