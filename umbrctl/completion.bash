@@ -43,8 +43,13 @@ _umbrctl() {
         get)
             if ((n == 1)); then COMPREPLY=($(compgen -W "game maint" -- "$cur"))
             elif ((n == 2)); then COMPREPLY=($(compgen -W "$fields" -- "$cur")); fi ;;
-        set)
-            if ((n == 1)); then
+        set | copy)
+            # copy FROM NODES, then the assignments as set takes them
+            if [[ $cmd == copy ]] && ((n == 1)); then
+                COMPREPLY=($(compgen -W "--help" -- "$cur"))
+            elif [[ $cmd == copy ]] && ((n == 2)); then
+                COMPREPLY=($(compgen -W "all" -- "$cur"))
+            elif ((n == 1)); then
                 COMPREPLY=($(compgen -W "game maint all" -- "$cur"))
             elif [[ $cur == door-type=* ]]; then
                 COMPREPLY=($(compgen -W "door.sys doorfile.sr local internal" -- "${cur#*=}"))
@@ -59,7 +64,7 @@ _umbrctl() {
             else _filedir toml; fi ;;
         reset)
             COMPREPLY=($(compgen -W "--dry-run --yes --backup --help" -- "$cur")) ;;
-        copy | lock)
+        lock)
             COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
     esac
 }

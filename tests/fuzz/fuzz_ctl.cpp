@@ -3,11 +3,14 @@
 // maint.dat and each node file in turn, filled with zeros when the input
 // ends first; a node's number comes from its record's reserved bytes. What
 // follows them is an edit: two bytes place it in the export and the rest is
-// spliced in there.
+// spliced in there. With bit 3 of the count byte set, the rest is a set
+// instead, its arguments one a line: the target, then FIELD=VALUE.
 //   - The round trip: the export imported into an empty directory exports
-//     as the same text, and imported into its own directory changes no byte.
+//     as the same text, and imported into its own directory changes no byte;
+//     after a set too.
 //   - All or nothing: the edited export either imports, or leaves every
-//     byte of every file as it was.
+//     byte of every file as it was; so does a set.
+//   - {node}: a text that a set gives holds each node's own number there.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,8 +19,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ctl.h"
 
@@ -80,6 +85,55 @@ void FRESH(const char *name) {
   std::abort();
 }
 
+// The export imported into an empty directory exports as the same text.
+void ROUNDTRIP(const std::string &why) {
+  std::string first, second, out;
+  if (CMD_EXPORT(first, nullptr) != EXIT_OK) std::abort();
+  FRESH("b");
+  if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL(("export refused in an empty directory" + why).c_str(), first, "");
+  if (CMD_EXPORT(second, nullptr) != EXIT_OK) std::abort();
+  if (first != second) FAIL(("round trip" + why).c_str(), first, second);
+}
+
+// The set in directory a: all or nothing, each node's {node} its own, and
+// the round trip after it.
+void SET(const std::string &text) {
+  std::vector<std::string> args;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    args.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  std::string target = args[0], why;
+  args.erase(args.begin());
+  std::vector<int> nodes;
+  bool node = target != "game" && target != "maint";
+  if (chdir(SCRATCH) != 0 || chdir("a") != 0) std::abort();
+  if (node && PARSENODES(target, nodes, why) && nodes.size() > 8) return;  // a file each: kept small
+  auto before = FILES();
+  if (CMD_SET(target, args) != EXIT_OK) {
+    if (FILES() != before) FAIL("a refused set changed a file", text, "");
+    return;
+  }
+  for (int n : nodes)
+    for (const std::string &a : args) {
+      const FIELD *f = FINDFIELD(NODEKIND, a.substr(0, a.find('=')));
+      std::string v = a.substr(a.find('=') + 1), want, got;
+      if (!f || f->K != TEXT) continue;
+      bool plain = true;
+      for (char c : v) plain = plain && c >= ' ' && c <= '~';
+      if (!plain) continue;  // other characters may come back as another glyph of their byte
+      for (std::size_t k = 0; k < v.size();)
+        if (v.compare(k, 6, "{node}") == 0) want += std::to_string(n), k += 6;
+        else want += v[k++];
+      if (CMD_GET(got, std::to_string(n), f->NAME) != EXIT_OK) std::abort();
+      bool slash = !std::strcmp(f->NAME, "door-path") && got == want + "/\n";  // the closing "/" set adds
+      if (got != want + "\n" && !slash) FAIL("a node's text is not the value given, {node} its number", text, got);
+    }
+  ROUNDTRIP(" after a set");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -102,19 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto n = static_cast<int16_t>(static_cast<uint8_t>(rec[192]) | static_cast<uint8_t>(rec[193]) << 8);
     PUT(NODENAME(n), rec);
   }
-  std::string first, second, out;
+  std::string first, out;
   if (CMD_EXPORT(first, nullptr) != EXIT_OK) std::abort();
   auto files = FILES();
   if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL("own export refused", first, out);
   if (FILES() != files) FAIL("own export changed a file", first, "");
 
-  FRESH("b");
-  if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL("export refused in an empty directory", first, "");
-  if (CMD_EXPORT(second, nullptr) != EXIT_OK) std::abort();
-  if (first != second) FAIL("round trip", first, second);
+  ROUNDTRIP("");
 
   // The edit, on the export in the directory it came from.
-  if (at + 2 <= in.size()) {
+  if (at + 2 <= in.size() && data[0] & 8) SET(in.substr(at + 2));
+  else if (at + 2 <= in.size()) {
     std::size_t pos = (static_cast<std::size_t>(data[at]) << 8 | data[at + 1]) % (first.size() + 1);
     std::string edited = first.substr(0, pos) + in.substr(at + 2) + first.substr(pos);
     if (chdir(SCRATCH) != 0 || chdir("a") != 0) std::abort();
