@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "ctl.h"
 #include "locktable.h"
@@ -62,6 +64,7 @@ void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
   // An existing directory by device and inode, so that a link does not
   // hide it; a missing one by its text without the closing "/"s.
   std::vector<std::string> key;
+  std::map<std::string, std::vector<std::size_t>> same;
   for (const DROP &d : drops) {
     std::string probe = d.PATH;
     while (!probe.empty() && probe.back() == '/') probe.pop_back();
@@ -70,20 +73,19 @@ void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
       key.push_back(std::to_string(d.TYPE) + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino));
     else
       key.push_back(std::to_string(d.TYPE) + "/" + probe);
+    same[key.back()].push_back(key.size() - 1);
   }
-  std::vector<bool> told(drops.size());
+  // One line for each directory shared, at its first node.
   for (std::size_t i = 0; i < drops.size(); i++) {
-    if (told[i]) continue;
-    std::vector<int> nodes = {drops[i].NODE};
+    const std::vector<std::size_t> &g = same[key[i]];
+    if (g.size() < 2 || g.front() != i) continue;
+    std::vector<int> nodes;
+    std::set<std::string> seen = {drops[i].PATH};
     std::string also;
-    for (std::size_t j = i + 1; j < drops.size(); j++)
-      if (key[j] == key[i]) {
-        told[j] = true;
-        nodes.push_back(drops[j].NODE);
-        if (drops[j].PATH != drops[i].PATH && also.find(QUOTE(TOUTF8(drops[j].PATH))) == std::string::npos)
-          also += ", " + QUOTE(TOUTF8(drops[j].PATH));
-      }
-    if (nodes.size() < 2) continue;
+    for (std::size_t j : g) {
+      nodes.push_back(drops[j].NODE);
+      if (seen.insert(drops[j].PATH).second) also += ", " + QUOTE(TOUTF8(drops[j].PATH));
+    }
     p.push_back({NODENAME(drops[i].NODE), "door-path",
                  "nodes " + RANGES(nodes) + " share the " + (drops[i].TYPE == 1 ? "DOOR.SYS" : "DOORFILE.SR") +
                      " directory " + QUOTE(TOUTF8(drops[i].PATH)) +

@@ -20,13 +20,13 @@ std::string NODEVALUE(const FIELD &f, std::string_view v, int n) {
 bool CHECKVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::vector<int> *nodes) {
   std::vector<uint8_t> scratch(k.SIZE, 0);
   std::string why;
-  bool marked = f.K == TEXT && v.find(MARK) != std::string_view::npos;
-  if (!nodes && v.find(MARK) != std::string_view::npos) {
+  bool marked = v.find(MARK) != std::string_view::npos;
+  if (!nodes && marked) {
     ERR(std::string(f.NAME) + ": " + QUOTE(v) + ": {node} stands for a node's number, and " + k.WHAT +
         " is not a node");
     return false;
   }
-  if (!nodes || !marked) {
+  if (!nodes || !marked || f.K != TEXT) {
     if (PUTTEXT(f, scratch.data(), v, true, why)) return true;
     ERR(std::string(f.NAME) + ": " + why);
     return false;
