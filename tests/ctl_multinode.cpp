@@ -37,6 +37,10 @@ TEST(CtlMultinode, SetGivesEachNodeItsOwnText) {
     EXPECT_EQ(Node(d, n), want);
   }
   EXPECT_FALSE(term::exists(d.at("umbr0.dat")));
+  // import stores a text as written
+  r = Ctl(d.path, {"import", "-"}, "[node.1]\ndoor-path = \"/srv/bbs/node{node}/\"\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ctl(d.path, {"get", "1", "door-path"}).out, "/srv/bbs/node{node}/\n");
 }
 
 // The copy first, then the values given, each node's own; the source stays.

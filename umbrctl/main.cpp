@@ -56,7 +56,7 @@ int main(int argc, char **argv) {
   auto *set = app.add_subcommand("set", "set fields; every value is checked before anything is written");
   set->add_option("TARGET", target, "NODES, game or maint")->required();
   set->add_option("FIELD=VALUE", assigns, "one or more; in a node's text {node} stands for each node's number")->required();
-  auto *copy = app.add_subcommand("copy", "a node's whole record onto each of NODES, then any FIELD=VALUE as set takes them");
+  auto *copy = app.add_subcommand("copy", "a node's whole record onto NODES, then FIELD=VALUE on top");
   copy->add_option("FROM", from, "the node copied")->required();
   copy->add_option("NODES", nodes, "the nodes written")->required();
   copy->add_option("FIELD=VALUE", assigns, "set on top of the copy, {node} as in set");
