@@ -349,6 +349,7 @@ TEST(Terminal, AbsurdSizeIsBounded) {
   };
   long normal = peak(false), absurd = peak(true);
   ASSERT_GT(normal, 0);
+  ASSERT_GT(absurd, 0);
   const long MARGIN = 32 * 1024;  // KiB; its screen of 1000 x 1000 at most takes 3 MiB
   EXPECT_LT(absurd - normal, MARGIN) << "80 x 25: " << normal << " KiB, 65535 x 65535: " << absurd << " KiB";
 }
