@@ -6,7 +6,10 @@
 # commit's in a git checkout, and the newest CHANGELOG.md entry's date in
 # a source tarball (a directory holding no git checkout).
 # What it covers is the archive: times, owners, modes, order and the
-# compressed members' headers. The programs inside come from the one build.
+# compressed members' headers. The programs inside come from the one build;
+# that they do not depend on where it was made is checked by their holding
+# no path of the checkout or the build, debug information included, which
+# would otherwise reach the build ID that the stripped programs keep.
 #   reproducible_test.sh BUILD-DIR SOURCE-DIR
 set -eu
 build=$1
@@ -28,6 +31,13 @@ pack() {
 stamps() {
   dpkg-deb --fsys-tarfile "$1" | TZ=UTC0 tar -tv --full-time | awk '{print $4 " " $5}' | sort -u
 }
+
+for program in "$build/umbrsetup" "$build/umbrctl/umbrctl"; do
+  [ -f "$program" ] || continue
+  if grep -qF "$src" "$program" || grep -qF "$build" "$program"; then
+    fail "$program holds the path it was built at"
+  fi
+done
 
 unset SOURCE_DATE_EPOCH
 one=$(umask 022 && pack "$work/first")
