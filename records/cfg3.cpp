@@ -5,14 +5,16 @@
 
 static const char CFG3FILE[] = "setup.dat";
 
-void DEFCFG3() {
-  SETSTR(CFG3.BP, "L:7");
-  CFG3.STATBAR = 0;
+void DEFCFG3(TCFG3REC &g) {
+  SETSTR(g.BP, "L:7");
+  g.STATBAR = 0;
   const uint8_t mana[5] = {10, 5, 7, 15, 2};
-  std::memcpy(CFG3.MANAREC, mana, sizeof mana);
-  CFG3.HPREC = 9;
-  std::memset(CFG3.RESERVED, 0, sizeof CFG3.RESERVED);
+  std::memcpy(g.MANAREC, mana, sizeof mana);
+  g.HPREC = 9;
+  std::memset(g.RESERVED, 0, sizeof g.RESERVED);
 }
+
+void DEFCFG3() { DEFCFG3(CFG3); }
 
 void SAVECFG3() { SAVEREC(CFG3FILE, &CFG3, sizeof CFG3); }
 

@@ -6,10 +6,12 @@
 static const char MAINTFILE[] = "maint.dat";
 
 // The two filler bytes are never touched.
-void DEFMAINT() {
-  MAINTCFG.HEALALL = 1;
-  std::memset(MAINTCFG.RESERVED, 0, sizeof MAINTCFG.RESERVED);
+void DEFMAINT(TMAINTREC &m) {
+  m.HEALALL = 1;
+  std::memset(m.RESERVED, 0, sizeof m.RESERVED);
 }
+
+void DEFMAINT() { DEFMAINT(MAINTCFG); }
 
 void SAVEMAINT() { SAVEREC(MAINTFILE, &MAINTCFG, sizeof MAINTCFG); }
 

@@ -114,6 +114,11 @@ void SAVEREC(const char *name, const void *rec, std::size_t n);
 // Writes all n bytes at offset 0; false on any error.
 bool WRITEALL(int fd, const void *buf, std::size_t n);
 
+// The defaults, written into a given record (both programs create a missing
+// file with them), or into the process-wide one.
+void DEFAULT(TCONFIGREC &c);
+void DEFMAINT(TMAINTREC &m);
+void DEFCFG3(TCFG3REC &g);
 void DEFAULT();
 void LOADCFG();
 void SAVECFG();
@@ -123,5 +128,3 @@ void SAVEMAINT();
 void DEFCFG3();
 void LOADCFG3();
 void SAVECFG3();
-void OPENLOCKFILE();
-void UPDATELOCKFILE();

@@ -7,21 +7,23 @@ static std::string NODEFILE() { return "umbr" + std::to_string(I) + ".dat"; }
 
 // WFC and TIMEMAX are left as they are: a node created by stepping from
 // another keeps that node's values.
-void DEFAULT() {
-  SETSTR(CFG.COMPORT, "/dev/ttyS1");
-  CFG.DOORTYPE = 1;
-  SETSTR(CFG.BBSNAME, "Your BBS");
-  SETSTR(CFG.SYSOPNAME, "You");
-  SETSTR(CFG.PATH, "/home/bbs/doors/");
-  CFG.MULTINODE = 1;
-  CFG.DELAY = 0;
-  CFG.ALTCOMMIO = 0;
-  CFG.DAEMON = 0;
-  SETSTR(CFG.ANSWER, "ATA");
-  SETSTR(CFG.INITS, "ATZ");
-  CFG.SYSOPKEYS = 0;
-  CFG.RESERVED[0] = CFG.RESERVED[1] = 0;
+void DEFAULT(TCONFIGREC &c) {
+  SETSTR(c.COMPORT, "/dev/ttyS1");
+  c.DOORTYPE = 1;
+  SETSTR(c.BBSNAME, "Your BBS");
+  SETSTR(c.SYSOPNAME, "You");
+  SETSTR(c.PATH, "/home/bbs/doors/");
+  c.MULTINODE = 1;
+  c.DELAY = 0;
+  c.ALTCOMMIO = 0;
+  c.DAEMON = 0;
+  SETSTR(c.ANSWER, "ATA");
+  SETSTR(c.INITS, "ATZ");
+  c.SYSOPKEYS = 0;
+  c.RESERVED[0] = c.RESERVED[1] = 0;
 }
+
+void DEFAULT() { DEFAULT(CFG); }
 
 void SAVECFG() { SAVEREC(NODEFILE().c_str(), &CFG, sizeof CFG); }
 

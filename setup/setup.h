@@ -15,3 +15,7 @@ void MAINT();
 void ECRIT4();  // game configuration editor
 void PAINT4();  // its screen alone
 void RESETALL();
+// "lockfile.lck", opened at start-up and rebuilt by the menu's L; fatal
+// on error.
+void OPENLOCKFILE();
+void UPDATELOCKFILE();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -313,21 +314,44 @@ TEST(DamagedRecords, NodeFieldsStayInPlaceAndOtherBytesAreKept) {
   }
 }
 
-// A terminal that reports an absurd size costs no absurd memory.
+// The peak resident size of a running program since it started, in KiB;
+// -1 when it cannot be read.
+static long PeakKiB(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A terminal that reports an absurd size costs no absurd memory: at 65535 x
+// 65535 the program's peak resident size stays within a fixed margin of its
+// peak at 80 x 25, where a screen that grew with the size would take
+// gigabytes. The peak is the program's own, read while it waits at the
+// menu: it counts nothing of the test that started it.
 TEST(Terminal, AbsurdSizeIsBounded) {
-  term::Options o;
-  o.args = {"0"};
-  o.in_child = [] {
-    winsize ws{};
-    ws.ws_col = ws.ws_row = 65535;
-    ioctl(STDIN_FILENO, TIOCSWINSZ, &ws);
+  auto peak = [](bool absurd) {
+    term::Options o;
+    o.args = {"0"};
+    if (absurd)
+      o.in_child = [] {
+        winsize ws{};
+        ws.ws_col = ws.ws_row = 65535;
+        ioctl(STDIN_FILENO, TIOCSWINSZ, &ws);
+      };
+    Session s(o);
+    EXPECT_TRUE(MenuIdle(s)) << s.screen();
+    ExpectRows(s, Rows(MENU, 80, 10));
+    long kib = PeakKiB(s.pid());
+    s.send("Q");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(s.mode_restored());
+    return kib;
   };
-  Session s(o);
-  ASSERT_TRUE(MenuIdle(s)) << s.screen();
-  ExpectRows(s, Rows(MENU, 80, 10));
-  s.send("Q");
-  EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_TRUE(s.mode_restored());
+  long normal = peak(false), absurd = peak(true);
+  ASSERT_GT(normal, 0);
+  ASSERT_GT(absurd, 0);
+  const long MARGIN = 32 * 1024;  // KiB; its screen of 1000 x 1000 at most takes 3 MiB
+  EXPECT_LT(absurd - normal, MARGIN) << "80 x 25: " << normal << " KiB, 65535 x 65535: " << absurd << " KiB";
 }
 
 // Killed while a screen of an editor waits for input: the terminal gets its

@@ -50,20 +50,29 @@ struct RecFile {
   void *rec;
   std::size_t size;
   void (*load)(), (*save)();
+  void (*into)(char *);  // the defaults into a record of one's own
   Bytes first_run;
   std::vector<std::pair<std::size_t, std::size_t>> set_by_defaults;
 };
+
+template <class REC, void (*DEF)(REC &)>
+void Into(char *b) {
+  REC r;
+  std::memcpy(&r, b, sizeof r);
+  DEF(r);
+  std::memcpy(b, &r, sizeof r);
+}
 
 std::vector<RecFile> Files() {
   Bytes node = term::DefaultRec(), maint = term::DefaultMaint(), setup = term::DefaultSetup();
   return {
       // WFC (146), TIMEMAX (189, 190) and the bytes past each text are left.
-      {"node", "umbr5.dat", &CFG, sizeof CFG, LOADCFG, SAVECFG, node,
+      {"node", "umbr5.dat", &CFG, sizeof CFG, LOADCFG, SAVECFG, Into<TCONFIGREC, DEFAULT>, node,
        {{0, 11}, {21, 31}, {63, 67}, {100, 117}, {141, 146}, {147, 151}, {168, 172}, {191, 194}}},
       // The fillers at 1 and 513 are left.
-      {"maint", "maint.dat", &MAINTCFG, sizeof MAINTCFG, LOADMAINT, SAVEMAINT, maint, {{0, 1}, {2, 513}}},
+      {"maint", "maint.dat", &MAINTCFG, sizeof MAINTCFG, LOADMAINT, SAVEMAINT, Into<TMAINTREC, DEFMAINT>, maint, {{0, 1}, {2, 513}}},
       // The bytes of BP past "L:7" are left.
-      {"setup", "setup.dat", &CFG3, sizeof CFG3, LOADCFG3, SAVECFG3, setup, {{0, 4}, {256, 356}}},
+      {"setup", "setup.dat", &CFG3, sizeof CFG3, LOADCFG3, SAVECFG3, Into<TCFG3REC, DEFCFG3>, setup, {{0, 4}, {256, 356}}},
   };
 }
 
@@ -172,6 +181,19 @@ TEST_F(Records, LongerFileKeepsItsTailThroughSaves) {
     Bytes want = file;
     want[0] ^= 1;
     EXPECT_EQ(ReadFile(f.name), want) << f.what;
+  }
+}
+
+// The defaults into a record of one's own, as umbrctl takes them: the same
+// bytes as a first run where the defaults set any, the record's own bytes
+// elsewhere, and the process-wide record untouched.
+TEST_F(Records, DefaultsFillAGivenRecordAlone) {
+  for (const auto &f : Files()) {
+    Bytes own = Pattern(f.size, 3), want = own;
+    for (auto [from, to] : f.set_by_defaults) want.replace(from, to - from, f.first_run.substr(from, to - from));
+    f.into(own.data());
+    EXPECT_EQ(own, want) << f.what;
+    EXPECT_EQ(Rec(f), Bytes(f.size, '\0')) << f.what;
   }
 }
 

@@ -207,18 +207,18 @@ bool PUTFLAG(const FIELD &f, uint8_t *rec, bool v, std::string &why) {
   return true;
 }
 
+// Into a record of its own, never the process-wide ones; the bytes a
+// default leaves alone keep what rec holds.
+template <class REC>
+static void FILLDEFAULTS(uint8_t *rec, void (*fill)(REC &)) {
+  REC r;
+  std::memcpy(&r, rec, sizeof r);
+  fill(r);
+  std::memcpy(rec, &r, sizeof r);
+}
+
 void DEFAULTS(const RECKIND &k, uint8_t *rec) {
-  if (&k == &NODEKIND) {
-    std::memcpy(&CFG, rec, sizeof CFG);
-    DEFAULT();
-    std::memcpy(rec, &CFG, sizeof CFG);
-  } else if (&k == &GAMEKIND) {
-    std::memcpy(&CFG3, rec, sizeof CFG3);
-    DEFCFG3();
-    std::memcpy(rec, &CFG3, sizeof CFG3);
-  } else {
-    std::memcpy(&MAINTCFG, rec, sizeof MAINTCFG);
-    DEFMAINT();
-    std::memcpy(rec, &MAINTCFG, sizeof MAINTCFG);
-  }
+  if (&k == &NODEKIND) FILLDEFAULTS<TCONFIGREC>(rec, DEFAULT);
+  else if (&k == &GAMEKIND) FILLDEFAULTS<TCFG3REC>(rec, DEFCFG3);
+  else FILLDEFAULTS<TMAINTREC>(rec, DEFMAINT);
 }

@@ -1,5 +1,5 @@
-// toml++ 3.3 with two faults of its own kept out of reach; both are
-// undefined behaviour on texts that are not even TOML, found by fuzzing.
+// toml++ with two faults of its 3.3.0 kept out of reach; both are undefined
+// behaviour on texts that are not even TOML, found by fuzzing.
 // - Its tests for non-ASCII whitespace end in an "unreachable" branch that
 //   some characters above U+007F reach (any Latin-1 letter where it looks
 //   for a blank). For those tests, unreachable means "no": the character
@@ -7,9 +7,16 @@
 // - In a release build its parser "assumes" what a broken text breaks (a
 //   key's first character after "[" or "."); the check that follows each
 //   hint reports the error properly once the hint is gone.
+// The fence reaches into that version's internal headers, so it is kept to
+// the version it was written for.
 #pragma once
 #include <cstdint>
 
+#if __has_include(<toml++/impl/version.h>)
+#include <toml++/impl/version.h>
+#endif
+
+#if defined(TOML_LIB_MAJOR) && TOML_LIB_MAJOR == 3 && TOML_LIB_MINOR == 3 && TOML_LIB_PATCH == 0
 #include <toml++/impl/preprocessor.h>
 #undef TOML_UNREACHABLE
 #define TOML_UNREACHABLE return false
@@ -20,4 +27,12 @@
 #define TOML_ASSUME(...) static_assert(true)
 #undef TOML_ASSERT_ASSUME
 #define TOML_ASSERT_ASSUME(...) static_assert(true)
+#else
+// Any other version is taken as it is: its internal headers may have moved
+// or changed, and a fence built on them would break the build, while the
+// faults may be fixed. What to check on a new version: run the fuzz target
+// fuzz_ctl over its corpus (tests/fuzz/run.sh), which holds the texts that
+// reached both faults; if it finds one again, widen the test above to this
+// version after checking that the fenced headers and macros are unchanged.
+#endif
 #include <toml++/toml.h>

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "locktable.h"
+#include "setup.h"
 
 static int LOCKFD = -1;  // the start-up handle, kept until a rebuild
 
