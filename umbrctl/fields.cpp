@@ -126,7 +126,7 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
     }
     case DOOR: {
       std::string l = LOWER(v);
-      for (unsigned t = 1; t <= 4; t++)
+      for (unsigned t = 1; DOORTYPEOF(t); t++)
         if (l == DOORTYPEOF(t)->KEY || l == std::to_string(t)) {
           SETDOOR(rec, t);
           return true;
