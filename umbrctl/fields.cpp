@@ -131,7 +131,9 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
           SETDOOR(rec, t);
           return true;
         }
-      return REFUSE(why, v, "not a door type (door.sys, doorfile.sr, local, internal, or 1 to 4)");
+      std::string names;
+      for (const TDOORTYPE &d : DOORTYPES) names += std::string(d.KEY) + ", ";
+      return REFUSE(why, v, "not a door type (" + names + "or 1 to 4)");
     }
     case BYTES: {
       std::string lim = "hexadecimal bytes, at most " + std::to_string(f.SIZE);
