@@ -1,6 +1,7 @@
 // Key decoding: bytes in, one key out. Escape sequences of special keys are
 // swallowed whole; UTF-8 characters become their code page 437 byte.
 #include "console.h"
+#include "utf8.h"
 
 // How long the rest of a key that sends several bytes may lag behind. Over
 // SSH, telnet or a serial line a sequence is often cut in two packets, and a
@@ -41,18 +42,21 @@ static int SKIPSEQ(KEYDEC &d, BYTESRC next, void *ctx, int intro) {
 }
 
 static int UTF8(KEYDEC &d, BYTESRC next, void *ctx, int lead) {
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  uint32_t cp = static_cast<uint32_t>(lead) & (lead >= 0xF0 ? 0x07u : lead >= 0xE0 ? 0x0Fu : 0x1Fu);
-  while (more--) {
+  char seq[4] = {static_cast<char>(lead)};
+  std::size_t n = 1;
+  for (int more = UTF8MORE(static_cast<unsigned char>(lead)); more > 0; more--) {
     int b = NEXT(d, next, ctx, KEYWAIT);
     if (b < 0) return b;
     if ((b & 0xC0) != 0x80) {
       d.pending = b;
       return KEY_NONE;
     }
-    cp = cp << 6 | (static_cast<uint32_t>(b) & 0x3Fu);
+    seq[n++] = static_cast<char>(b);
   }
-  return CP437_OF(cp) < 0 ? KEY_NONE : CP437_OF(cp);
+  std::size_t i = 0;
+  long cp = UTF8DECODE({seq, n}, i);
+  int c = cp < 0 ? -1 : CP437_OF(static_cast<uint32_t>(cp));
+  return c < 0 ? KEY_NONE : c;
 }
 
 int DECODEKEY(KEYDEC &d, BYTESRC next, void *ctx) {

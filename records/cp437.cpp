@@ -2,9 +2,15 @@
 // tables: both programs use them, the terminal plays no part.
 #include "cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "utf8.h"
+
 // Byte 0 and the controls 1 to 31 and 127 are shown as their glyphs, so that
 // text from a file can never act on the terminal.
-static const char *const TABLE[256] = {
+static constexpr const char *TABLE[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
     " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
@@ -25,16 +31,19 @@ static const char *const TABLE[256] = {
 
 std::string_view CP437_UTF8(unsigned char b) { return TABLE[b]; }
 
-static uint32_t DECODE1(const char *s) {
-  auto u = reinterpret_cast<const unsigned char *>(s);
-  if (u[0] < 0x80) return u[0];
-  if (u[0] < 0xE0) return (u[0] & 0x1Fu) << 6 | (u[1] & 0x3Fu);
-  if (u[0] < 0xF0) return (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
-  return (u[0] & 0x07u) << 18 | (u[1] & 0x3Fu) << 12 | (u[2] & 0x3Fu) << 6 | (u[3] & 0x3Fu);
-}
+// Every byte but 0 by its glyph's character, in order of the character and
+// then of the byte: byte 0's blank is byte 32's.
+static constexpr auto BACK = [] {
+  std::array<std::pair<uint32_t, int>, 255> m{};
+  for (int b = 1; b < 256; b++) {
+    std::size_t i = 0;
+    m[static_cast<std::size_t>(b - 1)] = {static_cast<uint32_t>(UTF8DECODE(TABLE[b], i)), b};
+  }
+  std::sort(m.begin(), m.end());
+  return m;
+}();
 
-int CP437_OF(uint32_t cp) {
-  for (int b = 128; b < 256; b++)
-    if (DECODE1(TABLE[b]) == cp) return b;
-  return -1;
+int CP437_OF(uint32_t cp, int from) {
+  auto it = std::lower_bound(BACK.begin(), BACK.end(), std::pair<uint32_t, int>{cp, from});
+  return it != BACK.end() && it->first == cp ? it->second : -1;
 }

@@ -1,5 +1,6 @@
 // The lock table's file rules, without a screen: see locktable.h.
 #include "locktable.h"
+#include "nodename.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,7 +41,7 @@ bool LOCKREWRITE(int fd, bool made, const TLOCKFILE &t, LOCKFAULT &f) {
 }
 
 bool LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f) {
-  std::string name = "umbr" + std::to_string(n) + ".dat";
+  std::string name = NODENAME(n);
   int fd = LOCKOPENRW(name.c_str());
   flag = fd >= 0;
   if (fd >= 0 && close(fd) != 0) return FAIL(f, name, "close", errno);

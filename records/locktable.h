@@ -7,6 +7,8 @@
 #include "mudvar.h"
 
 extern const char LOCKNAME[];
+// Nodes 0 to LOCKNODES - 1 have a byte in the table; the rest none.
+inline constexpr int LOCKNODES = sizeof(TLOCKFILE::LOCKED);
 
 struct LOCKFAULT {
   std::string name;  // the file

@@ -31,6 +31,12 @@ void SETSTR(SHORTSTR<N> &s, std::string_view t) {
   s.LEN = static_cast<uint8_t>(n);
 }
 
+// The characters a short string holds.
+template <std::size_t N>
+constexpr std::size_t CAPACITY(const SHORTSTR<N> &) {
+  return N;
+}
+
 struct __attribute__((packed)) TCONFIGREC {
   SHORTSTR<20> COMPORT;
   uint8_t DOORTYPE;

@@ -2,8 +2,9 @@
 #include <string>
 
 #include "mudvar.h"
+#include "nodename.h"
 
-static std::string NODEFILE() { return "umbr" + std::to_string(I) + ".dat"; }
+static std::string NODEFILE() { return NODENAME(I); }
 
 // WFC and TIMEMAX are left as they are: a node created by stepping from
 // another keeps that node's values.

@@ -1,4 +1,4 @@
-// The door file directory: whether it exists, and creating it level by level.
+// The door file directory, created level by level (whether it exists: doordir.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,16 +7,6 @@
 #include <string>
 
 #include "setup.h"
-
-// "/." makes a file of that name fail, and a link to a directory pass.
-bool FDIREXISTS(std::string_view dir) {
-  if (dir.find('\0') != std::string_view::npos) return false;  // no such name can exist
-  std::string d(dir);
-  while (!d.empty() && d.back() == '/') d.pop_back();
-  d += "/.";
-  struct stat st;
-  return stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 static bool ENTER(const std::string &prefix) {
   return chdir(prefix.c_str()) == 0 || (mkdir(prefix.c_str(), 0777) == 0 && chdir(prefix.c_str()) == 0);

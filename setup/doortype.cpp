@@ -1,12 +1,11 @@
 // The door type chooser: one of four digits, no way out without a pick.
 #include "app.h"
 #include "console.h"
+#include "doortypes.h"
 #include "mudvar.h"
 #include "setup.h"
 
 void SETDOOR() {
-  static const char *const NAMES[4] = {" Door.sys", " Doorfile.sr", " Local / Daemon",
-                                       " Internal login system"};
   CLRSCR();
   TEXTCOLOR(4);
   WRITELN("Choose a door type...");
@@ -15,9 +14,9 @@ void SETDOOR() {
     TEXTCOLOR(2);
     WRITE(static_cast<char>('1' + k));
     TEXTCOLOR(4);
-    WRITELN(NAMES[k]);
+    WRITELN(DOORTYPES[k].CHOICE);
   }
   WRITELN();
   CFG.DOORTYPE = static_cast<uint8_t>(KEYIN("1234") - '0');
-  CFG.WFC = CFG.DOORTYPE == 4;  // only the internal login system waits for calls
+  CFG.WFC = DOORWFC(CFG.DOORTYPE);  // only the internal login system waits for calls
 }

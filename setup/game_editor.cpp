@@ -73,7 +73,7 @@ static void EDITBP() {
   GOTOXY(26, 1);
   STRINPUT(40);
   GOTOXY(27, 1);
-  SETSTR(CFG3.BP, READLN(255));  // the game reads the formula; any text goes
+  SETSTR(CFG3.BP, READLN(CAPACITY(CFG3.BP)));  // the game reads the formula; any text goes
   SAVECFG3();
 }
 

@@ -46,9 +46,9 @@ void OPENLOCKFILE() {
 void UPDATELOCKFILE() {
   LOCKFAULT f;
   CLRSCR();
-  for (int n = 0; n <= 255; n++) {
+  for (int n = 0; n < LOCKNODES; n++) {
     GOTOXY(1, 1);
-    WRITE("Progress: " + std::to_string(n) + "/255");
+    WRITE("Progress: " + std::to_string(n) + "/" + std::to_string(LOCKNODES - 1));
     FLUSHSOON();
     if (!LOCKPROBE(n, LOCKFILE.LOCKED[n], f)) FATAL(f);
   }

@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "console.h"
+#include "doortypes.h"
 #include "mudvar.h"
 #include "setup.h"
 
@@ -24,13 +25,8 @@ static void STEPROW(char key, std::string_view label) {
 static std::string_view YUP(uint8_t flag) { return flag ? "Yup!" : "Nope!"; }
 
 static std::string_view DOORNAME(uint8_t type) {
-  switch (type) {
-    case 1: return "Door.sys";
-    case 2: return "Doorfile.sr";
-    case 3: return "Local";
-    case 4: return "Internal login system";
-  }
-  return {};  // an unknown type is shown as nothing, not corrected
+  const TDOORTYPE *t = DOORTYPEOF(type);
+  return t ? t->NAME : std::string_view{};  // an unknown type is shown as nothing, not corrected
 }
 
 void ECRIT() {
@@ -94,8 +90,8 @@ void NODE() {
   for (bool done = false; !done;) {
     ECRIT();
     switch (KEYIN("ABCDEFGHIJKLMQ[]")) {
-      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(36)); SAVECFG(); break;
-      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(40)); SAVECFG(); break;
+      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(CAPACITY(CFG.SYSOPNAME))); SAVECFG(); break;
+      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(CAPACITY(CFG.BBSNAME))); SAVECFG(); break;
       case 'D': SETDOOR(); SAVECFG(); break;
       case 'E': PATHENTRY(); SAVECFG(); break;
       case 'F': CFG.MULTINODE = TOGGLE(CFG.MULTINODE); SAVECFG(); break;
@@ -105,7 +101,7 @@ void NODE() {
         CFG.TIMEMAX = static_cast<uint16_t>(NUMUNSIGNED(READLN(255)));
         SAVECFG();
         break;
-      case 'L': CFG.DOORTYPE = 3; CFG.WFC = 0; SAVECFG(); break;
+      case 'L': CFG.DOORTYPE = 3; CFG.WFC = DOORWFC(3); SAVECFG(); break;
       case 'M': CFG.SYSOPKEYS = TOGGLE(CFG.SYSOPKEYS); SAVECFG(); break;
       case 'Q': CLRSCR(); done = true; SAVECFG(); break;
       case '[': STEP(-1); break;

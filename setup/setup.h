@@ -2,13 +2,14 @@
 #pragma once
 #include <string_view>
 
+#include "doordir.h"
+
 void ENTRY(char key, std::string_view label);  // key letter and label of a row
 void ECRIT3();  // main menu
 void MAINMENU();
 void ECRIT();   // node screen
 void NODE();
 void SETDOOR();
-bool FDIREXISTS(std::string_view dir);
 void FCREATEDIR(std::string_view target, bool stay);
 void ECRIT2();  // maintenance screen
 void MAINT();

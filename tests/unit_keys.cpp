@@ -90,6 +90,8 @@ TEST(KeyDecoder, Table) {
       {"\xc2\xb7", {250}, CS_UTF8},                   // the middle dot
       {"\xe2\x82\xac" "z", {'z'}, CS_UTF8},           // the euro sign has no place
       {"\xc2\x85", {}, CS_UTF8},                      // a C1 control is refused
+      {"\xe2\x98\xba" "z", {'z'}, CS_UTF8},           // the glyph of byte 1 is no key
+      {"\xe0\x83\xa9" "z", {'z'}, CS_UTF8},           // an overlong é is not UTF-8
       {"\xc3" "a", {'a'}, CS_UTF8},                   // a broken character
       {"\x80\xff", {}, CS_UTF8},
       {"\x82\xfa", {0x82, 0xfa}, CS_BBS},           // a BBS terminal sends é as 130

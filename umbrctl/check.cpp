@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ctl.h"
+#include "doordir.h"
 #include "locktable.h"
 #include "mudvar.h"
 
@@ -119,16 +120,10 @@ int CMD_CHECK(std::string &out, bool json) {
     TCONFIGREC c;
     if (!file(name.c_str(), READREC(name.c_str(), &c, sizeof c), sizeof c)) continue;
     RECORD(p, name, NODEKIND, reinterpret_cast<uint8_t *>(&c));
-    if (c.DOORTYPE == 1 || c.DOORTYPE == 2) {
-      // As the editor asks: a directory that can be searched, or a link to
-      // one; the closing "/"s go and "/." comes instead, so an empty path
-      // is the root as there. A name with a zero byte cannot exist.
-      std::string path(STR(c.PATH)), probe = path;
-      while (!probe.empty() && probe.back() == '/') probe.pop_back();
-      probe += "/.";
-      struct stat st;
-      if (path.find('\0') != std::string::npos || stat(probe.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist"});
+    if (DOORDROPFILE(c.DOORTYPE)) {
+      // As the editor asks.
+      std::string path(STR(c.PATH));
+      if (!FDIREXISTS(path)) p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist"});
     }
     if (c.MULTINODE && (c.DOORTYPE == 1 || c.DOORTYPE == 2)) drops.push_back({n, c.DOORTYPE, std::string(STR(c.PATH))});
   }
@@ -140,7 +135,7 @@ int CMD_CHECK(std::string &out, bool json) {
   if (lt.ST == ST_MISSING) p.push_back({LOCKNAME, "file", "missing; umbrctl lock writes it"});
   else if (file(LOCKNAME, lt, sizeof t)) {
     const std::string fix = "; umbrctl lock brings the table in step";
-    for (int n = 0; n < 256; n++) {
+    for (int n = 0; n < LOCKNODES; n++) {
       uint8_t present;
       LOCKFAULT f;
       if (!LOCKPROBE(n, present, f)) present = 1;  // it opened

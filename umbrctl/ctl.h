@@ -6,25 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fields.h"
+#include "nodename.h"
+
 // Exit statuses.
 enum { EXIT_OK = 0, EXIT_FOUND = 1, EXIT_USAGE = 2, EXIT_FILE = 3 };
 
-// ---- fields of the records
-enum KIND { TEXT, FLAG, BYTE, WORD, DOOR, BYTES };
-struct FIELD {
-  const char *NAME;
-  KIND K;
-  unsigned OFF, SIZE;  // SIZE: a text's maximum, a byte area's length
-  bool SHOWN;          // a column of show's table
-};
-struct RECKIND {
-  const char *WHAT;  // "node", "game", "maint"
-  const FIELD *F;
-  int NF;
-  unsigned SIZE;
-};
-extern const RECKIND NODEKIND, GAMEKIND, MAINTKIND;
-
+// ---- fields of the records (the table: fields.h)
 const FIELD *FINDFIELD(const RECKIND &k, std::string_view name);
 std::string FIELDNAMES(const RECKIND &k);
 // The value as show and get print it.
@@ -66,7 +54,6 @@ int WRITEREC(const char *name, const void *rec, std::size_t n);  // 0 or errno
 // Writes each record to its file, signals held, and stops at the first
 // failure, saying how many were written before it.
 int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::string_view> &recs);
-std::string NODENAME(int n);
 std::vector<int> ALLNODES();  // every node file present, ascending
 // NODES: a number, a range, a list of both, or all.
 bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why);

@@ -13,7 +13,7 @@ std::string TOMLVAL(const FIELD &f, const uint8_t *rec) {
     case FLAG: return b == 0 ? "false" : b == 1 ? "true" : v;
     case BYTE:
     case WORD: return v;
-    case DOOR: return b >= 1 && b <= 4 ? QUOTE(v, true) : v;
+    case DOOR: return DOORTYPEOF(b) ? QUOTE(v, true) : v;
     default: return QUOTE(v, true);
   }
 }

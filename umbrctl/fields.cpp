@@ -9,48 +9,6 @@
 
 #define AT(rec, field) static_cast<unsigned>(offsetof(rec, field))
 
-static const FIELD NODEF[] = {
-    {"sysop-name", TEXT, AT(TCONFIGREC, SYSOPNAME), 36, true},
-    {"bbs-name", TEXT, AT(TCONFIGREC, BBSNAME), 40, true},
-    {"door-type", DOOR, AT(TCONFIGREC, DOORTYPE), 1, true},
-    {"door-path", TEXT, AT(TCONFIGREC, PATH), 40, true},
-    {"multinode", FLAG, AT(TCONFIGREC, MULTINODE), 1, true},
-    {"daemon", FLAG, AT(TCONFIGREC, DAEMON), 1, true},
-    {"time-limit", WORD, AT(TCONFIGREC, TIMEMAX), 2, true},
-    {"sysop-keys", FLAG, AT(TCONFIGREC, SYSOPKEYS), 1, true},
-    {"delay", WORD, AT(TCONFIGREC, DELAY), 2, true},
-    // never on a screen; wfc after door-type, so that a wfc given beside a
-    // door type wins over the one the door type sets
-    {"com-port", TEXT, AT(TCONFIGREC, COMPORT), 20, false},
-    {"alt-comm-io", FLAG, AT(TCONFIGREC, ALTCOMMIO), 1, false},
-    {"wfc", FLAG, AT(TCONFIGREC, WFC), 1, false},
-    {"modem-answer", TEXT, AT(TCONFIGREC, ANSWER), 20, false},
-    {"modem-init", TEXT, AT(TCONFIGREC, INITS), 20, false},
-    {"reserved", BYTES, AT(TCONFIGREC, RESERVED), 2, false},
-};
-static const FIELD GAMEF[] = {
-    {"bp-formula", TEXT, AT(TCFG3REC, BP), 255, true},
-    {"stat-bar", FLAG, AT(TCFG3REC, STATBAR), 1, true},
-    {"mana-recovery", BYTE, AT(TCFG3REC, MANAREC), 1, true},
-    {"mana-recovery-temple", BYTE, AT(TCFG3REC, MANAREC) + 1, 1, true},
-    {"mana-recovery-same-alignment", BYTE, AT(TCFG3REC, MANAREC) + 2, 1, true},
-    {"mana-recovery-opposite-alignment", BYTE, AT(TCFG3REC, MANAREC) + 3, 1, true},
-    {"mana-recovery-own-god", BYTE, AT(TCFG3REC, MANAREC) + 4, 1, true},
-    {"hp-recovery", BYTE, AT(TCFG3REC, HPREC), 1, true},
-    {"reserved", BYTES, AT(TCFG3REC, RESERVED), 93, false},
-};
-static const FIELD MAINTF[] = {
-    {"heal-everything", FLAG, AT(TMAINTREC, HEALALL), 1, true},
-    {"filler-1", BYTE, AT(TMAINTREC, FILL1), 1, false},
-    {"reserved", BYTES, AT(TMAINTREC, RESERVED), 511, false},
-    {"filler-2", BYTE, AT(TMAINTREC, FILL2), 1, false},
-};
-
-const RECKIND NODEKIND = {"node", NODEF, sizeof NODEF / sizeof *NODEF, sizeof(TCONFIGREC)};
-const RECKIND GAMEKIND = {"game", GAMEF, sizeof GAMEF / sizeof *GAMEF, sizeof(TCFG3REC)};
-const RECKIND MAINTKIND = {"maint", MAINTF, sizeof MAINTF / sizeof *MAINTF, sizeof(TMAINTREC)};
-
-static const char *const DOORNAMES[] = {"door.sys", "doorfile.sr", "local", "internal"};
 static const unsigned WFCAT = AT(TCONFIGREC, WFC);
 
 const FIELD *FINDFIELD(const RECKIND &k, std::string_view name) {
@@ -81,7 +39,7 @@ std::string VALTEXT(const FIELD &f, const uint8_t *rec) {
     case WORD:
       return std::to_string(WORDAT(p));
     case DOOR:
-      return p[0] >= 1 && p[0] <= 4 ? DOORNAMES[p[0] - 1] : std::to_string(p[0]);
+      return DOORTYPEOF(p[0]) ? DOORTYPEOF(p[0])->KEY : std::to_string(p[0]);
     case BYTES: {
       unsigned n = f.SIZE;
       while (n > 0 && p[n - 1] == 0) n--;
@@ -131,7 +89,7 @@ static bool REFUSE(std::string &why, std::string_view v, const std::string &reas
 
 static void SETDOOR(uint8_t *rec, unsigned t) {
   rec[AT(TCONFIGREC, DOORTYPE)] = static_cast<uint8_t>(t);
-  rec[WFCAT] = t == 4;  // as the door type chooser sets it
+  rec[WFCAT] = DOORWFC(t);  // as the door type chooser sets it
 }
 
 bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::string &why) {
@@ -168,12 +126,14 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
     }
     case DOOR: {
       std::string l = LOWER(v);
-      for (unsigned t = 1; t <= 4; t++)
-        if (l == DOORNAMES[t - 1] || l == std::to_string(t)) {
+      for (unsigned t = 1; DOORTYPEOF(t); t++)
+        if (l == DOORTYPEOF(t)->KEY || l == std::to_string(t)) {
           SETDOOR(rec, t);
           return true;
         }
-      return REFUSE(why, v, "not a door type (door.sys, doorfile.sr, local, internal, or 1 to 4)");
+      std::string names;
+      for (const TDOORTYPE &d : DOORTYPES) names += std::string(d.KEY) + ", ";
+      return REFUSE(why, v, "not a door type (" + names + "or 1 to 4)");
     }
     case BYTES: {
       std::string lim = "hexadecimal bytes, at most " + std::to_string(f.SIZE);

@@ -117,8 +117,6 @@ int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::str
   return status;
 }
 
-std::string NODENAME(int n) { return "umbr" + std::to_string(n) + ".dat"; }
-
 bool PARSENODE(std::string_view s, int &n) {
   std::size_t i = s.size() && s[0] == '-';
   if (i == s.size() || s.size() - i > 5) return false;

@@ -6,7 +6,7 @@
 int CMD_LOCK() {
   TLOCKFILE t{};
   LOCKFAULT f;
-  for (int n = 0; n <= 255; n++)
+  for (int n = 0; n < LOCKNODES; n++)
     if (!LOCKPROBE(n, t.LOCKED[n], f)) {
       ERR(f.name + ": " + f.op + ": " + ERRNOTEXT(f.err));
       return EXIT_FILE;

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ctl.h"
+#include "locktable.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ nlohmann::ordered_json JSONVAL(const FIELD &f, const uint8_t *rec) {
     case WORD:
       return std::stoul(VALTEXT(f, rec));
     case DOOR:
-      if (b >= 1 && b <= 4) return VALTEXT(f, rec);
+      if (DOORTYPEOF(b)) return VALTEXT(f, rec);
       return b;
     default:
       return VALTEXT(f, rec);
@@ -102,7 +103,7 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
   lock.L = READREC("lockfile.lck", lock.B, 256);
   std::vector<int> marked;
   if (lock.L.ST == ST_OK)
-    for (int n = 0; n < 256; n++)
+    for (int n = 0; n < LOCKNODES; n++)
       if (lock.B[n]) marked.push_back(n);
 
   if (json) {

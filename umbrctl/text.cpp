@@ -5,45 +5,10 @@
 // text survives export and import. Byte 0 shows as a blank, as on the
 // screens, and comes back as a blank: the one byte that does not return.
 #include <cstdio>
-#include <unordered_map>
 
 #include "cp437.h"
 #include "ctl.h"
-
-// One character from s at i, i moved past it; -1 for bytes that are not
-// UTF-8 (overlong forms and surrogates included).
-static long DECODE(std::string_view s, std::size_t &i) {
-  auto u = static_cast<unsigned char>(s[i++]);
-  if (u < 0x80) return u;
-  int more = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : -1;
-  if (more < 0 || u > 0xF4) return -1;
-  long cp = u & (0x3F >> more);
-  for (int k = 0; k < more; k++) {
-    if (i >= s.size()) return -1;
-    auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return -1;
-    cp = cp << 6 | (c & 0x3F);
-    i++;
-  }
-  static const long least[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < least[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  return cp;
-}
-
-// The byte of every glyph but byte 0's blank, which is byte 32's.
-static int BYTEOF(long cp) {
-  static const std::unordered_map<long, int> back = [] {
-    std::unordered_map<long, int> m;
-    for (int b = 255; b >= 1; b--) {
-      std::string_view g = CP437_UTF8(static_cast<unsigned char>(b));
-      std::size_t i = 0;
-      m[DECODE(g, i)] = b;
-    }
-    return m;
-  }();
-  auto it = back.find(cp);
-  return it == back.end() ? -1 : it->second;
-}
+#include "utf8.h"
 
 static bool CONTROL(long cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
@@ -68,7 +33,7 @@ bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
   out.clear();
   for (std::size_t i = 0, nth = 1; i < utf8.size(); nth++) {
     std::size_t at = i;
-    long cp = DECODE(utf8, i);
+    long cp = UTF8DECODE(utf8, i);
     if (cp < 0) {
       why = "not valid UTF-8 at byte " + std::to_string(at + 1);
       return false;
@@ -81,7 +46,7 @@ bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
       why = "control character " + UPLUS(cp) + " at character " + std::to_string(nth);
       return false;
     }
-    int b = BYTEOF(cp);
+    int b = CP437_OF(static_cast<uint32_t>(cp), 1);  // a blank is byte 32, never 0
     if (b < 0) {
       why = std::string(utf8.substr(at, i - at)) + " (" + UPLUS(cp) + ") is not in code page 437";
       return false;

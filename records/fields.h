@@ -1,0 +1,110 @@
+// The fields of the three records by name, with the door types
+// (doortypes.h): the facts that umbrctl and umbrsetup's editors share.
+// Offsets and sizes come from the record types, so a layout is written once,
+// in mudvar.h, and the build stops when the fields no longer cover a record
+// byte for byte.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "doortypes.h"
+#include "mudvar.h"
+
+// ---- fields
+enum KIND { TEXT, FLAG, BYTE, WORD, DOOR, BYTES };
+struct FIELD {
+  const char *NAME;  // as umbrctl takes it
+  KIND K;
+  unsigned OFF, SIZE;  // SIZE: a text's capacity, else the bytes it takes
+  bool SHOWN;          // a column of show's table
+  unsigned SPAN;       // the bytes it takes in the record, a text's length byte included
+};
+struct RECKIND {
+  const char *WHAT;  // "node", "game", "maint"
+  const FIELD *F;
+  int NF;
+  unsigned SIZE;
+};
+
+// A field's SIZE: a short string's capacity, else the bytes of its type.
+template <class T>
+inline constexpr unsigned CAPOF = sizeof(T);
+template <std::size_t N>
+inline constexpr unsigned CAPOF<SHORTSTR<N>> = N;
+
+#define UMBR_FIELD(REC, M, NAME, K, SHOWN) \
+  FIELD { NAME, K, offsetof(REC, M), CAPOF<decltype(REC::M)>, SHOWN, sizeof(REC::M) }
+// Byte k of an array member, a field of its own.
+#define UMBR_ITEM(REC, M, k, NAME, K, SHOWN)                                                         \
+  FIELD {                                                                                            \
+    NAME, K, offsetof(REC, M) + (k) * sizeof(REC::M[0]), sizeof(REC::M[0]), SHOWN, sizeof(REC::M[0]) \
+  }
+
+// In the order that show, export and the lists of names give them.
+inline constexpr FIELD NODEF[] = {
+    UMBR_FIELD(TCONFIGREC, SYSOPNAME, "sysop-name", TEXT, true),
+    UMBR_FIELD(TCONFIGREC, BBSNAME, "bbs-name", TEXT, true),
+    UMBR_FIELD(TCONFIGREC, DOORTYPE, "door-type", DOOR, true),
+    UMBR_FIELD(TCONFIGREC, PATH, "door-path", TEXT, true),
+    UMBR_FIELD(TCONFIGREC, MULTINODE, "multinode", FLAG, true),
+    UMBR_FIELD(TCONFIGREC, DAEMON, "daemon", FLAG, true),
+    UMBR_FIELD(TCONFIGREC, TIMEMAX, "time-limit", WORD, true),
+    UMBR_FIELD(TCONFIGREC, SYSOPKEYS, "sysop-keys", FLAG, true),
+    UMBR_FIELD(TCONFIGREC, DELAY, "delay", WORD, true),
+    // never on a screen; wfc after door-type, so that a wfc given beside a
+    // door type wins over the one the door type sets
+    UMBR_FIELD(TCONFIGREC, COMPORT, "com-port", TEXT, false),
+    UMBR_FIELD(TCONFIGREC, ALTCOMMIO, "alt-comm-io", FLAG, false),
+    UMBR_FIELD(TCONFIGREC, WFC, "wfc", FLAG, false),
+    UMBR_FIELD(TCONFIGREC, ANSWER, "modem-answer", TEXT, false),
+    UMBR_FIELD(TCONFIGREC, INITS, "modem-init", TEXT, false),
+    UMBR_FIELD(TCONFIGREC, RESERVED, "reserved", BYTES, false),
+};
+inline constexpr FIELD GAMEF[] = {
+    UMBR_FIELD(TCFG3REC, BP, "bp-formula", TEXT, true),
+    UMBR_FIELD(TCFG3REC, STATBAR, "stat-bar", FLAG, true),
+    UMBR_ITEM(TCFG3REC, MANAREC, 0, "mana-recovery", BYTE, true),
+    UMBR_ITEM(TCFG3REC, MANAREC, 1, "mana-recovery-temple", BYTE, true),
+    UMBR_ITEM(TCFG3REC, MANAREC, 2, "mana-recovery-same-alignment", BYTE, true),
+    UMBR_ITEM(TCFG3REC, MANAREC, 3, "mana-recovery-opposite-alignment", BYTE, true),
+    UMBR_ITEM(TCFG3REC, MANAREC, 4, "mana-recovery-own-god", BYTE, true),
+    UMBR_FIELD(TCFG3REC, HPREC, "hp-recovery", BYTE, true),
+    UMBR_FIELD(TCFG3REC, RESERVED, "reserved", BYTES, false),
+};
+inline constexpr FIELD MAINTF[] = {
+    UMBR_FIELD(TMAINTREC, HEALALL, "heal-everything", FLAG, true),
+    UMBR_FIELD(TMAINTREC, FILL1, "filler-1", BYTE, false),
+    UMBR_FIELD(TMAINTREC, RESERVED, "reserved", BYTES, false),
+    UMBR_FIELD(TMAINTREC, FILL2, "filler-2", BYTE, false),
+};
+#undef UMBR_FIELD
+#undef UMBR_ITEM
+
+inline constexpr RECKIND NODEKIND = {"node", NODEF, sizeof NODEF / sizeof *NODEF, sizeof(TCONFIGREC)};
+inline constexpr RECKIND GAMEKIND = {"game", GAMEF, sizeof GAMEF / sizeof *GAMEF, sizeof(TCFG3REC)};
+inline constexpr RECKIND MAINTKIND = {"maint", MAINTF, sizeof MAINTF / sizeof *MAINTF, sizeof(TMAINTREC)};
+
+// Whether the fields cover the record exactly: every byte, reserved ones
+// included, in exactly one field, and each field of a size its kind can
+// hold (a text one length byte more than its capacity, a word two bytes).
+constexpr bool TILES(const RECKIND &k) {
+  unsigned sum = 0;
+  for (int i = 0; i < k.NF; i++) {
+    const FIELD &f = k.F[i];
+    bool fits = f.K == TEXT ? f.SPAN == f.SIZE + 1 && f.SIZE <= 255
+                : f.K == WORD ? f.SPAN == 2 && f.SIZE == 2
+                : f.K == BYTES ? f.SPAN == f.SIZE && f.SIZE > 0
+                               : f.SPAN == 1 && f.SIZE == 1;
+    if (!fits || f.OFF + f.SPAN > k.SIZE) return false;
+    sum += f.SPAN;
+  }
+  for (unsigned b = 0; b < k.SIZE; b++) {
+    int n = 0;
+    for (int i = 0; i < k.NF; i++) n += k.F[i].OFF <= b && b < k.F[i].OFF + k.F[i].SPAN;
+    if (n != 1) return false;
+  }
+  return sum == k.SIZE;
+}
+static_assert(TILES(NODEKIND), "the node fields must cover TCONFIGREC byte for byte");
+static_assert(TILES(GAMEKIND), "the game fields must cover TCFG3REC byte for byte");
+static_assert(TILES(MAINTKIND), "the maint fields must cover TMAINTREC byte for byte");

@@ -1,0 +1,162 @@
+// The field table against what it must agree with: the records it covers,
+// and the field lists that umbrctl's completion and manual page print.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fields.h"
+
+namespace {
+
+// ---- the tiling check itself, on a four-byte record
+
+constexpr FIELD OK4[] = {{"t", TEXT, 0, 2, false, 3}, {"f", FLAG, 3, 1, false, 1}};
+constexpr FIELD GAP[] = {{"t", TEXT, 0, 1, false, 2}, {"f", FLAG, 3, 1, false, 1}};
+constexpr FIELD OVERLAP[] = {{"t", TEXT, 0, 2, false, 3}, {"w", WORD, 2, 2, false, 2}};
+constexpr FIELD PAST[] = {{"t", TEXT, 0, 2, false, 3}, {"w", WORD, 3, 2, false, 2}};
+constexpr FIELD TWICE[] = {{"b", BYTES, 0, 4, false, 4}, {"f", FLAG, 0, 1, false, 1}};
+constexpr FIELD NOLENGTH[] = {{"t", TEXT, 0, 3, false, 3}, {"f", FLAG, 3, 1, false, 1}};
+constexpr FIELD WIDEFLAG[] = {{"t", TEXT, 0, 1, false, 2}, {"f", FLAG, 2, 1, false, 2}};
+
+template <std::size_t N>
+constexpr bool TILES4(const FIELD (&f)[N]) {
+  return TILES({"test", f, static_cast<int>(N), 4});
+}
+
+TEST(FieldTable, TilingCheckRefusesEveryFault) {
+  static_assert(TILES4(OK4));
+  EXPECT_FALSE(TILES4(GAP));
+  EXPECT_FALSE(TILES4(OVERLAP));
+  EXPECT_FALSE(TILES4(PAST));
+  EXPECT_FALSE(TILES4(TWICE));
+  EXPECT_FALSE(TILES4(NOLENGTH)) << "a text's length byte is part of it";
+  EXPECT_FALSE(TILES4(WIDEFLAG));
+}
+
+// ---- the lists in the completion and the manual page
+
+std::string Read(const std::string &name) {
+  std::ifstream f(std::string(SOURCE_DIR) + "/" + name);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Words(const std::string &s) {
+  std::istringstream in(s);
+  std::vector<std::string> w;
+  for (std::string x; in >> x;) w.push_back(x);
+  return w;
+}
+
+// The table's names, a text's capacity or a byte area's length in brackets,
+// as the manual page gives them.
+std::vector<std::string> Names(const RECKIND &k, bool sizes) {
+  std::vector<std::string> v;
+  for (int i = 0; i < k.NF; i++) {
+    const FIELD &f = k.F[i];
+    bool sized = sizes && (f.K == TEXT || f.K == BYTES);
+    v.push_back(f.NAME + (sized ? " (" + std::to_string(f.SIZE) + ")" : std::string()));
+  }
+  return v;
+}
+
+std::vector<std::string> DoorKeys() {
+  std::vector<std::string> v;
+  for (auto &t : DOORTYPES) v.push_back(t.KEY);
+  return v;
+}
+
+// The quoted word list on the first line after `after` that has `key"`.
+std::vector<std::string> Quoted(const std::string &text, const std::string &after, const std::string &key) {
+  std::size_t at = text.find(after);
+  if (at == std::string::npos) return {};
+  at = text.find(key + "\"", at);
+  if (at == std::string::npos) return {};
+  at += key.size() + 1;
+  return Words(text.substr(at, text.find('"', at) - at));
+}
+
+TEST(FieldTable, CompletionOffersTheTablesNames) {
+  std::string c = Read("umbrctl/completion.bash");
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(Quoted(c, "", "local node="), Names(NODEKIND, false));
+  EXPECT_EQ(Quoted(c, "", "local game="), Names(GAMEKIND, false));
+  EXPECT_EQ(Quoted(c, "", "local maint="), Names(MAINTKIND, false));
+  EXPECT_EQ(Quoted(c, "door-type=*", "compgen -W "), DoorKeys());
+}
+
+// One argument of a .B or .BR line, font by font: bold, then roman, and so on.
+struct RUN {
+  bool bold;
+  std::string text;
+};
+
+std::vector<RUN> Runs(const std::string &line) {
+  std::vector<RUN> r;
+  std::string s = line;
+  for (std::size_t p; (p = s.find("\\-")) != std::string::npos;) s.replace(p, 2, "-");
+  bool macro = s.rfind(".B ", 0) == 0 || s.rfind(".BR ", 0) == 0;
+  if (!macro) return {{false, s}};
+  bool alternate = s[2] == 'R';
+  std::size_t i = s.find(' ');
+  for (bool bold = true; i < s.size();) {
+    while (i < s.size() && s[i] == ' ') i++;
+    if (i >= s.size()) break;
+    std::size_t end = s[i] == '"' ? s.find('"', i + 1) : s.find(' ', i);
+    if (end == std::string::npos) end = s.size();
+    r.push_back({bold, s[i] == '"' ? s.substr(i + 1, end - i - 1) : s.substr(i, end - i)});
+    i = end + (s[i] == '"');
+    if (alternate) bold = !bold;
+  }
+  return r;
+}
+
+// "(36 characters)", "(40)" or "(2 bytes)" at the start: the number, else -1.
+long Size(const std::string &t) {
+  std::size_t i = t.find_first_not_of(' ');
+  if (i == std::string::npos || t[i] != '(') return -1;
+  std::size_t end = t.find_first_not_of("0123456789", ++i);
+  if (end == i || end == std::string::npos) return -1;
+  std::string rest = t.substr(end);
+  if (rest.rfind(")", 0) != 0 && rest.rfind(" characters)", 0) != 0 && rest.rfind(" bytes)", 0) != 0) return -1;
+  return std::stol(t.substr(i, end - i));
+}
+
+TEST(FieldTable, ManualPageListsTheTablesFields) {
+  std::string m = Read("docs/umbrctl.1");
+  std::size_t from = m.find("\n.SH FIELDS\n"), to = m.find("\n.SH ", from + 1);
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream in(m.substr(from + 1, to - from - 1));
+  std::vector<std::string> node, game, maint, *now = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    for (auto &run : Runs(line)) {
+      if (!run.bold) {
+        if (run.text.find("Node:") != std::string::npos) now = &node;
+        if (run.text.find("Game:") != std::string::npos) now = &game;
+        if (run.text.find("Maint:") != std::string::npos) now = &maint;
+        long n = Size(run.text);
+        if (n >= 0 && now && !now->empty()) now->back() += " (" + std::to_string(n) + ")";
+      } else if (now) {
+        now->push_back(run.text);
+      }
+    }
+  }
+  EXPECT_EQ(node, Names(NODEKIND, true));
+  EXPECT_EQ(game, Names(GAMEKIND, true));
+  EXPECT_EQ(maint, Names(MAINTKIND, true));
+
+  // door-type's values
+  std::size_t at = m.find("\n.B door\\-type\n");
+  ASSERT_NE(at, std::string::npos);
+  at += std::string("\n.B door\\-type\n").size();
+  std::vector<std::string> keys;
+  for (auto &run : Runs(m.substr(at, m.find('\n', at) - at)))
+    if (run.bold) keys.push_back(run.text);
+  EXPECT_EQ(keys, DoorKeys());
+}
+
+}  // namespace
