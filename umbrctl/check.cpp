@@ -125,7 +125,7 @@ int CMD_CHECK(std::string &out, bool json) {
       std::string path(STR(c.PATH));
       if (!FDIREXISTS(path)) p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist"});
     }
-    if (c.MULTINODE && (c.DOORTYPE == 1 || c.DOORTYPE == 2)) drops.push_back({n, c.DOORTYPE, std::string(STR(c.PATH))});
+    if (c.MULTINODE && DOORDROPFILE(c.DOORTYPE)) drops.push_back({n, c.DOORTYPE, std::string(STR(c.PATH))});
   }
   SHAREDDROP(p, drops);
 
