@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "console.h"
+#include "doorpath.h"
 #include "mudvar.h"
 #include "setup.h"
 
@@ -68,10 +69,17 @@ static void FIELD(int y, uint8_t width) {
   GOTOXY(28, y);
 }
 
+// A path with no room for its closing "/" is refused without a word, as a
+// recovery interval above 255 is: the screen and the field are drawn again
+// and nothing is stored.
 static void PATHENTRY() {
-  FIELD(4, 33);
-  std::string t = READLN(255);
-  if (t.empty() || t.back() != '/') t += '/';
+  std::string t;
+  for (;;) {
+    FIELD(4, 33);
+    t = READLN(255);
+    if (DOORPATH(t)) break;
+    ECRIT();
+  }
   SETSTR(CFG.PATH, t);
   // The question follows the echo, in the grey the field left set.
   if (!FDIREXISTS(STR(CFG.PATH)) && IYESNO("Create directory?", true))

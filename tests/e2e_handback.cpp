@@ -49,24 +49,31 @@ unsigned long long Blocked(pid_t pid) {
 
 TEST(HandBack, EveryWayOutEndsWithPlainColours) {
   const std::string REPORT = "lockfile.lck: read: error 61 (No data available)\r\n";
+  // After a signal or the end of input the shell gets a clean line: column 1
+  // below the screen, or a line feed on the last row of a full one. After Q
+  // the cursor stays behind the title.
+  const std::string BELOW = "\x1b[11H", FULL = "\x1b[25H\n";
   const struct {
     const char *name, *arg;
-    const char *keys, *shown;  // typed at the main menu, and then seen on row 6
+    const char *keys, *shown;  // typed at the main menu, and then seen on the row
     int sig;                   // sent then; 0 for none
     bool piped, short_lock;    // keys from a pipe that is then closed; a lock file too short
     int status;
     std::string after;  // output after the SGR 0
     std::pair<int, int> cursor;
+    int row = 6;
   } cases[] = {
       {"Q", "1", "Q", nullptr, 0, false, false, 0, "", {27, 10}},
       {"usage", "?", nullptr, nullptr, 0, false, false, 255, "", {1, 3}},
       {"fatal lock file", "1", nullptr, nullptr, 0, false, true, 61, REPORT, {1, 2}},
-      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, "", {27, 10}},
-      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, "", {27, 10}},
-      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, "", {27, 10}},
-      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, "", {27, 10}},
-      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, "", {30, 6}},
-      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, "", {27, 10}},
+      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, 11}},
+      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, BELOW, {1, 11}},
+      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, BELOW, {1, 11}},
+      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, BELOW, {1, 11}},
+      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, 11}},
+      {"SIGTERM, help on the last row", "1", "GC4", "[4", SIGTERM, false, false, 128 + SIGTERM, FULL, {1, 25}, 3},
+      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, BELOW, {1, 11}},
+      {"end of input in a field", "1", "AA12", "[12", 0, true, false, 1, "\x1b[19H", {1, 19}, 1},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +99,7 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
         s.send(c.keys);
       }
       if (c.shown) {
-        ASSERT_TRUE(s.wait_text(6, c.shown)) << s.screen();
+        ASSERT_TRUE(s.wait_text(c.row, c.shown)) << s.screen();
       }
       if (c.sig) {
         ASSERT_TRUE(s.wait_idle());
@@ -102,7 +109,7 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
     }
     EXPECT_EQ(s.wait_exit(), c.status) << s.screen();
     EXPECT_TRUE(s.mode_restored());
-    EXPECT_EQ(Tail(s), "\x1b[0m" + c.after);
+    EXPECT_TRUE(s.output().ends_with("\x1b[0m" + c.after)) << testing::PrintToString(s.output().substr(s.output().size() - 20));
     EXPECT_EQ(s.pen_fg(), OWN);
     EXPECT_EQ(s.pen_bg(), OWN);
     EXPECT_EQ(s.cursor(), c.cursor) << s.screen();
@@ -128,7 +135,7 @@ TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
   kill(s.pid(), SIGCONT);
   EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
   EXPECT_TRUE(s.mode_restored());
-  EXPECT_EQ(Tail(s), "\x1b[0m");
+  EXPECT_TRUE(s.output().ends_with("\x1b[0m\x1b[11H")) << testing::PrintToString(Tail(s));
 }
 
 // Stopped, resized, continued: the repaint fits the new size, row for row,

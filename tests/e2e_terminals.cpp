@@ -293,11 +293,17 @@ TEST(PcFamily, BoldForBrightAndCodePage437) {
     std::string dot;  // how 250 goes out
   } cases[] = {
       {"xterm", "C.UTF-8", false, "\xc2\xb7"}, {"xterm", "C", false, "."},
-      {"pc3", "C", true, "\xfa"},              {"pc3", "C.UTF-8", true, "\xc2\xb7"},
-      {"ansi-bbs", "C", true, "\xfa"},         {"syncterm", "POSIX", true, "\xfa"},
-      {"linux", "C", true, "\xfa"},            {"scoansi", "C", true, "\xfa"},
-      {"cons25", "C", true, "\xfa"},           {"pcansi", "C", true, "\xfa"},
-      {"ansi", "C", true, "\xfa"},
+      // a BBS's names for its callers' terminals: code page 437 whatever the host's locale
+      {"pc3", "C", true, "\xfa"},              {"pc3", "C.UTF-8", true, "\xfa"},
+      {"ansi-bbs", "C", true, "\xfa"},         {"ansi-bbs", "en_US.UTF-8", true, "\xfa"},
+      {"syncterm", "POSIX", true, "\xfa"},     {"syncterm", "C.UTF-8", true, "\xfa"},
+      {"pcansi", "C", true, "\xfa"},           {"pcansi-25", "C.UTF-8", true, "\xfa"},
+      {"ansi", "C", true, "\xfa"},             {"ansi", "C.UTF-8", true, "\xfa"},
+      // consoles of other systems: the locale's rule
+      {"scoansi", "C", true, "\xfa"},          {"scoansi", "C.UTF-8", true, "\xc2\xb7"},
+      {"cons25", "C", true, "\xfa"},           {"cons25", "C.UTF-8", true, "\xc2\xb7"},
+      // the Linux console's map is Latin-1: the ASCII fallback outside UTF-8
+      {"linux", "C", true, "."},                {"linux", "C.UTF-8", true, "\xc2\xb7"},
   };
   Options ref;
   Painted want = Paints(ref);
@@ -348,19 +354,22 @@ TEST(PcFamily, AFullRowEndsByPlace) {
 // Typed bytes above 127 are code page 437 on an ANSI-BBS terminal: é
 // arrives as 0x82 and is stored so.
 TEST(PcFamily, TypedCodePage437IsStored) {
-  Options o;
-  o.args = {"0"};
-  o.env = {"TERM=pc3", "LC_ALL=C"};
-  o.cp437 = o.bold_bright = true;
-  Session s(o);
-  ASSERT_TRUE(MenuUp(s));
-  s.send("AB");
-  ASSERT_TRUE(s.wait_text(2, "[·")) << s.screen();
-  std::size_t m = s.mark();
-  s.send("Caf\x82\r");
-  ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Café ")) << s.screen();
-  EXPECT_NE(s.since(m).find("Caf\x82"), std::string::npos);
-  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 5), "\x04" "Caf\x82");
+  for (const char *locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {  // the host's locale says nothing of the caller
+    SCOPED_TRACE(locale);
+    Options o;
+    o.args = {"0"};
+    o.env = {"TERM=pc3", locale};
+    o.cp437 = o.bold_bright = true;
+    Session s(o);
+    ASSERT_TRUE(MenuUp(s));
+    s.send("AB");
+    ASSERT_TRUE(s.wait_text(2, "[·")) << s.screen();
+    std::size_t m = s.mark();
+    s.send("Caf\x82\r");
+    ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Café ")) << s.screen();
+    EXPECT_NE(s.since(m).find("Caf\x82"), std::string::npos);
+    EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 5), "\x04" "Caf\x82");
+  }
 }
 
 // Bytes 128 to 159 of a stored text go out raw only to an ANSI-BBS
