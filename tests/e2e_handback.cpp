@@ -218,19 +218,10 @@ bool Until(const std::function<bool()> &pred) {
   return false;
 }
 
-}  // namespace
-
-// Stopped by SIGSTOP while its last paint waits for a terminal that takes
-// nothing, and given back by the shell in the shell's mode: on SIGCONT the
-// program still takes raw mode back and paints again, without a key.
-TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
-  Session s({"1"});
-  ASSERT_TRUE(term::MenuUp(s));
-  s.send("A");
-  ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
-  ASSERT_TRUE(s.wait_idle());
-  int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(tty, 0);
+// One key at a time, each read and answered by a paint, until the terminal's
+// buffer is full and the program blocks in the write before its wait, with
+// no key left unread: the terminal has stopped reading.
+void Stall(Session &s) {
   // Where the program is: blocked in a write to the terminal, or waiting for
   // a key without a time limit; and how many reads it has made.
   auto in = [&](long call) {
@@ -244,9 +235,6 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
     std::size_t at = io.find("syscr:");
     return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
   };
-  // One key at a time, each read and answered by a paint, until the
-  // terminal's buffer is full and the program blocks in the write before
-  // its wait, with no key left unread.
   bool blocked = false;
   for (int k = 0; k < 5000 && !blocked; k++) {
     long before = reads();
@@ -254,6 +242,22 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
     ASSERT_TRUE(Until([&] { return reads() > before && ((blocked = in(SYS_write)) || in(SYS_ppoll)); }));
   }
   ASSERT_TRUE(blocked) << "the terminal's buffer never filled";
+}
+
+}  // namespace
+
+// Stopped by SIGSTOP while its last paint waits for a terminal that takes
+// nothing, and given back by the shell in the shell's mode: on SIGCONT the
+// program still takes raw mode back and paints again, without a key.
+TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
+  Session s({"1"});
+  ASSERT_TRUE(term::MenuUp(s));
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  ASSERT_NO_FATAL_FAILURE(Stall(s));
   kill(s.pid(), SIGSTOP);
   ASSERT_TRUE(Until([&] {
     std::string stat = term::read_file("/proc/" + std::to_string(s.pid()) + "/stat");
@@ -269,4 +273,26 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
   ASSERT_TRUE(s.wait_idle());
   EXPECT_FALSE(s.mode_restored()) << "raw again";
   EXPECT_EQ(s.row(17).find("Editing node: "), 0u) << s.screen();
+}
+
+// A terminal that has stopped reading (a stalled SSH session) does not hold
+// the program: SIGTERM and SIGHUP end it all the same, with the terminal's
+// mode back and its file description, which the shell shares, left
+// blocking.
+TEST(HandBack, SignalEndsTheProgramOnAStalledTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Session s({"1"});
+    ASSERT_TRUE(term::MenuUp(s));
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    int flags = s.file_flags();
+    ASSERT_NO_FATAL_FAILURE(Stall(s));
+    kill(s.pid(), sig);
+    ASSERT_TRUE(Until([&] { return !s.running(); })) << "still running on a stalled terminal";
+    EXPECT_EQ(s.wait_exit(), 128 + sig);
+    EXPECT_TRUE(s.mode_restored());
+    EXPECT_EQ(s.file_flags(), flags);
+  }
 }
