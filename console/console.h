@@ -49,8 +49,11 @@ int SCREENHEIGHT();
 // (arrows, function keys...) are swallowed whole. Ends the program when the
 // input ends.
 int READKEY();
-// Echoes printable characters until Enter; returns at most n of them.
-std::string READLN(std::size_t n);
+// Echoes printable characters until Enter; returns at most n of them. After
+// a resize or a stop, paint draws the caller's screen and field anew, the
+// cursor left on the field's first place; without it the screen is painted
+// again as it was.
+std::string READLN(std::size_t n, void (*paint)() = nullptr);
 
 // Code page 437 glyphs.
 CHARSET CHARSET_OF(const char *codeset);

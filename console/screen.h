@@ -14,5 +14,6 @@ void SCREEN_FINISH();  // the terminal's own colours back before the program end
 // terminal a line feed on its last row.
 std::string SCREEN_BELOW();
 void REDRAW();  // the screen painted anew from the shadow
+void REPAINT();  // after a resize or a stop: an open field's screen, or REDRAW
 CELL CELLAT(int x, int y);
 void PUTCELL(int x, int y, CELL c);  // redraws one cell; the cursor stays there

@@ -195,7 +195,7 @@ static int NEXTBYTE(void *, int wait_ms) {
       if (RESUMED && RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE);
       RESIZED = 0;
       RESUMED = 0;
-      REDRAW();
+      REPAINT();
     }
     FLUSH();
     // A stop is taken only here, inside the wait, so that the repaint after

@@ -61,12 +61,23 @@ void ECRIT() {
   WRITE("Umbravel a19 Setup program");
 }
 
+static int OPENROW;
+static uint8_t OPENWIDTH;
+
 // The frame of an input field just before the value on row y; the cursor
 // ends on its first place.
 static void FIELD(int y, uint8_t width) {
+  OPENROW = y;
+  OPENWIDTH = width;
   GOTOXY(27, y);
   STRINPUT(width);
   GOTOXY(28, y);
+}
+
+// The screen with the open field, after a resize.
+static void FIELDAGAIN() {
+  ECRIT();
+  FIELD(OPENROW, OPENWIDTH);
 }
 
 // A path with no room for its closing "/" is refused without a word, as a
@@ -76,7 +87,7 @@ static void PATHENTRY() {
   std::string t;
   for (;;) {
     FIELD(4, 33);
-    t = READLN(255);
+    t = READLN(255, FIELDAGAIN);
     if (DOORPATH(t)) break;
     ECRIT();
   }
@@ -102,15 +113,15 @@ void NODE() {
   for (bool done = false; !done;) {
     ECRIT();
     switch (KEYIN("ABCDEFGHIJKLMQ[]")) {
-      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(36)); SAVECFG(); break;
-      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(40)); SAVECFG(); break;
+      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(36, FIELDAGAIN)); SAVECFG(); break;
+      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(40, FIELDAGAIN)); SAVECFG(); break;
       case 'D': SETDOOR(); SAVECFG(); break;
       case 'E': PATHENTRY(); SAVECFG(); break;
       case 'F': CFG.MULTINODE = TOGGLE(CFG.MULTINODE); SAVECFG(); break;
       case 'J': CFG.DAEMON = TOGGLE(CFG.DAEMON); SAVECFG(); break;
       case 'K':
         FIELD(7, 5);
-        CFG.TIMEMAX = static_cast<uint16_t>(NUMUNSIGNED(READLN(255)));
+        CFG.TIMEMAX = static_cast<uint16_t>(NUMUNSIGNED(READLN(255, FIELDAGAIN)));
         SAVECFG();
         break;
       case 'L': CFG.DOORTYPE = 3; CFG.WFC = 0; SAVECFG(); break;

@@ -134,6 +134,28 @@ TEST(NodeScreen, NamesAreCutToTheirFieldAndMayBeEmptied) {
   EXPECT_EQ(Byte(f, 22), 0u);
 }
 
+// Backspace takes back the last character echoed: past the field's limit
+// that is one the field never kept, so the text stays whole.
+TEST(NodeScreen, BackspacePastTheLimitKeepsTheText) {
+  const struct {
+    std::size_t typed;
+    int backspaces;
+    std::size_t kept;
+  } cases[] = {{37, 1, 36}, {38, 1, 36}, {37, 2, 35}, {36, 1, 35}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.typed) + " typed, " + std::to_string(c.backspaces) + " taken back");
+    Session s({"0"});
+    Open(s);
+    std::string text;
+    for (std::size_t k = 0; k < c.typed; k++) text += static_cast<char>('A' + k % 26);
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(1, "]"));
+    Repaint(s, text + std::string(static_cast<std::size_t>(c.backspaces), '\x7f') + "\r");
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 63), text.substr(0, c.kept));
+    EXPECT_EQ(Rest(s, 28, 1), Padded(text.substr(0, c.kept), 28));
+  }
+}
+
 // A damaged length byte shows the field whole and nothing of what follows it.
 TEST(NodeScreen, DamagedLengthBytesStayInTheirField) {
   term::Dir d;

@@ -223,6 +223,68 @@ TEST(Sizes, ResizePaintsAgainToFit) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A resize while a field is open gives the screen that a fresh paint at the
+// new size gives, the text typed so far in its place: help moved for the new
+// height, an echo that ran on wrapped at the new width, and Backspace taking
+// back exactly what it covered.
+TEST(Sizes, ResizeWithAFieldOpenPaintsAfresh) {
+  const struct {
+    const char *name;
+    int cols, rows;          // before
+    std::string keys;        // from the main menu, the last ones typed into the field
+    int to_cols, to_rows;    // after
+    int backspaces;          // then, on both
+  } cases[] = {
+      {"recovery help", 80, 25, "GC", 40, 12, 0},
+      {"recovery help down", 80, 24, "GD7", 80, 25, 1},
+      {"formula help", 80, 25, "GA2L:", 40, 12, 2},
+      {"delay", 80, 25, "D12", 40, 12, 1},
+      {"bbs name run on", 100, 40, "AB" + std::string(60, 'n'), 80, 25, 12},
+      {"time limit", 40, 12, "AK99", 80, 25, 0},
+  };
+  auto same = [](const Session &a, const Session &b, int cols, int rows) {
+    std::string diff;
+    for (int r = 1; r <= rows; r++)
+      for (int c = 1; c <= cols; c++)
+        if (a.text(c, r, 1) != b.text(c, r, 1) || (a.text(c, r, 1) != " " && a.fg(c, r) != b.fg(c, r))) {
+          diff += "row " + std::to_string(r) + " column " + std::to_string(c) + "\n";
+          break;
+        }
+    if (a.cursor() != b.cursor()) diff += "cursor\n";
+    return diff;
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    o.args = {"0"};
+    o.cols = c.cols;
+    o.rows = c.rows;
+    Session s(o);
+    ASSERT_TRUE(MenuUp(s));
+    s.send(c.keys);
+    ASSERT_TRUE(s.wait_idle());
+    std::size_t m = s.mark();
+    s.resize(c.to_cols, c.to_rows);
+    int scrolled = s.scrolls();  // rows a smaller terminal let go
+    ASSERT_TRUE(s.wait([&] { return s.since(m).find("\x1b[2J") != std::string::npos; }));
+    ASSERT_TRUE(s.wait_idle());
+    o.cols = c.to_cols;
+    o.rows = c.to_rows;
+    Session fresh(o);
+    ASSERT_TRUE(MenuUp(fresh));
+    fresh.send(c.keys);
+    ASSERT_TRUE(fresh.wait_idle());
+    EXPECT_EQ(same(s, fresh, c.to_cols, c.to_rows), "") << s.screen() << fresh.screen();
+    std::string back(static_cast<std::size_t>(c.backspaces), '\x7f');
+    s.send(back);
+    fresh.send(back);
+    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(fresh.wait_idle());
+    EXPECT_EQ(same(s, fresh, c.to_cols, c.to_rows), "") << s.screen() << fresh.screen();
+    EXPECT_EQ(s.scrolls(), scrolled);
+  }
+}
+
 // Shown on a narrow terminal, the formula's row is still the 80-column one:
 // widened, the terminal shows all of it.
 TEST(Sizes, WideningShowsTheWholeRow) {
