@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cp437ref.h"
 #include "fixtures.h"
 
 using term::MenuUp;
@@ -432,6 +433,35 @@ TEST(PcFamily, TypedCodePage437IsStored) {
     EXPECT_NE(s.since(m).find("Caf\x82"), std::string::npos);
     EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 5), "\x04" "Caf\x82");
   }
+}
+
+// Every byte from 128 to 255 both ways on a UTF-8 terminal: typed as its
+// Unicode character it is stored as the code page 437 byte, and its echo and
+// the stored formula show that character again.
+TEST(CodePage437, EveryByteTypedStoredAndShown) {
+  Options o;
+  o.args = {"0"};
+  Session s(o);
+  ASSERT_TRUE(MenuUp(s));
+  s.send("GA");
+  ASSERT_TRUE(s.wait_text(1, "[····")) << s.screen();
+  std::string typed, bytes;
+  for (int b = 128; b < 256; b++) {
+    typed += term::Utf8(term::CP437_UNICODE[b - 128]);
+    bytes += static_cast<char>(b);
+  }
+  s.send(typed);
+  ASSERT_TRUE(s.wait_idle());
+  // The echo from column 27 of row 1 runs on into row 2.
+  std::string echo = s.text(27, 1, 54) + s.text(1, 2, 74);
+  EXPECT_EQ(echo, typed) << s.screen();
+  s.send("\r");
+  ASSERT_TRUE(s.wait_text(10, "Q Quit")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_EQ(term::read_file(s.path("setup.dat")).substr(0, 129), "\x80" + bytes);
+  std::string shown;  // the formula's row holds its first 55 characters
+  for (int b = 128; b < 128 + 55; b++) shown += term::Utf8(term::CP437_UNICODE[b - 128]);
+  EXPECT_EQ(s.text(26, 1, 55), shown);
 }
 
 // Bytes 128 to 159 of a stored text go out raw only to an ANSI-BBS
