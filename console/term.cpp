@@ -27,8 +27,8 @@ static void RESTORE(int when = TCSADRAIN) {
   RAW = 0;
 }
 
-// The terminal's own colours back, whatever paint this cuts short: SGR 0
-// is the last thing the program sends. Under NO_COLOR nothing was coloured.
+// The terminal's own colours back for a stop, whatever paint this cuts
+// short. Under NO_COLOR nothing was coloured.
 static void PLAIN() {
   if (CONSOLE_NOCOLOR) return;
   ssize_t w = write(STDOUT_FILENO, "\x1b[0m", 4);
