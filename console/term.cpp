@@ -27,12 +27,17 @@ static void RESTORE(int when = TCSADRAIN) {
   RAW = 0;
 }
 
-// The terminal's own colours back for a stop, whatever paint this cuts
-// short. Under NO_COLOR nothing was coloured.
-static void PLAIN() {
-  if (CONSOLE_NOCOLOR) return;
-  ssize_t w = write(STDOUT_FILENO, "\x1b[0m", 4);
+// A terminal that has stopped reading (a stalled SSH session, a hung
+// telnet client) must not hold a signal's handler, in which the signals
+// that end the program wait: what a handler writes goes out once without
+// blocking, and is dropped when it does not fit. O_NONBLOCK belongs to the
+// file description that the shell shares, so the flags go back at once.
+static void SAY(const char *s, std::size_t n) {
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  ssize_t w = write(STDOUT_FILENO, s, n);
   (void)w;
+  fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
 // The last words on a way out from a signal: SGR 0, then the cursor to
@@ -50,18 +55,9 @@ static void KEEPOUTRO() {
   OUTRONOW = k;
 }
 
-// A terminal that has stopped reading (a stalled SSH session, a hung
-// telnet client) must not hold the program: the last words are written
-// once without blocking, and dropped when they do not fit. O_NONBLOCK
-// belongs to the file description that the shell shares, so the flags go
-// back before anything else.
 static void ONSIGNAL(int sig) {
-  int k = OUTRONOW, flags = fcntl(STDOUT_FILENO, F_GETFL);
-  if (flags >= 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0) {
-    ssize_t w = write(STDOUT_FILENO, OUTRO[k], static_cast<std::size_t>(OUTROLEN[k]));
-    (void)w;
-    fcntl(STDOUT_FILENO, F_SETFL, flags);
-  }
+  int k = OUTRONOW;
+  SAY(OUTRO[k], static_cast<std::size_t>(OUTROLEN[k]));
   RESTORE(TCSANOW);
   signal(sig, SIG_DFL);
   raise(sig);
@@ -70,16 +66,16 @@ static void ONSIGNAL(int sig) {
 // Stopped with the terminal's own mode and colours, raw again on the way
 // back; the screen is painted anew at the next wait for a key. RAW is set
 // before the mode, as at start-up, so that no moment has a raw terminal that
-// a restore would skip.
+// a restore would skip. Under NO_COLOR nothing was coloured.
 static void ONSTOP(int) {
   int saved = errno;
   bool raw = RAW;
-  PLAIN();
-  RESTORE();
+  if (!CONSOLE_NOCOLOR) SAY("\x1b[0m", 4);
+  RESTORE(TCSANOW);
   kill(getpid(), SIGSTOP);
   if (raw) {
     RAW = 1;
-    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE) != 0) RAW = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &RAWMODE) != 0) RAW = 0;
   }
   RESUMED = 1;
   errno = saved;
