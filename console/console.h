@@ -13,12 +13,12 @@
 // C1 controls an 8-bit terminal takes them for (CS_BBS, ANSI-BBS terminals).
 enum CHARSET { CS_UTF8, CS_CP437, CS_ASCII, CS_BBS };
 
-// The kind of terminal TERM names. The PC family (ANSI-BBS terminals and the
-// Linux console) may ignore the bright colours 90 to 97: it gets them as bold,
-// the ANSI.SYS way, and code page 437 unless the locale says UTF-8.
+// The kind of terminal TERM names, and the charset it speaks given the
+// locale's (console/cp437.cpp has the table). The PC family (TK_LINUX,
+// TK_BBS) gets bright colours as bold, the ANSI.SYS way.
 enum TERMKIND { TK_OTHER, TK_LINUX, TK_BBS };
 TERMKIND TERMKIND_OF(const char *term);
-CHARSET CHARSET_FOR(TERMKIND kind, CHARSET locale);
+CHARSET CHARSET_FOR(const char *term, CHARSET locale);
 extern TERMKIND CONSOLE_TERM;
 extern bool CONSOLE_NOCOLOR;  // NO_COLOR set: no colour sequence at all
 
@@ -49,8 +49,11 @@ int SCREENHEIGHT();
 // (arrows, function keys...) are swallowed whole. Ends the program when the
 // input ends.
 int READKEY();
-// Echoes printable characters until Enter; returns at most n of them.
-std::string READLN(std::size_t n);
+// Echoes printable characters until Enter; returns at most n of them. After
+// a resize or a stop, paint draws the caller's screen and field anew, the
+// cursor left on the field's first place; without it the screen is painted
+// again as it was.
+std::string READLN(std::size_t n, void (*paint)() = nullptr);
 
 // Code page 437 glyphs.
 CHARSET CHARSET_OF(const char *codeset);
@@ -66,7 +69,10 @@ enum { KEY_NONE = -1, KEY_END = -2 };
 using BYTESRC = int (*)(void *ctx, int wait_ms);
 struct KEYDEC {
   CHARSET cs = CS_UTF8;
+  bool term = false;       // the bytes come from a terminal: Alt keys and string controls
   int pending = KEY_NONE;  // a byte read ahead after a lone Escape
+  bool alt = false;        // the next key came with an Escape: ignored
+  bool cr = false;         // the last byte was a CR: an LF or NUL now is part of it
 };
 // A key (0 to 255), KEY_NONE for input that stands for no key, or KEY_END.
 int DECODEKEY(KEYDEC &d, BYTESRC next, void *ctx);

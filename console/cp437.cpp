@@ -41,26 +41,47 @@ CHARSET CHARSET_OF_LOCALE() {
   return CHARSET_OF(codeset.c_str());
 }
 
-// Board software names its terminals in many ways; a name with a variant
-// after a dash ("pcansi-25", "linux-16color") is of its family too.
-TERMKIND TERMKIND_OF(const char *term) {
-  if (!term) return TK_OTHER;
+// What each terminal name means, a variant after a dash ("pcansi-25",
+// "linux-16color") included. Every PC-family terminal gets bright colours as
+// bold (older ones ignore 90 to 97, as ANSI.SYS does); their charsets:
+// - ansi-bbs, pc3, syncterm, pcansi, ansi: the names board software gives
+//   its callers' terminals. The caller's terminal speaks code page 437,
+//   whatever the host's locale, which is the BBS's and says nothing of it:
+//   code page 437 both ways, bytes 128 to 159 as glyphs.
+// - scoansi, cons25: the consoles of other systems, on the host itself.
+//   Their locale describes them: UTF-8 in a UTF-8 locale, otherwise code
+//   page 437 both ways.
+// - linux: the Linux console's default map is Latin-1, not code page 437,
+//   and outside UTF-8 mode it takes 0x9B as CSI: the locale's charset, the
+//   ASCII fallback outside UTF-8, as for any terminal not named here.
+static const struct TERMINAL {
+  std::string_view name;
+  TERMKIND kind;
+  bool cp437;        // code page 437 whatever the locale
+  bool cp437_local;  // code page 437 unless the locale says UTF-8
+} TERMINALS[] = {
+    {"ansi-bbs", TK_BBS, true, false}, {"pc3", TK_BBS, true, false},       {"syncterm", TK_BBS, true, false},
+    {"pcansi", TK_BBS, true, false},   {"ansi", TK_BBS, true, false},      {"scoansi", TK_BBS, false, true},
+    {"cons25", TK_BBS, false, true},   {"linux", TK_LINUX, false, false},
+};
+
+static const TERMINAL *TERMINAL_OF(const char *term) {
+  if (!term) return nullptr;
   std::string_view t(term);
-  auto is = [&](std::string_view name) {
-    return t.starts_with(name) && (t.size() == name.size() || t[name.size()] == '-');
-  };
-  if (is("linux")) return TK_LINUX;
-  for (std::string_view name : {"pc3", "ansi", "ansi-bbs", "pcansi", "scoansi", "cons25", "syncterm"})
-    if (is(name)) return TK_BBS;
-  return TK_OTHER;
+  for (const TERMINAL &k : TERMINALS)
+    if (t.starts_with(k.name) && (t.size() == k.name.size() || t[k.name.size()] == '-')) return &k;
+  return nullptr;
 }
 
-// The PC family speaks code page 437 unless the locale says UTF-8; only the
-// ANSI-BBS terminals show 128 to 159 as glyphs, the Linux console outside
-// UTF-8 mode takes 0x9B as CSI.
-CHARSET CHARSET_FOR(TERMKIND kind, CHARSET locale) {
-  if (locale == CS_UTF8 || kind == TK_OTHER) return locale;
-  return kind == TK_BBS ? CS_BBS : CS_CP437;
+TERMKIND TERMKIND_OF(const char *term) {
+  const TERMINAL *k = TERMINAL_OF(term);
+  return k ? k->kind : TK_OTHER;
+}
+
+CHARSET CHARSET_FOR(const char *term, CHARSET locale) {
+  const TERMINAL *k = TERMINAL_OF(term);
+  if (k && (k->cp437 || (k->cp437_local && locale != CS_UTF8))) return CS_BBS;
+  return locale;
 }
 
 std::string_view GLYPH(unsigned char b, CHARSET cs) {

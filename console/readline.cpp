@@ -1,5 +1,7 @@
 // Line input in place: printable characters are echoed, Backspace takes the
-// last one back and shows again what it had covered.
+// last one back and shows again what it had covered. A resize or a stop
+// while a line is read paints the caller's screen and field anew, at the
+// size of the moment, and echoes the text typed so far again over it.
 #include <vector>
 
 #include "console.h"
@@ -10,24 +12,44 @@ struct UNDER {
   CELL cell;
 };
 
-std::string READLN(std::size_t n) {
-  std::string text;
-  std::vector<UNDER> echoed;
+static std::string TYPED;  // every character echoed, also those past the limit
+static std::vector<UNDER> ECHOED;
+static void (*PAINT)() = nullptr;
+
+static void ECHO(char c) {
+  ECHOED.push_back({WHEREX(), WHEREY(), CELLAT(WHEREX(), WHEREY())});
+  WRITE(c);
+}
+
+void REPAINT() {
+  if (!PAINT) {
+    REDRAW();
+    return;
+  }
+  PAINT();
+  ECHOED.clear();
+  for (char c : TYPED) ECHO(c);
+}
+
+std::string READLN(std::size_t n, void (*paint)()) {
+  TYPED.clear();
+  ECHOED.clear();
+  PAINT = paint;
   for (;;) {
     int k = READKEY();
     if (k == 13) break;
     if (k == 8) {
-      if (echoed.empty()) continue;
-      PUTCELL(echoed.back().x, echoed.back().y, echoed.back().cell);
-      echoed.pop_back();
-      if (text.size() > echoed.size()) text.pop_back();
+      if (ECHOED.empty()) continue;
+      PUTCELL(ECHOED.back().x, ECHOED.back().y, ECHOED.back().cell);
+      ECHOED.pop_back();
+      TYPED.pop_back();
       continue;
     }
     if (k < 32 || k == 127) continue;  // controls are never part of the text
-    echoed.push_back({WHEREX(), WHEREY(), CELLAT(WHEREX(), WHEREY())});
-    WRITE(static_cast<char>(k));
-    if (text.size() < n) text += static_cast<char>(k);
+    TYPED += static_cast<char>(k);
+    ECHO(static_cast<char>(k));
   }
+  PAINT = nullptr;
   WRITELN();
-  return text;
+  return TYPED.substr(0, n);
 }

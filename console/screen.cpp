@@ -30,6 +30,7 @@ int TFG = -1, TBG = -1;    // colours in force on the terminal; -1 unknown
 std::size_t KEEP = 0;
 int KFG = -1, KBG = -1;
 std::vector<CELL> SHADOW(80 * 25, CELL{' ', 7, 0});
+int BOTTOM = 0;            // the lowest row of the layout with anything painted
 
 // PC text-mode colour order to ANSI order.
 const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -96,6 +97,7 @@ void MOVE() {
 }
 
 void SCROLL() {
+  if (BOTTOM > 0) BOTTOM--;
   SHADOW.erase(SHADOW.begin(), SHADOW.begin() + LW);
   SHADOW.resize(static_cast<std::size_t>(LW * LH), CELL{' ', static_cast<uint8_t>(FG),
                                                      static_cast<uint8_t>(TBG < 0 ? BG : TBG)});
@@ -150,6 +152,7 @@ void SCREEN_SIZE() {
   LH = lh;
   if (CX > LW) CX = LW;
   if (CY > LH) CY = LH;
+  if (BOTTOM > LH) BOTTOM = LH;
   SYNC = false;
 }
 
@@ -158,6 +161,12 @@ void SCREEN_SIZE() {
 void SCREEN_FINISH() {
   if (!CONSOLE_NOCOLOR) PUTS("\x1b[0m");
   TFG = TBG = -1;
+}
+
+std::string SCREEN_BELOW() {
+  int shown = BOTTOM < H ? BOTTOM : H;
+  if (shown < H) return "\x1b[" + std::to_string(shown + 1) + "H";
+  return "\x1b[" + std::to_string(H) + "H\n";
 }
 
 void KEEPOUTPUT() {
@@ -185,6 +194,7 @@ void CLRSCR() {
   PEN(false);
   PUTS("\x1b[H\x1b[2J");
   SHADOW.assign(SHADOW.size(), CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)});
+  BOTTOM = BG ? LH : 0;
   CX = CY = 1;
   SYNC = true;
 }
@@ -202,6 +212,7 @@ void GOTOXY(int x, int y) {
 void WRITE(char c) {
   auto b = static_cast<unsigned char>(c);
   AT(CX, CY) = CELL{b, static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
+  if ((b != ' ' || BG) && CY > BOTTOM) BOTTOM = CY;
   if (!WINDOW()) {
     PEN(b != ' ');
     PUTS(GLYPH(b, CONSOLE_CHARSET));

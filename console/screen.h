@@ -10,6 +10,10 @@ struct CELL {
 extern std::string OUTBUF;
 void SCREEN_SIZE();
 void SCREEN_FINISH();  // the terminal's own colours back before the program ends
+// The cursor to column 1 of the row below the painted screen; on a full
+// terminal a line feed on its last row.
+std::string SCREEN_BELOW();
 void REDRAW();  // the screen painted anew from the shadow
+void REPAINT();  // after a resize or a stop: an open field's screen, or REDRAW
 CELL CELLAT(int x, int y);
 void PUTCELL(int x, int y, CELL c);  // redraws one cell; the cursor stays there

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,23 +18,47 @@ static const int INPUT_ENDED = 1;
 static termios ORIG, RAWMODE;
 static volatile sig_atomic_t RAW = 0, RESUMED = 0, RESIZED = 0;
 static sigset_t WAITMASK;  // the signal mask while waiting for a key
+static bool TTYIN = false;  // keys from a terminal, not a script
 
-static void RESTORE() {
-  if (RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &ORIG);
+// TCSADRAIN waits for the output to reach the terminal: on a way out from a
+// signal, whose terminal may have stopped reading, the mode goes back at once.
+static void RESTORE(int when = TCSADRAIN) {
+  if (RAW) tcsetattr(STDIN_FILENO, when, &ORIG);
   RAW = 0;
 }
 
-// The terminal's own colours back, whatever paint this cuts short: SGR 0
-// is the last thing the program sends. Under NO_COLOR nothing was coloured.
-static void PLAIN() {
-  if (CONSOLE_NOCOLOR) return;
-  ssize_t w = write(STDOUT_FILENO, "\x1b[0m", 4);
+// A terminal that has stopped reading (a stalled SSH session, a hung
+// telnet client) must not hold a signal's handler, in which the signals
+// that end the program wait: what a handler writes goes out once without
+// blocking, and is dropped when it does not fit. O_NONBLOCK belongs to the
+// file description that the shell shares, so the flags go back at once.
+static void SAY(const char *s, std::size_t n) {
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  ssize_t w = write(STDOUT_FILENO, s, n);
   (void)w;
+  fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+// The last words on a way out from a signal: SGR 0, then the cursor to
+// column 1 below the painted screen, so that the shell's next line starts
+// clean. Kept ready at every flush, in two buffers so that a signal never
+// sees one half written.
+static char OUTRO[2][48];
+static volatile sig_atomic_t OUTROLEN[2] = {0, 0}, OUTRONOW = 0;
+
+static void KEEPOUTRO() {
+  int k = !OUTRONOW;
+  std::string o = CONSOLE_NOCOLOR ? "" : "\x1b[0m";
+  o += SCREEN_BELOW();
+  OUTROLEN[k] = static_cast<sig_atomic_t>(o.copy(OUTRO[k], sizeof OUTRO[k]));
+  OUTRONOW = k;
 }
 
 static void ONSIGNAL(int sig) {
-  PLAIN();
-  RESTORE();
+  int k = OUTRONOW;
+  SAY(OUTRO[k], static_cast<std::size_t>(OUTROLEN[k]));
+  RESTORE(TCSANOW);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -41,16 +66,16 @@ static void ONSIGNAL(int sig) {
 // Stopped with the terminal's own mode and colours, raw again on the way
 // back; the screen is painted anew at the next wait for a key. RAW is set
 // before the mode, as at start-up, so that no moment has a raw terminal that
-// a restore would skip.
+// a restore would skip. Under NO_COLOR nothing was coloured.
 static void ONSTOP(int) {
   int saved = errno;
   bool raw = RAW;
-  PLAIN();
-  RESTORE();
+  if (!CONSOLE_NOCOLOR) SAY("\x1b[0m", 4);
+  RESTORE(TCSANOW);
   kill(getpid(), SIGSTOP);
   if (raw) {
     RAW = 1;
-    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE) != 0) RAW = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &RAWMODE) != 0) RAW = 0;
   }
   RESUMED = 1;
   errno = saved;
@@ -80,6 +105,7 @@ void FLUSH() {
   }
   OUTBUF.clear();
   KEEPOUTPUT();
+  KEEPOUTRO();
 }
 
 void FLUSHSOON() {
@@ -88,7 +114,7 @@ void FLUSHSOON() {
 
 void CONSOLE_INIT() {
   CONSOLE_TERM = TERMKIND_OF(std::getenv("TERM"));
-  CONSOLE_CHARSET = CHARSET_FOR(CONSOLE_TERM, CHARSET_OF_LOCALE());
+  CONSOLE_CHARSET = CHARSET_FOR(std::getenv("TERM"), CHARSET_OF_LOCALE());
   const char *nocolor = std::getenv("NO_COLOR");
   CONSOLE_NOCOLOR = nocolor && *nocolor;
   signal(SIGPIPE, SIG_IGN);
@@ -124,8 +150,10 @@ void CONSOLE_INIT() {
   sigprocmask(SIG_BLOCK, &tstp, &WAITMASK);
   for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigdelset(&WAITMASK, sig);
   SCREEN_SIZE();
+  KEEPOUTRO();
+  TTYIN = isatty(STDIN_FILENO);
   // Without a terminal there is no mode to set: keys are read as they come.
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;
+  if (!TTYIN || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;
   termios &raw = RAWMODE;
   raw = ORIG;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
@@ -163,7 +191,7 @@ static int NEXTBYTE(void *, int wait_ms) {
       if (RESUMED && RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE);
       RESIZED = 0;
       RESUMED = 0;
-      REDRAW();
+      REPAINT();
     }
     FLUSH();
     // A stop is taken only here, inside the wait, so that the repaint after
@@ -190,9 +218,16 @@ static int NEXTBYTE(void *, int wait_ms) {
 int READKEY() {
   static KEYDEC dec;
   dec.cs = CONSOLE_CHARSET;
+  dec.term = TTYIN;
   for (;;) {
     int k = DECODEKEY(dec, NEXTBYTE, nullptr);
-    if (k == KEY_END) CONSOLE_EXIT(INPUT_ENDED);  // every change is already saved
+    if (k == KEY_END) {  // every change is already saved
+      SCREEN_FINISH();
+      OUTBUF += SCREEN_BELOW();  // the shell's next line starts clean
+      FLUSH();
+      RESTORE();
+      std::exit(INPUT_ENDED);
+    }
     if (k != KEY_NONE) return k;
   }
 }

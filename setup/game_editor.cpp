@@ -64,7 +64,7 @@ static int HELPROW(int top, int rows) {
   return top < room ? top : room < 1 ? 1 : room;
 }
 
-static void EDITBP() {
+static void BPFIELD() {
   GOTOXY(1, HELPROW(22, 4));
   WRITELN("Form: First number : second number");
   WRITELN("Variables: L = user level");
@@ -73,25 +73,52 @@ static void EDITBP() {
   GOTOXY(26, 1);
   STRINPUT(40);
   GOTOXY(27, 1);
-  SETSTR(CFG3.BP, READLN(CAPACITY(CFG3.BP)));  // the game reads the formula; any text goes
+}
+
+// The screen with the open field, after a resize: the help finds its rows
+// for the new size.
+static void BPAGAIN() {
+  PAINT4();
+  BPFIELD();
+}
+
+static void EDITBP() {
+  BPFIELD();
+  SETSTR(CFG3.BP, READLN(CAPACITY(CFG3.BP), BPAGAIN));  // the game reads the formula; any text goes
   SAVECFG3();
+}
+
+static int OPENREC;  // the recovery interval being edited
+
+static void RECHELP() {
+  int help = HELPROW(24, 2);
+  GOTOXY(1, help);
+  WRITE(RECOVERIES[OPENREC].help);
+  GOTOXY(1, help + 1);
+  WRITE(RANGEHELP);
+}
+
+static void RECFIELD() {
+  GOTOXY(26, 3 + OPENREC);
+  STRINPUT(3);
+  GOTOXY(27, 3 + OPENREC);
+}
+
+static void RECAGAIN() {
+  PAINT4();
+  RECHELP();
+  RECFIELD();
 }
 
 // A number above 255 is refused without a word: the field is drawn again and
 // the setting keeps its value until a line in range comes.
 static void EDITREC(int k) {
-  int row = 3 + k;
-  int help = HELPROW(24, 2);
-  GOTOXY(1, help);
-  WRITE(RECOVERIES[k].help);
-  GOTOXY(1, help + 1);
-  WRITE(RANGEHELP);
+  OPENREC = k;
+  RECHELP();
   uint32_t v;
   do {
-    GOTOXY(26, row);
-    STRINPUT(3);
-    GOTOXY(27, row);
-    v = NUMUNSIGNED(READLN(255));
+    RECFIELD();
+    v = NUMUNSIGNED(READLN(255, RECAGAIN));
   } while (v > 255);
   RECBYTE(k) = static_cast<uint8_t>(v);
   SAVECFG3();

@@ -29,12 +29,21 @@ void ECRIT3() {
   WRITE("Umbravel a19 Setup program");
 }
 
-static void DELAYENTRY() {
+static void DELAYFIELD() {
   GOTOXY(27, 6);
   STRINPUT(5);
   WRITE(" ms");
   GOTOXY(28, 6);
-  CFG.DELAY = static_cast<uint16_t>(NUMUNSIGNED(READLN(255)));
+}
+
+static void DELAYAGAIN() {
+  ECRIT3();
+  DELAYFIELD();
+}
+
+static void DELAYENTRY() {
+  DELAYFIELD();
+  CFG.DELAY = static_cast<uint16_t>(NUMUNSIGNED(READLN(255, DELAYAGAIN)));
   SAVECFG();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "console.h"
+#include "doorpath.h"
 #include "doortypes.h"
 #include "mudvar.h"
 #include "setup.h"
@@ -56,18 +57,36 @@ void ECRIT() {
   WRITE("Umbravel a19 Setup program");
 }
 
+static int OPENROW;
+static uint8_t OPENWIDTH;
+
 // The frame of an input field just before the value on row y; the cursor
 // ends on its first place.
 static void FIELD(int y, uint8_t width) {
+  OPENROW = y;
+  OPENWIDTH = width;
   GOTOXY(27, y);
   STRINPUT(width);
   GOTOXY(28, y);
 }
 
+// The screen with the open field, after a resize.
+static void FIELDAGAIN() {
+  ECRIT();
+  FIELD(OPENROW, OPENWIDTH);
+}
+
+// A path with no room for its closing "/" is refused without a word, as a
+// recovery interval above 255 is: the screen and the field are drawn again
+// and nothing is stored.
 static void PATHENTRY() {
-  FIELD(4, 33);
-  std::string t = READLN(255);
-  if (t.empty() || t.back() != '/') t += '/';
+  std::string t;
+  for (;;) {
+    FIELD(4, 33);
+    t = READLN(255, FIELDAGAIN);
+    if (DOORPATH(t)) break;
+    ECRIT();
+  }
   SETSTR(CFG.PATH, t);
   // The question follows the echo, in the grey the field left set.
   if (!FDIREXISTS(STR(CFG.PATH)) && IYESNO("Create directory?", true))
@@ -90,15 +109,15 @@ void NODE() {
   for (bool done = false; !done;) {
     ECRIT();
     switch (KEYIN("ABCDEFGHIJKLMQ[]")) {
-      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(CAPACITY(CFG.SYSOPNAME))); SAVECFG(); break;
-      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(CAPACITY(CFG.BBSNAME))); SAVECFG(); break;
+      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(CAPACITY(CFG.SYSOPNAME), FIELDAGAIN)); SAVECFG(); break;
+      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(CAPACITY(CFG.BBSNAME), FIELDAGAIN)); SAVECFG(); break;
       case 'D': SETDOOR(); SAVECFG(); break;
       case 'E': PATHENTRY(); SAVECFG(); break;
       case 'F': CFG.MULTINODE = TOGGLE(CFG.MULTINODE); SAVECFG(); break;
       case 'J': CFG.DAEMON = TOGGLE(CFG.DAEMON); SAVECFG(); break;
       case 'K':
         FIELD(7, 5);
-        CFG.TIMEMAX = static_cast<uint16_t>(NUMUNSIGNED(READLN(255)));
+        CFG.TIMEMAX = static_cast<uint16_t>(NUMUNSIGNED(READLN(255, FIELDAGAIN)));
         SAVECFG();
         break;
       case 'L': CFG.DOORTYPE = 3; CFG.WFC = DOORWFC(3); SAVECFG(); break;

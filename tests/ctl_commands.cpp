@@ -50,7 +50,8 @@ TEST(CtlSet, AcceptedValues) {
       {"door-type=4", 21, "\x04", 146, "\x01"},
       {"time-limit=65535", 189, "\xff\xff"}, {"delay=258", 142, "\x02\x01"},
       {"door-path=/tmp", 100, "\x05/tmp/"}, {"door-path=", 100, "\x01/"}, {"door-path=/x/", 100, "\x03/x/"},
-      {"door-path=/" + std::string(39, 'p'), 100, "\x28/" + std::string(39, 'p')},  // no room for "/"
+      {"door-path=/" + std::string(38, 'p'), 100, "\x28/" + std::string(38, 'p') + "/"},
+      {"door-path=/" + std::string(38, 'p') + "/", 100, "\x28/" + std::string(38, 'p') + "/"},
       {"bbs-name=" + std::string(40, 'b'), 22, "\x28" + std::string(40, 'b')},
       {"bbs-name=", 22, std::string(1, '\0')},
       {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", 63, "\x08J\x82r\x93me \xb0"},

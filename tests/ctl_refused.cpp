@@ -53,6 +53,8 @@ TEST(CtlRefused, Values) {
       {{"set", "1", "bbs-name=" + L40 + "y"}, "41 characters, at most 40", 2},
       {{"set", "1", "door-path=/" + L40}, "door-path: \"/xxx", 2},
       {{"set", "1", "door-path=/" + L40}, "at most 40", 2},
+      {{"set", "1", "door-path=/" + L36 + "xxx"}, "door-path: \"/xxx", 2},  // 40, and no room for its "/"
+      {{"set", "1", "door-path=/" + L36 + "xxx"}, "no room for the closing /; at most 40 characters with it", 2},
       {{"set", "1", "com-port=" + L20 + "y"}, "at most 20", 2},
       {{"set", "1", "modem-init=" + L20 + "y"}, "at most 20", 2},
       {{"set", "game", "bp-formula=" + L255 + "y"}, "256 characters, at most 255", 2},

@@ -49,24 +49,31 @@ unsigned long long Blocked(pid_t pid) {
 
 TEST(HandBack, EveryWayOutEndsWithPlainColours) {
   const std::string REPORT = "lockfile.lck: read: error 61 (No data available)\r\n";
+  // After a signal or the end of input the shell gets a clean line: column 1
+  // below the screen, or a line feed on the last row of a full one. After Q
+  // the cursor stays behind the title.
+  const std::string BELOW = "\x1b[11H", FULL = "\x1b[25H\n";
   const struct {
     const char *name, *arg;
-    const char *keys, *shown;  // typed at the main menu, and then seen on row 6
+    const char *keys, *shown;  // typed at the main menu, and then seen on the row
     int sig;                   // sent then; 0 for none
     bool piped, short_lock;    // keys from a pipe that is then closed; a lock file too short
     int status;
     std::string after;  // output after the SGR 0
     std::pair<int, int> cursor;
+    int row = 6;
   } cases[] = {
       {"Q", "1", "Q", nullptr, 0, false, false, 0, "", {27, 10}},
       {"usage", "?", nullptr, nullptr, 0, false, false, 255, "", {1, 3}},
       {"fatal lock file", "1", nullptr, nullptr, 0, false, true, 61, REPORT, {1, 2}},
-      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, "", {27, 10}},
-      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, "", {27, 10}},
-      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, "", {27, 10}},
-      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, "", {27, 10}},
-      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, "", {30, 6}},
-      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, "", {27, 10}},
+      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, 11}},
+      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, BELOW, {1, 11}},
+      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, BELOW, {1, 11}},
+      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, BELOW, {1, 11}},
+      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, 11}},
+      {"SIGTERM, help on the last row", "1", "GC4", "[4", SIGTERM, false, false, 128 + SIGTERM, FULL, {1, 25}, 3},
+      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, BELOW, {1, 11}},
+      {"end of input in a field", "1", "AA12", "[12", 0, true, false, 1, "\x1b[19H", {1, 19}, 1},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +99,7 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
         s.send(c.keys);
       }
       if (c.shown) {
-        ASSERT_TRUE(s.wait_text(6, c.shown)) << s.screen();
+        ASSERT_TRUE(s.wait_text(c.row, c.shown)) << s.screen();
       }
       if (c.sig) {
         ASSERT_TRUE(s.wait_idle());
@@ -102,7 +109,7 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
     }
     EXPECT_EQ(s.wait_exit(), c.status) << s.screen();
     EXPECT_TRUE(s.mode_restored());
-    EXPECT_EQ(Tail(s), "\x1b[0m" + c.after);
+    EXPECT_TRUE(s.output().ends_with("\x1b[0m" + c.after)) << testing::PrintToString(s.output().substr(s.output().size() - 20));
     EXPECT_EQ(s.pen_fg(), OWN);
     EXPECT_EQ(s.pen_bg(), OWN);
     EXPECT_EQ(s.cursor(), c.cursor) << s.screen();
@@ -128,7 +135,7 @@ TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
   kill(s.pid(), SIGCONT);
   EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
   EXPECT_TRUE(s.mode_restored());
-  EXPECT_EQ(Tail(s), "\x1b[0m");
+  EXPECT_TRUE(s.output().ends_with("\x1b[0m\x1b[11H")) << testing::PrintToString(Tail(s));
 }
 
 // Stopped, resized, continued: the repaint fits the new size, row for row,
@@ -211,19 +218,10 @@ bool Until(const std::function<bool()> &pred) {
   return false;
 }
 
-}  // namespace
-
-// Stopped by SIGSTOP while its last paint waits for a terminal that takes
-// nothing, and given back by the shell in the shell's mode: on SIGCONT the
-// program still takes raw mode back and paints again, without a key.
-TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
-  Session s({"1"});
-  ASSERT_TRUE(term::MenuUp(s));
-  s.send("A");
-  ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
-  ASSERT_TRUE(s.wait_idle());
-  int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(tty, 0);
+// One key at a time, each read and answered by a paint, until the terminal's
+// buffer is full and the program blocks in the write before its wait, with
+// no key left unread: the terminal has stopped reading.
+void Stall(Session &s) {
   // Where the program is: blocked in a write to the terminal, or waiting for
   // a key without a time limit; and how many reads it has made.
   auto in = [&](long call) {
@@ -237,9 +235,6 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
     std::size_t at = io.find("syscr:");
     return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
   };
-  // One key at a time, each read and answered by a paint, until the
-  // terminal's buffer is full and the program blocks in the write before
-  // its wait, with no key left unread.
   bool blocked = false;
   for (int k = 0; k < 5000 && !blocked; k++) {
     long before = reads();
@@ -247,6 +242,22 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
     ASSERT_TRUE(Until([&] { return reads() > before && ((blocked = in(SYS_write)) || in(SYS_ppoll)); }));
   }
   ASSERT_TRUE(blocked) << "the terminal's buffer never filled";
+}
+
+}  // namespace
+
+// Stopped by SIGSTOP while its last paint waits for a terminal that takes
+// nothing, and given back by the shell in the shell's mode: on SIGCONT the
+// program still takes raw mode back and paints again, without a key.
+TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
+  Session s({"1"});
+  ASSERT_TRUE(term::MenuUp(s));
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  ASSERT_NO_FATAL_FAILURE(Stall(s));
   kill(s.pid(), SIGSTOP);
   ASSERT_TRUE(Until([&] {
     std::string stat = term::read_file("/proc/" + std::to_string(s.pid()) + "/stat");
@@ -262,4 +273,26 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
   ASSERT_TRUE(s.wait_idle());
   EXPECT_FALSE(s.mode_restored()) << "raw again";
   EXPECT_EQ(s.row(17).find("Editing node: "), 0u) << s.screen();
+}
+
+// A terminal that has stopped reading (a stalled SSH session) does not hold
+// the program: SIGTERM and SIGHUP end it all the same, with the terminal's
+// mode back and its file description, which the shell shares, left
+// blocking.
+TEST(HandBack, SignalEndsTheProgramOnAStalledTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Session s({"1"});
+    ASSERT_TRUE(term::MenuUp(s));
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    int flags = s.file_flags();
+    ASSERT_NO_FATAL_FAILURE(Stall(s));
+    kill(s.pid(), sig);
+    ASSERT_TRUE(Until([&] { return !s.running(); })) << "still running on a stalled terminal";
+    EXPECT_EQ(s.wait_exit(), 128 + sig);
+    EXPECT_TRUE(s.mode_restored());
+    EXPECT_EQ(s.file_flags(), flags);
+  }
 }

@@ -1,8 +1,11 @@
-// Keys that send several bytes, cut in two packets as a slow link cuts them:
-// on every screen, an Escape and the rest of its sequence 100 ms or 400 ms
-// later are swallowed whole. No file changes, nothing is painted, and the
-// screen still takes its own keys afterwards.
+// Keys over real links, on every screen: a key that sends several bytes, cut
+// in two packets as a slow link cuts them (after the Escape by 100 or 400 ms,
+// after the introducer or inside the parameters by 0.6 to 2 s), and Alt keys
+// (an Escape and a key in one write) are swallowed whole. No file changes,
+// nothing is painted, and the screen still takes its own keys afterwards.
+// Telnet's Enter, CR LF or CR NUL, is one Enter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -45,6 +48,7 @@ struct Screen {
   const char *shown;               // on the screen once it is up
   std::vector<std::string> keys;   // each cut where '|' stands
   const char *probe, *after;       // a key the screen takes, and what it shows then
+  std::vector<std::string> alts;   // Alt keys whose letter the screen takes
 };
 
 // The keys of each screen's set that a sequence's tail would bring: arrows,
@@ -53,22 +57,27 @@ struct Screen {
 const Screen SCREENS[] = {
     {"MainMenu", "", term::TITLE,
      {"\x1b|OR", "\x1b|OQ", "\x1b|[A", "\x1b|[B", "\x1b|[D", "\x1b|[G", "\x1b|[L", "\x1b|[1;2R", "\x1b[|1;2R"},
-     "D", "[·····] ms"},
+     "D", "[·····] ms", {"\x1br", "\x1bR", "\x1b" "a", "\x1b" "d", "\x1bl", "\x1bq"}},
     {"NodeScreen", "A", "Editing node: 1",
      {"\x1b|[A", "\x1b|[D", "\x1b|[H", "\x1b|[[B", "\x1b|OQ", "\x1b|OF", "\x1b|[5~", "\x1b[|[A"}, "]",
-     "Editing node: 2"},
+     "Editing node: 2", {"\x1bq", "\x1b" "a", "\x1b" "f", "\x1bl", "\x1b]"}},
     {"DoorTypeChooser", "AD", "Choose a door type",
-     {"\x1b|[1~", "\x1b|[2~", "\x1b|[3~", "\x1b|[4~", "\x1b[|2~", "\x1b[2|~"}, "2", "Editing node: 1"},
-    {"Maintenance", "B", "Maintenance Stuff", {"\x1b|[A", "\x1b|OA", "\x1b|OQ"}, "A", "False"},
+     {"\x1b|[1~", "\x1b|[2~", "\x1b|[3~", "\x1b|[4~", "\x1b[|2~", "\x1b[2|~"}, "2", "Editing node: 1",
+     {"\x1b" "2", "\x1b" "4"}},
+    {"Maintenance", "B", "Maintenance Stuff", {"\x1b|[A", "\x1b|OA", "\x1b|OQ"}, "A", "False",
+     {"\x1b" "a", "\x1bq"}},
     {"GameScreen", "G", "Build Points formula",
      {"\x1b|[A", "\x1b|[B", "\x1b|[C", "\x1b|[D", "\x1b|[E", "\x1b|[H", "\x1b|OF", "\x1b|OQ", "\x1b|[[C"},
-     "\x1b", " Redo lockfile"},
+     "\x1b", " Redo lockfile", {"\x1bq", "\x1b" "c", "\x1b" "b", "\x1b\x1b"}},
     {"CreateDirectoryPrompt", "AEmade\r", "Create directory? [Y/n]?", {"\x1b|[A", "\x1b|OM", "\x1b|[B"}, "n",
-     "made/"},
-    {"LockFileDone", "L", "Press any key", {"\x1b|[A", "\x1b|OP", "\x1b|[D"}, "x", term::TITLE},
-    {"DelayField", "D12", "[12···] ms", {"\x1b|[D", "\x1b|[3~", "\x1b|OH", "\x1b|[A"}, "\r", "pause? 12 ms"},
-    {"SysopNameField", "AAab", "[ab···", {"\x1b|[D", "\x1b|[3~", "\x1b|OH"}, "\r", "Sysop Name               ab"},
-    {"FormulaField", "GAab", "[ab···", {"\x1b|[D", "\x1b|[1~", "\x1b|OS"}, "\r", "formula   ab"},
+     "made/", {"\x1by", "\x1bn", "\x1b\r"}},
+    {"LockFileDone", "L", "Press any key", {"\x1b|[A", "\x1b|OP", "\x1b|[D"}, "x", term::TITLE, {"\x1bx"}},
+    {"DelayField", "D12", "[12···] ms", {"\x1b|[D", "\x1b|[3~", "\x1b|OH", "\x1b|[A"}, "\r", "pause? 12 ms",
+     {"\x1b" "5", "\x1b\r"}},
+    {"SysopNameField", "AAab", "[ab···", {"\x1b|[D", "\x1b|[3~", "\x1b|OH"}, "\r", "Sysop Name               ab",
+     {"\x1bx", "\x1b\r", "\x1b\x7f"}},
+    {"FormulaField", "GAab", "[ab···", {"\x1b|[D", "\x1b|[1~", "\x1b|OS"}, "\r", "formula   ab",
+     {"\x1bL", "\x1b\r"}},
 };
 
 void PrintTo(const Screen &c, std::ostream *os) { *os << c.name; }
@@ -106,39 +115,142 @@ void Open(const Screen &c, Opened &o) {
   o.files = Files(o.d.path);
 }
 
+// Sends head, then tail gap_ms later, and expects neither to change anything.
+// A tail that a loaded machine sends later than the program's wait may
+// rightly be taken as keys: such a try proves nothing, and is made again on
+// a fresh session.
+void Swallowed(const Screen &c, std::unique_ptr<Opened> &o, const std::string &head, const std::string &tail,
+               int gap_ms, std::chrono::milliseconds window) {
+  SCOPED_TRACE(testing::PrintToString(head) + " then " + testing::PrintToString(tail) + " " +
+               std::to_string(gap_ms) + " ms later");
+  for (int late = 0;; late++) {
+    ASSERT_LT(late, 10) << "the tail never came within the wait";
+    Session &s = *o->s;
+    std::size_t mark = s.mark();
+    auto sent = std::chrono::steady_clock::now();
+    s.send(head);
+    if (gap_ms) std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+    s.send(tail);
+    if (std::chrono::steady_clock::now() - sent >= window) {
+      o = std::make_unique<Opened>();
+      ASSERT_NO_FATAL_FAILURE(Open(c, *o));
+      continue;
+    }
+    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(s.running());
+    ASSERT_EQ(s.since(mark), "") << s.screen();
+    ASSERT_EQ(Files(o->d.path), o->files);
+    return;
+  }
+}
+
+// Cut after the Escape.
 TEST_P(SplitKeys, ChangeNothingAndOpenNothing) {
   const Screen &c = GetParam();
   auto o = std::make_unique<Opened>();
   ASSERT_NO_FATAL_FAILURE(Open(c, *o));
   for (const std::string &key : c.keys) {
-    for (int gap : {100, 400}) {
-      SCOPED_TRACE(testing::PrintToString(key) + " cut for " + std::to_string(gap) + " ms");
-      for (int late = 0;; late++) {
-        ASSERT_LT(late, 10) << "the tail never came within the wait";
-        Session &s = *o->s;
-        std::size_t mark = s.mark(), cut = key.find('|');
-        auto sent = std::chrono::steady_clock::now();
-        s.send(key.substr(0, cut));
-        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-        s.send(key.substr(cut + 1));
-        if (std::chrono::steady_clock::now() - sent >= WINDOW) {
-          o = std::make_unique<Opened>();
-          ASSERT_NO_FATAL_FAILURE(Open(c, *o));
-          continue;
-        }
-        ASSERT_TRUE(s.wait_idle());
-        ASSERT_TRUE(s.running());
-        ASSERT_EQ(s.since(mark), "") << s.screen();
-        ASSERT_EQ(Files(o->d.path), o->files);
-        break;
-      }
-    }
+    std::size_t cut = key.find('|');
+    for (int gap : {100, 400})
+      ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, key.substr(0, cut), key.substr(cut + 1), gap, WINDOW));
   }
+  o->s->send(c.probe);
+  EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
+}
+
+// A sequence once begun is swallowed to its final byte: cut after its
+// introducer, and inside its parameters where it has any, by 0.6 to 2 s.
+TEST_P(SplitKeys, LateTailsChangeNothing) {
+  const Screen &c = GetParam();
+  auto o = std::make_unique<Opened>();
+  ASSERT_NO_FATAL_FAILURE(Open(c, *o));
+  // The program drops a sequence whose next byte is 3 s late.
+  const auto window = std::chrono::milliseconds(2900);
+  const int gaps[] = {600, 1300, 2000};
+  int n = 0;
+  for (std::string key : c.keys) {
+    key.erase(key.find('|'), 1);
+    std::vector<std::size_t> cuts = {2};
+    if (key.size() > 4 && key[2] >= '0' && key[2] <= '?') cuts.push_back(3);
+    for (std::size_t cut : cuts)
+      ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, key.substr(0, cut), key.substr(cut), gaps[n++ % 3], window));
+  }
+  o->s->send(c.probe);
+  EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
+}
+
+// An Escape and a key in one write is an Alt key on a terminal: ignored
+// whole, whatever the key.
+TEST_P(SplitKeys, AltKeysChangeNothing) {
+  const Screen &c = GetParam();
+  auto o = std::make_unique<Opened>();
+  ASSERT_NO_FATAL_FAILURE(Open(c, *o));
+  for (const std::string &key : c.alts) ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, key, "", 0, std::chrono::hours(1)));
   o->s->send(c.probe);
   EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SplitKeys, testing::ValuesIn(SCREENS),
                          [](const testing::TestParamInfo<Screen> &i) { return std::string(i.param.name); });
+
+// From a script there are no Alt keys: an Escape and a letter stay two keys.
+TEST(ScriptKeys, EscapeAndALetterAreTwoKeys) {
+  term::Dir d;
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  term::Options o = term::In(d);
+  o.in_child = [&] { dup2(keys[0], 0); close(keys[0]); close(keys[1]); };
+  Session s(o);
+  close(keys[0]);
+  std::string_view k = "\x1b" "A]\x1bQ\x1b" "Q";  // node screen, next node, back, quit
+  ASSERT_EQ(write(keys[1], k.data(), k.size()), static_cast<ssize_t>(k.size()));
+  close(keys[1]);
+  EXPECT_EQ(s.wait_exit(), 0) << s.screen();
+  EXPECT_TRUE(term::exists(d.at("umbr1.dat")));
+}
+
+// Telnet sends Enter as CR LF or CR NUL, and a slow link may cut it after
+// the CR: the LF or NUL is part of that Enter. Not the yes of "Create
+// directory?", nor an empty recovery interval after a refused one.
+TEST(TelnetEnter, CrLfAndCrNulAreOneEnter) {
+  const std::string ENTERS[] = {"\r\n", std::string("\r\0", 2), "\r|\n", "\r|" + std::string(1, '\0')};
+  for (const std::string &enter : ENTERS) {
+    SCOPED_TRACE(testing::PrintToString(enter));
+    auto send = [&](Session &s, const std::string &text) {
+      std::size_t cut = enter.find('|');
+      s.send(text + enter.substr(0, cut));
+      if (cut != std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        s.send(enter.substr(cut + 1));
+      }
+    };
+    term::Dir d;
+    Session s(term::In(d));
+    ASSERT_TRUE(term::MenuUp(s));
+    s.send("A");
+    ASSERT_TRUE(Shows(s, "Editing node: 0"));
+    s.send("E");
+    ASSERT_TRUE(Shows(s, "[···"));
+    send(s, d.at("node1"));
+    ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]?")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_TRUE(s.wait_text(5, "Create directory? [Y/n]?"));  // still asking
+    EXPECT_FALSE(term::exists(d.at("node1")));
+    s.send("n");
+    ASSERT_TRUE(s.wait_text(4, "/node1/")) << s.screen();
+    s.send("Q");
+    ASSERT_TRUE(term::MenuUp(s));
+    s.send("GC");
+    ASSERT_TRUE(s.wait_text(3, "[···]")) << s.screen();
+    std::string setup = term::read_file(d.at("setup.dat"));
+    send(s, "300");
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(s.text(26, 3, 5), "[···]") << s.screen();  // drawn again, still open
+    EXPECT_EQ(term::read_file(d.at("setup.dat")), setup);
+    send(s, "30");
+    ASSERT_TRUE(s.wait_text(3, "C Normal Mana recovery   30 s")) << s.screen();
+    EXPECT_EQ(term::read_file(d.at("setup.dat"))[257], 30);
+  }
+}
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The program shell through a real terminal: start-up, the main menu, the
 // delay entry, the usage screen and every way out.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <signal.h>
 
 #include "fixtures.h"
@@ -159,6 +162,7 @@ TEST(MainMenu, ControlsAndKeySequencesAreNeverTyped) {
   // Arrows, Delete, F5 and Home (CSI and SS3), Ctrl-C, Tab and a lone Escape.
   s.send("4\x1b[A\x1b[3~\x1b[15~\x1bOH\x03\t");
   s.send("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // by hand: with the 2 it would be Alt-2
   s.send("2\r");
   ASSERT_TRUE(s.wait_text(6, "pause? 42 ms")) << s.screen();
 }

@@ -134,6 +134,28 @@ TEST(NodeScreen, NamesAreCutToTheirFieldAndMayBeEmptied) {
   EXPECT_EQ(Byte(f, 22), 0u);
 }
 
+// Backspace takes back the last character echoed: past the field's limit
+// that is one the field never kept, so the text stays whole.
+TEST(NodeScreen, BackspacePastTheLimitKeepsTheText) {
+  const struct {
+    std::size_t typed;
+    int backspaces;
+    std::size_t kept;
+  } cases[] = {{37, 1, 36}, {38, 1, 36}, {37, 2, 35}, {36, 1, 35}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.typed) + " typed, " + std::to_string(c.backspaces) + " taken back");
+    Session s({"0"});
+    Open(s);
+    std::string text;
+    for (std::size_t k = 0; k < c.typed; k++) text += static_cast<char>('A' + k % 26);
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(1, "]"));
+    Repaint(s, text + std::string(static_cast<std::size_t>(c.backspaces), '\x7f') + "\r");
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 63), text.substr(0, c.kept));
+    EXPECT_EQ(Rest(s, 28, 1), Padded(text.substr(0, c.kept), 28));
+  }
+}
+
 // A damaged length byte shows the field whole and nothing of what follows it.
 TEST(NodeScreen, DamagedLengthBytesStayInTheirField) {
   term::Dir d;
@@ -399,11 +421,15 @@ TEST(NodeSteps, ANewNodeKeepsLoginAndTimeAndStaysCurrent) {
 TEST(DoorPath, EntriesAreStoredWithAClosingSlash) {
   Session s({"0"});
   Open(s);
-  std::string forty = "/" + std::string(39, 'x');
+  std::string forty = "/" + std::string(38, 'x') + "/";
   const struct {
     std::string typed, stored;
     bool asks;
-  } cases[] = {{"", "/", false}, {"/tmp", "/tmp/", false}, {"/tmp/", "/tmp/", false}, {forty, forty, true}};
+  } cases[] = {{"", "/", false},
+               {"/tmp", "/tmp/", false},
+               {"/tmp/", "/tmp/", false},
+               {forty.substr(0, 39), forty, true},  // 39 characters get their "/"
+               {forty, forty, true}};
   for (auto &c : cases) {
     std::size_t m = s.mark();
     s.send("e");
@@ -421,6 +447,35 @@ TEST(DoorPath, EntriesAreStoredWithAClosingSlash) {
     EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), c.stored) << c.typed;
   }
   EXPECT_FALSE(term::exists(forty));
+}
+
+// A path with no room for its closing "/" is refused: the screen and the
+// field are drawn again, nothing is stored, no directory is offered.
+TEST(DoorPath, NoRoomForTheSlashIsRefused) {
+  Session s({"0"});
+  Open(s);
+  for (const std::string &typed : {"/" + std::string(39, 'y'), "/" + std::string(60, 'z')}) {
+    term::MakeOld(s.path("umbr0.dat"));
+    std::string before = term::read_file(s.path("umbr0.dat"));
+    auto stamp = term::MTime(s.path("umbr0.dat"));
+    std::size_t m = s.mark();
+    s.send("E");
+    ASSERT_TRUE(s.wait_text(4, "[···"));
+    s.send(typed + "\r");
+    ASSERT_TRUE(s.wait([&] { return s.since(m).find("\x1b[2J") != std::string::npos; })) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    std::string dots;
+    for (int k = 0; k < 33; k++) dots += "·";
+    EXPECT_EQ(s.row(4), Padded("E Door file path" + std::string(10, ' ') + "[" + dots + "]", 1)) << s.screen();
+    EXPECT_EQ(s.row(5), Padded("F Multinode?               Yup!", 1)) << s.screen();
+    EXPECT_EQ(s.cursor(), std::make_pair(28, 4));
+    EXPECT_EQ(s.since(m).find("Create directory?"), std::string::npos);
+    EXPECT_EQ(term::read_file(s.path("umbr0.dat")), before);
+    EXPECT_EQ(term::MTime(s.path("umbr0.dat")), stamp);
+    EXPECT_FALSE(term::exists(typed));
+    Repaint(s, "/tmp\r");  // the field takes a path that fits
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), "/tmp/");
+  }
 }
 
 TEST(DoorPath, CreateDirectoryAskedAndAnswered) {

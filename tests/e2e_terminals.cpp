@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cp437ref.h"
 #include "fixtures.h"
 
 using term::MenuUp;
@@ -223,6 +224,68 @@ TEST(Sizes, ResizePaintsAgainToFit) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A resize while a field is open gives the screen that a fresh paint at the
+// new size gives, the text typed so far in its place: help moved for the new
+// height, an echo that ran on wrapped at the new width, and Backspace taking
+// back exactly what it covered.
+TEST(Sizes, ResizeWithAFieldOpenPaintsAfresh) {
+  const struct {
+    const char *name;
+    int cols, rows;          // before
+    std::string keys;        // from the main menu, the last ones typed into the field
+    int to_cols, to_rows;    // after
+    int backspaces;          // then, on both
+  } cases[] = {
+      {"recovery help", 80, 25, "GC", 40, 12, 0},
+      {"recovery help down", 80, 24, "GD7", 80, 25, 1},
+      {"formula help", 80, 25, "GA2L:", 40, 12, 2},
+      {"delay", 80, 25, "D12", 40, 12, 1},
+      {"bbs name run on", 100, 40, "AB" + std::string(60, 'n'), 80, 25, 12},
+      {"time limit", 40, 12, "AK99", 80, 25, 0},
+  };
+  auto same = [](const Session &a, const Session &b, int cols, int rows) {
+    std::string diff;
+    for (int r = 1; r <= rows; r++)
+      for (int c = 1; c <= cols; c++)
+        if (a.text(c, r, 1) != b.text(c, r, 1) || (a.text(c, r, 1) != " " && a.fg(c, r) != b.fg(c, r))) {
+          diff += "row " + std::to_string(r) + " column " + std::to_string(c) + "\n";
+          break;
+        }
+    if (a.cursor() != b.cursor()) diff += "cursor\n";
+    return diff;
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    o.args = {"0"};
+    o.cols = c.cols;
+    o.rows = c.rows;
+    Session s(o);
+    ASSERT_TRUE(MenuUp(s));
+    s.send(c.keys);
+    ASSERT_TRUE(s.wait_idle());
+    std::size_t m = s.mark();
+    s.resize(c.to_cols, c.to_rows);
+    int scrolled = s.scrolls();  // rows a smaller terminal let go
+    ASSERT_TRUE(s.wait([&] { return s.since(m).find("\x1b[2J") != std::string::npos; }));
+    ASSERT_TRUE(s.wait_idle());
+    o.cols = c.to_cols;
+    o.rows = c.to_rows;
+    Session fresh(o);
+    ASSERT_TRUE(MenuUp(fresh));
+    fresh.send(c.keys);
+    ASSERT_TRUE(fresh.wait_idle());
+    EXPECT_EQ(same(s, fresh, c.to_cols, c.to_rows), "") << s.screen() << fresh.screen();
+    std::string back(static_cast<std::size_t>(c.backspaces), '\x7f');
+    s.send(back);
+    fresh.send(back);
+    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(fresh.wait_idle());
+    EXPECT_EQ(same(s, fresh, c.to_cols, c.to_rows), "") << s.screen() << fresh.screen();
+    EXPECT_EQ(s.scrolls(), scrolled);
+  }
+}
+
 // Shown on a narrow terminal, the formula's row is still the 80-column one:
 // widened, the terminal shows all of it.
 TEST(Sizes, WideningShowsTheWholeRow) {
@@ -293,11 +356,17 @@ TEST(PcFamily, BoldForBrightAndCodePage437) {
     std::string dot;  // how 250 goes out
   } cases[] = {
       {"xterm", "C.UTF-8", false, "\xc2\xb7"}, {"xterm", "C", false, "."},
-      {"pc3", "C", true, "\xfa"},              {"pc3", "C.UTF-8", true, "\xc2\xb7"},
-      {"ansi-bbs", "C", true, "\xfa"},         {"syncterm", "POSIX", true, "\xfa"},
-      {"linux", "C", true, "\xfa"},            {"scoansi", "C", true, "\xfa"},
-      {"cons25", "C", true, "\xfa"},           {"pcansi", "C", true, "\xfa"},
-      {"ansi", "C", true, "\xfa"},
+      // a BBS's names for its callers' terminals: code page 437 whatever the host's locale
+      {"pc3", "C", true, "\xfa"},              {"pc3", "C.UTF-8", true, "\xfa"},
+      {"ansi-bbs", "C", true, "\xfa"},         {"ansi-bbs", "en_US.UTF-8", true, "\xfa"},
+      {"syncterm", "POSIX", true, "\xfa"},     {"syncterm", "C.UTF-8", true, "\xfa"},
+      {"pcansi", "C", true, "\xfa"},           {"pcansi-25", "C.UTF-8", true, "\xfa"},
+      {"ansi", "C", true, "\xfa"},             {"ansi", "C.UTF-8", true, "\xfa"},
+      // consoles of other systems: the locale's rule
+      {"scoansi", "C", true, "\xfa"},          {"scoansi", "C.UTF-8", true, "\xc2\xb7"},
+      {"cons25", "C", true, "\xfa"},           {"cons25", "C.UTF-8", true, "\xc2\xb7"},
+      // the Linux console's map is Latin-1: the ASCII fallback outside UTF-8
+      {"linux", "C", true, "."},                {"linux", "C.UTF-8", true, "\xc2\xb7"},
   };
   Options ref;
   Painted want = Paints(ref);
@@ -348,19 +417,51 @@ TEST(PcFamily, AFullRowEndsByPlace) {
 // Typed bytes above 127 are code page 437 on an ANSI-BBS terminal: é
 // arrives as 0x82 and is stored so.
 TEST(PcFamily, TypedCodePage437IsStored) {
+  for (const char *locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {  // the host's locale says nothing of the caller
+    SCOPED_TRACE(locale);
+    Options o;
+    o.args = {"0"};
+    o.env = {"TERM=pc3", locale};
+    o.cp437 = o.bold_bright = true;
+    Session s(o);
+    ASSERT_TRUE(MenuUp(s));
+    s.send("AB");
+    ASSERT_TRUE(s.wait_text(2, "[·")) << s.screen();
+    std::size_t m = s.mark();
+    s.send("Caf\x82\r");
+    ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Café ")) << s.screen();
+    EXPECT_NE(s.since(m).find("Caf\x82"), std::string::npos);
+    EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 5), "\x04" "Caf\x82");
+  }
+}
+
+// Every byte from 128 to 255 both ways on a UTF-8 terminal: typed as its
+// Unicode character it is stored as the code page 437 byte, and its echo and
+// the stored formula show that character again.
+TEST(CodePage437, EveryByteTypedStoredAndShown) {
   Options o;
   o.args = {"0"};
-  o.env = {"TERM=pc3", "LC_ALL=C"};
-  o.cp437 = o.bold_bright = true;
   Session s(o);
   ASSERT_TRUE(MenuUp(s));
-  s.send("AB");
-  ASSERT_TRUE(s.wait_text(2, "[·")) << s.screen();
-  std::size_t m = s.mark();
-  s.send("Caf\x82\r");
-  ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Café ")) << s.screen();
-  EXPECT_NE(s.since(m).find("Caf\x82"), std::string::npos);
-  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 5), "\x04" "Caf\x82");
+  s.send("GA");
+  ASSERT_TRUE(s.wait_text(1, "[····")) << s.screen();
+  std::string typed, bytes;
+  for (int b = 128; b < 256; b++) {
+    typed += term::Utf8(term::CP437_UNICODE[b - 128]);
+    bytes += static_cast<char>(b);
+  }
+  s.send(typed);
+  ASSERT_TRUE(s.wait_idle());
+  // The echo from column 27 of row 1 runs on into row 2.
+  std::string echo = s.text(27, 1, 54) + s.text(1, 2, 74);
+  EXPECT_EQ(echo, typed) << s.screen();
+  s.send("\r");
+  ASSERT_TRUE(s.wait_text(10, "Q Quit")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_EQ(term::read_file(s.path("setup.dat")).substr(0, 129), "\x80" + bytes);
+  std::string shown;  // the formula's row holds its first 55 characters
+  for (int b = 128; b < 128 + 55; b++) shown += term::Utf8(term::CP437_UNICODE[b - 128]);
+  EXPECT_EQ(s.text(26, 1, 55), shown);
 }
 
 // Bytes 128 to 159 of a stored text go out raw only to an ANSI-BBS

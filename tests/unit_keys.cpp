@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console.h"
+#include "harness/cp437ref.h"
 
 namespace {
 
@@ -41,11 +42,12 @@ int Next(void *ctx, int wait_ms) {
   return static_cast<unsigned char>(s->parts[s->part].second[s->pos++]);
 }
 
-std::vector<int> Keys(Timed parts, CHARSET cs = CS_UTF8) {
+std::vector<int> Keys(Timed parts, CHARSET cs = CS_UTF8, bool term = false) {
   Script s{std::move(parts)};
   if (!s.parts.empty()) s.gap = s.parts[0].first;
   KEYDEC d;
   d.cs = cs;
+  d.term = term;
   std::vector<int> keys;
   for (int k; (k = DECODEKEY(d, Next, &s)) != KEY_END;)
     if (k != KEY_NONE) keys.push_back(k);
@@ -53,13 +55,13 @@ std::vector<int> Keys(Timed parts, CHARSET cs = CS_UTF8) {
 }
 
 // '|' in the bytes marks a pause longer than any wait.
-std::vector<int> Keys(const std::string &bytes, CHARSET cs = CS_UTF8) {
+std::vector<int> Keys(const std::string &bytes, CHARSET cs = CS_UTF8, bool term = false) {
   Timed parts{{0, ""}};
   for (char c : bytes) {
     if (c == '|') parts.emplace_back(LONG, "");
     else parts.back().second += c;
   }
-  return Keys(parts, cs);
+  return Keys(parts, cs, term);
 }
 
 }  // namespace
@@ -71,7 +73,12 @@ TEST(KeyDecoder, Table) {
     CHARSET cs;
   } cases[] = {
       {"aZ9", {'a', 'Z', '9'}, CS_UTF8},
-      {"\r\n", {13, 13}, CS_UTF8},
+      {"\r\n", {13}, CS_UTF8},                       // telnet's Enter
+      {std::string("\r\0", 2), {13}, CS_UTF8},
+      {"\r|\n", {13}, CS_UTF8},                      // however it was cut
+      {"\r\r\n\n", {13, 13, 13}, CS_UTF8},
+      {"\n\n\r", {13, 13, 13}, CS_UTF8},
+      {"\r\na\n", {13, 'a', 13}, CS_UTF8},
       {"\x7f\b", {8, 8}, CS_UTF8},
       {"\x1b", {27}, CS_UTF8},                        // lone Escape at the end
       {"\x1b|a", {27, 'a'}, CS_UTF8},                 // Escape, a pause, a key
@@ -83,9 +90,15 @@ TEST(KeyDecoder, Table) {
       {"\x1b[15~\x1b[3~\x1b[5~", {}, CS_UTF8},        // F5, Delete, Page Up
       {"\x1bOP\x1bOH" "y", {'y'}, CS_UTF8},           // SS3: F1, Home
       {"\x1b[[A\x1b[[E" "z", {'z'}, CS_UTF8},         // the Linux console's F1 and F5
-      {"\x1bO\r", {13}, CS_UTF8},
+      {"\x1bO\r", {}, CS_UTF8},                      // a control ends a broken sequence, and goes with it
       {"\x1b[|q", {'q'}, CS_UTF8},                    // a sequence cut short
-      {"\x1b[12\r", {13}, CS_UTF8},                   // a control ends a broken sequence
+      {"\x1b[12\r5", {'5'}, CS_UTF8},
+      {"\x1b[1;2\xc3\xa9x", {'x'}, CS_UTF8},         // so does a byte above 127
+      {"\x1b[1 5~x", {'~', 'x'}, CS_UTF8},             // and a parameter after an intermediate
+      {"\x1b[1\x1b[Ax", {'x'}, CS_UTF8},              // another sequence begins
+      {"\x1b[2$x", {}, CS_UTF8},                       // an intermediate, then the final byte
+      {"\x1b[" + std::string(40, '1') + "x", {'1', '1', '1', '1', '1', '1', '1', '1', 'x'}, CS_UTF8},
+      {"\x1b]0;t\x07x", {27, ']', '0', ';', 't', 7, 'x'}, CS_UTF8},  // no string controls from a script
       {"\xc3\xa9", {0x82}, CS_UTF8},                  // é is code page 437's 130
       {"\xc2\xb7", {250}, CS_UTF8},                   // the middle dot
       {"\xe2\x82\xac" "z", {'z'}, CS_UTF8},           // the euro sign has no place
@@ -165,9 +178,57 @@ TEST(KeyDecoder, SplitSequences) {
       {{{0, "\x1b"}, {LONG, "OR"}}, {27, 'O', 'R'}},          // typed, not sent
       {{{0, "\x1b"}, {300, "["}, {LONG, "]"}}, {']'}},         // "[" typed soon after: lost, not wrong
       {{{0, "\x1b["}, {LONG, "A"}}, {'A'}},
+      // Once begun, swallowed to its final byte however late the tail.
+      {{{0, "\x1bO"}, {600, "R"}}, {}},                       // F3 cut after its O
+      {{{0, "\x1b[1;2"}, {2000, "R"}}, {}},                   // Shift-F3
+      {{{0, "\x1b["}, {1500, "2~"}}, {}},                      // Insert
+      {{{0, "\x1b[1"}, {800, "5"}, {1900, "~"}}, {}},           // F5
+      {{{0, "\x1b["}, {2900, "1"}, {2900, "5"}, {2900, "~9"}}, {'9'}},
+      {{{0, "\x1b[1"}, {3100, "5~"}}, {'5', '~'}},              // open too long: dropped, keys again
+      {{{0, "\r"}, {2000, "\n"}, {0, "x"}}, {13, 'x'}},
       {{{0, "\xc3"}, {300, "\xa9"}}, {0x82}},                 // é in two packets
   };
   for (auto &c : cases) EXPECT_EQ(Keys(c.in), c.keys) << testing::PrintToString(c.in);
+}
+
+// On a terminal an Escape sent together with the next byte is an Alt key,
+// ignored whole, and string controls are swallowed up to BEL or ESC \.
+TEST(KeyDecoder, OnATerminal) {
+  const struct {
+    Timed in;
+    std::vector<int> keys;
+  } cases[] = {
+      {{{0, "\x1br\x1b" "A" "x"}}, {'x'}},                     // Alt-R, Alt-A
+      {{{0, "\x1b\xc3\xa9x"}}, {'x'}},                        // Alt-é
+      {{{0, "\x1b\r\n"}}, {}},                                // Alt-Enter, telnet's way
+      {{{0, "\x1b\x1b[Ax"}}, {'x'}},                          // Alt-Up
+      {{{0, "\x1b\x1b"}}, {}},                                // Alt-Escape
+      {{{0, "\x1b"}, {5, "r"}}, {}},                          // no hand types this fast
+      {{{0, "\x1b"}, {100, "r"}}, {27, 'r'}},                 // an Escape, then a key
+      {{{0, "\x1b"}, {LONG, "r"}}, {27, 'r'}},
+      {{{0, "\x1b"}}, {27}},                                  // a lone Escape
+      {{{0, "\x1b"}, {300, "[A"}}, {}},                       // a split arrow
+      {{{0, "\x1b]11;rgb:0000/0000/0000\x07x"}}, {'x'}},      // OSC up to BEL
+      {{{0, "\x1bP>|xterm(388)\x1b\\x"}}, {'x'}},             // DCS up to ST
+      {{{0, "\x1b_Gi=1;OK\x1b\\\x1b^p\x07\x1bXs\x07x"}}, {'x'}},  // APC, PM, SOS
+      {{{0, "\x1b]0;a\r\nR"}, {1500, "Q\x07x"}}, {'x'}},       // late, with controls inside
+      {{{0, "\x1b"}, {200, "]2;t\x07"}, {0, "y"}}, {'y'}},     // cut after the Escape
+      {{{0, "\x1b]" + std::string(300, '1')}}, std::vector<int>(300 - 256, '1')},  // too long: keys again
+  };
+  for (auto &c : cases) EXPECT_EQ(Keys(c.in, CS_UTF8, true), c.keys) << testing::PrintToString(c.in);
+}
+
+// Code page 437 against the Unicode mapping, both ways, byte by byte: the
+// text written for a byte, the byte a typed character gives, and the glyph.
+TEST(Glyphs, CodePage437BothWays) {
+  for (int b = 128; b < 256; b++) {
+    uint32_t cp = term::CP437_UNICODE[b - 128];
+    std::string utf8 = term::Utf8(cp);
+    EXPECT_EQ(CP437_UTF8(static_cast<unsigned char>(b)), utf8) << "byte " << b;
+    EXPECT_EQ(GLYPH(static_cast<unsigned char>(b), CS_UTF8), utf8) << "byte " << b;
+    EXPECT_EQ(CP437_OF(cp), b) << "byte " << b;
+    EXPECT_EQ(Keys(utf8), std::vector<int>{b}) << "byte " << b;
+  }
 }
 
 TEST(Glyphs, TerminalFamilyAndCharset) {
@@ -179,11 +240,20 @@ TEST(Glyphs, TerminalFamilyAndCharset) {
                {"scoansi", TK_BBS},  {"cons25", TK_BBS},     {"syncterm", TK_BBS}, {"cons25l1", TK_OTHER},
                {"ansiterm", TK_OTHER}, {"", TK_OTHER},       {nullptr, TK_OTHER}};
   for (auto &k : kinds) EXPECT_EQ(TERMKIND_OF(k.term), k.kind) << (k.term ? k.term : "(unset)");
-  EXPECT_EQ(CHARSET_FOR(TK_BBS, CS_ASCII), CS_BBS);
-  EXPECT_EQ(CHARSET_FOR(TK_BBS, CS_CP437), CS_BBS);
-  EXPECT_EQ(CHARSET_FOR(TK_BBS, CS_UTF8), CS_UTF8);
-  EXPECT_EQ(CHARSET_FOR(TK_LINUX, CS_ASCII), CS_CP437);
-  EXPECT_EQ(CHARSET_FOR(TK_LINUX, CS_UTF8), CS_UTF8);
-  EXPECT_EQ(CHARSET_FOR(TK_OTHER, CS_ASCII), CS_ASCII);
-  EXPECT_EQ(CHARSET_FOR(TK_OTHER, CS_CP437), CS_CP437);
+  // The names a BBS gives its callers' terminals mean code page 437 whatever
+  // the host's locale; the consoles of other systems follow the locale; the
+  // Linux console is no code page 437 terminal.
+  const struct {
+    const char *term;
+    CHARSET locale, cs;
+  } charsets[] = {
+      {"ansi-bbs", CS_UTF8, CS_BBS},   {"pc3", CS_UTF8, CS_BBS},       {"syncterm", CS_UTF8, CS_BBS},
+      {"pcansi-25", CS_UTF8, CS_BBS},  {"ansi", CS_UTF8, CS_BBS},      {"ansi", CS_ASCII, CS_BBS},
+      {"pc3", CS_CP437, CS_BBS},       {"scoansi", CS_UTF8, CS_UTF8},  {"scoansi", CS_ASCII, CS_BBS},
+      {"cons25", CS_UTF8, CS_UTF8},    {"cons25", CS_CP437, CS_BBS},   {"linux", CS_ASCII, CS_ASCII},
+      {"linux", CS_UTF8, CS_UTF8},     {"linux", CS_CP437, CS_CP437},  {"xterm", CS_ASCII, CS_ASCII},
+      {"xterm", CS_CP437, CS_CP437},   {"ansiterm", CS_UTF8, CS_UTF8}, {nullptr, CS_UTF8, CS_UTF8},
+  };
+  for (auto &c : charsets)
+    EXPECT_EQ(CHARSET_FOR(c.term, c.locale), c.cs) << (c.term ? c.term : "(unset)") << " locale " << c.locale;
 }

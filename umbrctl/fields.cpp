@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ctl.h"
+#include "doorpath.h"
 #include "mudvar.h"
 
 #define AT(rec, field) static_cast<unsigned>(offsetof(rec, field))
@@ -102,8 +103,8 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
                                   " characters of code page 437, no controls");
       if (cp.size() > f.SIZE)
         return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
-      // A 40-character path without its "/" stays as typed, as in the editor.
-      if (cli && !strcmp(f.NAME, "door-path") && (cp.empty() || cp.back() != '/') && cp.size() < f.SIZE) cp += '/';
+      if (cli && !strcmp(f.NAME, "door-path") && !DOORPATH(cp))
+        return REFUSE(why, v, "no room for the closing /; at most " + std::to_string(f.SIZE) + " characters with it");
       std::memcpy(p + 1, cp.data(), cp.size());  // the bytes past the text stay
       p[0] = static_cast<uint8_t>(cp.size());
       return true;

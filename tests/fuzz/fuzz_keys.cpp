@@ -1,6 +1,7 @@
 // The key decoder over any byte stream: it always ends, consumes the input,
-// and gives only keys from 0 to 255. The first byte picks the charset; a 0xFF
-// byte in the stream stands for a pause.
+// and gives only keys from 0 to 255. The first byte picks the charset and
+// whether the bytes come from a terminal; a 0xFF byte in the stream stands
+// for a pause.
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   Stream s{data + 1, size - 1, 0};
   KEYDEC d;
   d.cs = static_cast<CHARSET>(data[0] % 4);
+  d.term = data[0] & 4;
   std::size_t calls = 0;
   for (;;) {
     int k = DECODEKEY(d, Next, &s);

@@ -460,6 +460,8 @@ bool Session::mode_restored() const {
          now.c_lflag == was.c_lflag && std::memcmp(now.c_cc, was.c_cc, sizeof was.c_cc) == 0;
 }
 
+int Session::file_flags() const { return fcntl(slave_, F_GETFL); }
+
 void Session::hangup() {
   close(master_);
   master_ = -1;

@@ -75,6 +75,7 @@ class Session {
   const termios &initial_mode() const { return initial_; }
   bool mode_restored() const;
   void hangup();  // closes the terminal's master side
+  int file_flags() const;  // of the terminal's file description, which the program shares
   void resize(int cols, int rows);
   pid_t pid() const { return pid_; }
   const std::string &dir() const { return dir_; }
