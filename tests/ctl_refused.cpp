@@ -253,13 +253,14 @@ TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
 // named; refused where there is no node, and no text outside a node's
 // texts takes it.
 TEST(CtlRefused, NodeNumberInValues) {
-  const std::string x36(36, 'x'), x38(38, 'x'), x39(39, 'x');
+  const std::string x36(36, 'x'), x37(37, 'x'), x39(39, 'x');
   const std::string long10000 = "umbrctl: node 10000: bbs-name: \"" + x36 + "10000\": 41 characters, at most 40\n",
                     long10 = "node 10: bbs-name: \"" + x39 + "10\": 41 characters, at most 40; 2 more nodes refused too\n";
   const Case cases[] = {
       {{"set", "1,10000", "bbs-name=" + x36 + "{node}"}, long10000.c_str(), 2},
       {{"set", "1-12", "sysop-name=Fine", "bbs-name=" + x39 + "{node}"}, long10.c_str(), 2},
-      {{"copy", "1", "2-12", "door-path=/" + x38 + "{node}"}, "node 10: door-path: ", 2},
+      // 39 characters and the closing "/" fit; 40 leave no room for it
+      {{"copy", "1", "2-12", "door-path=/" + x37 + "{node}"}, "node 10: door-path: ", 2},
       {{"copy", "1", "2", "name=x"}, "\"name\": no such node field", 2},
       {{"copy", "1", "2", "daemon"}, "\"daemon\": FIELD=VALUE expected", 2},
       {{"set", "1", "time-limit={node}"}, "time-limit: \"{node}\": not a decimal number", 2},
