@@ -49,6 +49,10 @@ int SCREENHEIGHT();
 // (arrows, function keys...) are swallowed whole. Ends the program when the
 // input ends.
 int READKEY();
+// READKEY that also wakes for input on fd (-1: none) or after every_ms (-1:
+// never) while it waits for a key to begin; it then returns KEY_WATCH.
+enum { KEY_WATCH = -3 };
+int READKEY_OR(int fd, int every_ms);
 // Echoes printable characters until Enter; returns at most n of them.
 std::string READLN(std::size_t n);
 

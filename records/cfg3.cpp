@@ -14,10 +14,8 @@ void DEFCFG3() {
   std::memset(CFG3.RESERVED, 0, sizeof CFG3.RESERVED);
 }
 
-void SAVECFG3() { SAVEREC(CFG3FILE, &CFG3, sizeof CFG3); }
+void SAVECFG3() { SAVEREC(CFG3FILE, &CFG3, CFG3MARK, sizeof CFG3); }
 
-void LOADCFG3() {
-  if (LOADREC(CFG3FILE, &CFG3, sizeof CFG3)) return;
-  DEFCFG3();
-  SAVECFG3();
-}
+void LOADCFG3() { LOADREC(CFG3FILE, &CFG3, CFG3MARK, sizeof CFG3, DEFCFG3); }
+
+bool RELOADCFG3() { return RELOADREC(CFG3FILE, &CFG3, CFG3MARK, sizeof CFG3); }

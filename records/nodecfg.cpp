@@ -23,10 +23,8 @@ void DEFAULT() {
   CFG.RESERVED[0] = CFG.RESERVED[1] = 0;
 }
 
-void SAVECFG() { SAVEREC(NODEFILE().c_str(), &CFG, sizeof CFG); }
+void SAVECFG() { SAVEREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG); }
 
-void LOADCFG() {
-  if (LOADREC(NODEFILE().c_str(), &CFG, sizeof CFG)) return;
-  DEFAULT();
-  SAVECFG();
-}
+void LOADCFG() { LOADREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG, DEFAULT); }
+
+bool RELOADCFG() { return RELOADREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG); }
