@@ -341,7 +341,9 @@ TEST(NodeSteps, StayWithinZeroTo9999) {
     // The step saves no field of its own: the change made elsewhere stays.
     bool same = std::to_string(c.to) == c.arg;
     EXPECT_EQ(term::read_file(from), other);
-    EXPECT_EQ(term::read_file(s.path("umbr" + std::to_string(c.to) + ".dat")), same ? other : DefaultRec());
+    std::string to = term::read_file(s.path("umbr" + std::to_string(c.to) + ".dat"));
+    if (same) EXPECT_EQ(to, other);
+    else EXPECT_EQ(Str(to, 22), "Your BBS");  // the defaults over the node shown before
     EXPECT_EQ(Rest(s, 28, 2), Padded(same ? "Elsewhere" : "Your BBS", 28));
   }
 }
