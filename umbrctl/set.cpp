@@ -68,27 +68,27 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
   // In the order of the record, so that a wfc given beside door-type wins.
   std::sort(list.begin(), list.end(), [](const ASSIGN &a, const ASSIGN &b) { return a.F < b.F; });
 
+  // Every file read: one that cannot be read stops the command, and one
+  // that already holds every value is left out.
+  auto apply = [&](std::size_t, uint8_t *r) {
+    std::string ignored;
+    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, a.V, true, ignored);
+  };
   std::size_t size = k->SIZE;
-  std::vector<uint8_t> recs(names.size() * size, 0);
+  std::vector<uint8_t> r(size), before(size);
   std::vector<std::string> changed;
-  std::vector<std::string_view> from;
-  std::vector<uint8_t> before(size);
-  for (std::size_t i = 0; i < names.size(); i++) {
-    uint8_t *r = &recs[i * size];
-    LOADED l = READREC(names[i].c_str(), r, size);
+  for (const std::string &name : names) {
+    LOADED l = READREC(name.c_str(), r.data(), size);
     if (l.ST == ST_BAD) {
-      ERR(names[i] + ": " + STATETEXT(l, size) + "; nothing written");
+      ERR(name + ": " + STATETEXT(l, size) + "; nothing written");
       return EXIT_FILE;
     }
-    std::memcpy(before.data(), r, size);
-    if (l.ST != ST_OK) DEFAULTS(*k, r);  // created with the defaults first
-    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, a.V, true, why);
-    if (l.ST != ST_OK || std::memcmp(before.data(), r, size) != 0) {
-      changed.push_back(names[i]);
-      from.push_back({reinterpret_cast<const char *>(r), size});
-    }
+    before = r;
+    if (l.ST != ST_OK) DEFAULTS(*k, r.data());  // created with the defaults first
+    apply(0, r.data());
+    if (l.ST != ST_OK || r != before) changed.push_back(name);
   }
-  return WRITEGROUP(changed, from);
+  return WRITEGROUP(changed, std::vector<const RECKIND *>(changed.size(), k), apply);
 }
 
 int CMD_COPY(std::string_view from, std::string_view nodes) {
@@ -111,18 +111,19 @@ int CMD_COPY(std::string_view from, std::string_view nodes) {
     return EXIT_FILE;
   }
   // Every target read first, as set does: one that cannot be read stops
-  // the copy before its first write.
+  // the copy before its first write, and one that already holds the record
+  // (the source itself among them) is left as it is.
   std::vector<std::string> names;
-  std::vector<std::string_view> recs;
   std::vector<uint8_t> scratch(rec.size());
   for (int t : to) {
-    names.push_back(NODENAME(t));
-    recs.push_back({reinterpret_cast<const char *>(rec.data()), rec.size()});
-    LOADED lt = READREC(names.back().c_str(), scratch.data(), scratch.size());
+    std::string name = NODENAME(t);
+    LOADED lt = READREC(name.c_str(), scratch.data(), scratch.size());
     if (lt.ST == ST_BAD) {
-      ERR(names.back() + ": " + STATETEXT(lt, rec.size()) + "; nothing copied");
+      ERR(name + ": " + STATETEXT(lt, rec.size()) + "; nothing copied");
       return EXIT_FILE;
     }
+    if (lt.ST != ST_OK || scratch != rec) names.push_back(name);
   }
-  return WRITEGROUP(names, recs);
+  return WRITEGROUP(names, std::vector<const RECKIND *>(names.size(), &NODEKIND),
+                    [&](std::size_t, uint8_t *r) { std::memcpy(r, rec.data(), rec.size()); });
 }
