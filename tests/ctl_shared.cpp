@@ -214,3 +214,30 @@ TEST(Shared, KilledRunsLeaveNoTornRecordAndNoLock) {
   EXPECT_EQ(Byte(f, 141), 0u);
   EXPECT_EQ(Word(f, 142), 9u);
 }
+
+// Inside an input field nothing is painted again; once the field ends the
+// screen shows the record as it now is, both changes in it.
+TEST(Shared, AnOpenFieldIsNotPaintedOver) {
+  term::Dir d;
+  term::Options o;
+  o.args = {"3"};
+  o.dir = d.path;
+  Session s(o);
+  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+  s.send("AB");
+  ASSERT_TRUE(s.wait_text(2, "[")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=Other"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  s.send("Mine");
+  ASSERT_TRUE(s.wait_text(2, "Mine")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_EQ(s.text(27, 2, 5), "[Mine");
+  EXPECT_EQ(s.text(28, 1, 4), "You ");
+  s.send("\r");
+  ASSERT_TRUE(s.wait_text(2, "BBS Name                 Mine")) << s.screen();
+  EXPECT_TRUE(s.wait_text(1, "Sysop Name               Other")) << s.screen();
+  std::string f = Node(d, 3);
+  EXPECT_EQ(Str(f, 22), "Mine");
+  EXPECT_EQ(Str(f, 63), "Other");
+}
