@@ -49,6 +49,10 @@ int SCREENHEIGHT();
 // (arrows, function keys...) are swallowed whole. Ends the program when the
 // input ends.
 int READKEY();
+// READKEY that also wakes for input on fd (-1: none) or after every_ms (-1:
+// never) while it waits for a key to begin; it then returns KEY_WATCH.
+enum { KEY_WATCH = -3 };
+int READKEY_OR(int fd, int every_ms);
 // Echoes printable characters until Enter; returns at most n of them. After
 // a resize or a stop, paint draws the caller's screen and field anew, the
 // cursor left on the field's first place; without it the screen is painted

@@ -107,8 +107,15 @@ static int ESCAPE(KEYDEC &d, BYTESRC next, void *ctx) {
 
 static int DECODE1(KEYDEC &d, BYTESRC next, void *ctx) {
   int b = NEXT(d, next, ctx, -1);
+  // A record changed while no key was on its way: no byte, so the LF of a
+  // CR LF may still come.
+  if (b == KEY_WATCH) return b;
   // Telnet and many scripts end a line with CR LF or CR NUL: one Enter.
-  if (d.cr && (b == '\n' || b == 0)) b = NEXT(d, next, ctx, -1);
+  if (d.cr && (b == '\n' || b == 0)) {
+    d.cr = false;
+    b = NEXT(d, next, ctx, -1);
+    if (b == KEY_WATCH) return b;
+  }
   d.cr = b == '\r';
   if (b < 0) return b;
   if (b == '\r' || b == '\n') return 13;

@@ -181,6 +181,7 @@ void CONSOLE_EXIT(int status) {
 // Input bytes, read in chunks; the output is flushed before any wait.
 static unsigned char INBUF[64];
 static int INPOS = 0, INLEN = 0;
+static int WATCHFD = -1, WATCHMS = -1;  // READKEY_OR's, between keys only
 
 static int NEXTBYTE(void *, int wait_ms) {
   while (INPOS == INLEN) {
@@ -196,11 +197,14 @@ static int NEXTBYTE(void *, int wait_ms) {
     FLUSH();
     // A stop is taken only here, inside the wait, so that the repaint after
     // it cannot be missed.
-    pollfd p{STDIN_FILENO, POLLIN, 0};
+    bool watch = wait_ms < 0 && (WATCHFD >= 0 || WATCHMS >= 0);
+    if (watch) wait_ms = WATCHMS;
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {WATCHFD, POLLIN, 0}};
     timespec ts{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-    int r = ppoll(&p, 1, wait_ms >= 0 ? &ts : nullptr, &WAITMASK);
-    if (r == 0) return KEY_NONE;
+    int r = ppoll(p, watch && WATCHFD >= 0 ? 2 : 1, wait_ms >= 0 ? &ts : nullptr, &WAITMASK);
+    if (r == 0) return watch ? static_cast<int>(KEY_WATCH) : static_cast<int>(KEY_NONE);
     if (r < 0 && errno == EINTR) continue;
+    if (r > 0 && watch && !p[0].revents) return KEY_WATCH;  // keys first
     ssize_t n = read(STDIN_FILENO, INBUF, sizeof INBUF);
     if (n > 0) {
       INPOS = 0;
@@ -213,6 +217,14 @@ static int NEXTBYTE(void *, int wait_ms) {
     }
   }
   return INBUF[INPOS++];
+}
+
+int READKEY_OR(int fd, int every_ms) {
+  WATCHFD = fd;
+  WATCHMS = every_ms;
+  int k = READKEY();
+  WATCHFD = WATCHMS = -1;
+  return k;
 }
 
 int READKEY() {

@@ -113,10 +113,28 @@ extern TCFG3REC CFG3;
 extern TLOCKFILE LOCKFILE;
 extern int16_t I;
 
-// Whole-record file access shared by the configuration files: a load that
-// fills fewer than n bytes fails; a save never truncates, and writes all n.
-bool LOADREC(const char *name, void *rec, std::size_t n);
-void SAVEREC(const char *name, const void *rec, std::size_t n);
+// What this program changed in each record since it last met its file: a
+// byte per byte of the record, set for the bytes of every field an edit
+// stored. A save writes these over the file's current record.
+extern uint8_t CFGMARK[sizeof(TCONFIGREC)];
+extern uint8_t MAINTMARK[sizeof(TMAINTREC)];
+extern uint8_t CFG3MARK[sizeof(TCFG3REC)];
+// Marks n bytes from offset off of CFG, MAINTCFG or CFG3 (rec) as changed
+// by an edit; TOUCH(CFG, DELAY) marks a field by name. By offset, since a
+// packed word's address is no word pointer.
+void TOUCHBYTES(const void *rec, std::size_t off, std::size_t n);
+#define TOUCH(R, F) TOUCHBYTES(&(R), offsetof(decltype(R), F), sizeof((R).F))
+
+// Whole-record file access shared by the configuration files, each under
+// the file's lock. A load reads n bytes; when fewer come (missing, short,
+// unreadable) it puts the defaults (deflt) over them and saves. A save
+// writes the marked bytes over the file's record and takes the rest from
+// it; a missing or short file gets the whole record; it never truncates.
+// A reload takes the file's record, marked bytes excepted, and never
+// writes; true when the record in memory changed.
+void LOADREC(const char *name, void *rec, uint8_t *mark, std::size_t n, void (*deflt)());
+void SAVEREC(const char *name, void *rec, uint8_t *mark, std::size_t n);
+bool RELOADREC(const char *name, void *rec, const uint8_t *mark, std::size_t n);
 // Writes all n bytes at offset 0; false on any error.
 bool WRITEALL(int fd, const void *buf, std::size_t n);
 
@@ -128,9 +146,12 @@ void DEFCFG3(TCFG3REC &g);
 void DEFAULT();
 void LOADCFG();
 void SAVECFG();
+bool RELOADCFG();
 void DEFMAINT();
 void LOADMAINT();
 void SAVEMAINT();
+bool RELOADMAINT();
 void DEFCFG3();
 void LOADCFG3();
 void SAVECFG3();
+bool RELOADCFG3();

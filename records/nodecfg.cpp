@@ -26,10 +26,8 @@ void DEFAULT(TCONFIGREC &c) {
 
 void DEFAULT() { DEFAULT(CFG); }
 
-void SAVECFG() { SAVEREC(NODEFILE().c_str(), &CFG, sizeof CFG); }
+void SAVECFG() { SAVEREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG); }
 
-void LOADCFG() {
-  if (LOADREC(NODEFILE().c_str(), &CFG, sizeof CFG)) return;
-  DEFAULT();
-  SAVECFG();
-}
+void LOADCFG() { LOADREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG, DEFAULT); }
+
+bool RELOADCFG() { return RELOADREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG); }

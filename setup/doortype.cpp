@@ -19,4 +19,6 @@ void SETDOOR() {
   WRITELN();
   CFG.DOORTYPE = static_cast<uint8_t>(KEYIN("1234") - '0');
   CFG.WFC = DOORWFC(CFG.DOORTYPE);  // only the internal login system waits for calls
+  TOUCH(CFG, DOORTYPE);
+  TOUCH(CFG, WFC);
 }

@@ -85,6 +85,7 @@ static void BPAGAIN() {
 static void EDITBP() {
   BPFIELD();
   SETSTR(CFG3.BP, READLN(CAPACITY(CFG3.BP), BPAGAIN));  // the game reads the formula; any text goes
+  TOUCH(CFG3, BP);
   SAVECFG3();
 }
 
@@ -121,21 +122,23 @@ static void EDITREC(int k) {
     v = NUMUNSIGNED(READLN(255, RECAGAIN));
   } while (v > 255);
   RECBYTE(k) = static_cast<uint8_t>(v);
+  TOUCHBYTES(&CFG3, k < 5 ? offsetof(TCFG3REC, MANAREC) + static_cast<std::size_t>(k) : offsetof(TCFG3REC, HPREC), 1);
   SAVECFG3();
 }
 
 void ECRIT4() {
   for (bool q4 = false; !q4;) {
     PAINT4();
-    int k = KEYIN("ABCDEFGHQ\x1b");
+    int k = SCREENKEY("ABCDEFGHQ\x1b", SC_GAME);
     if (k == 'A') {
       EDITBP();
     } else if (k == 'B') {
       CFG3.STATBAR = CFG3.STATBAR ? 0 : 1;
+      TOUCH(CFG3, STATBAR);
       SAVECFG3();
     } else if (k >= 'C' && k <= 'H') {
       EDITREC(k - 'C');
-    } else {
+    } else if (k) {
       q4 = true;  // nothing to save: every change already was
     }
   }

@@ -20,10 +20,12 @@ void ECRIT2() {
 void MAINT() {
   for (bool quit = false; !quit;) {
     ECRIT2();
-    if (KEYIN("AQ") == 'Q') {
+    int k = SCREENKEY("AQ", SC_MAINT);
+    if (k == 'Q') {
       quit = true;  // every change is already saved
-    } else {
+    } else if (k == 'A') {
       MAINTCFG.HEALALL = MAINTCFG.HEALALL ? 0 : 1;
+      TOUCH(MAINTCFG, HEALALL);
       SAVEMAINT();
     }
   }

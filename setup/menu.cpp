@@ -44,13 +44,14 @@ static void DELAYAGAIN() {
 static void DELAYENTRY() {
   DELAYFIELD();
   CFG.DELAY = static_cast<uint16_t>(NUMUNSIGNED(READLN(255, DELAYAGAIN)));
+  TOUCH(CFG, DELAY);
   SAVECFG();
 }
 
 void MAINMENU() {
   for (bool quit = false; !quit;) {
     ECRIT3();
-    switch (KEYIN("ABDGLQR")) {
+    switch (SCREENKEY("ABDGLQR", SC_MENU)) {
       case 'A': ECRIT(); NODE(); break;
       case 'B': ECRIT2(); MAINT(); break;
       case 'D': DELAYENTRY(); break;

@@ -88,6 +88,7 @@ static void PATHENTRY() {
     ECRIT();
   }
   SETSTR(CFG.PATH, t);
+  TOUCH(CFG, PATH);
   // The question follows the echo, in the grey the field left set.
   if (!FDIREXISTS(STR(CFG.PATH)) && IYESNO("Create directory?", true))
     FCREATEDIR(STR(CFG.PATH), true);
@@ -108,24 +109,25 @@ static void STEP(int by) {
 void NODE() {
   for (bool done = false; !done;) {
     ECRIT();
-    switch (KEYIN("ABCDEFGHIJKLMQ[]")) {
-      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(CAPACITY(CFG.SYSOPNAME), FIELDAGAIN)); SAVECFG(); break;
-      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(CAPACITY(CFG.BBSNAME), FIELDAGAIN)); SAVECFG(); break;
+    switch (SCREENKEY("ABCDEFGHIJKLMQ[]", SC_NODE)) {
+      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(CAPACITY(CFG.SYSOPNAME), FIELDAGAIN)); TOUCH(CFG, SYSOPNAME); SAVECFG(); break;
+      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(CAPACITY(CFG.BBSNAME), FIELDAGAIN)); TOUCH(CFG, BBSNAME); SAVECFG(); break;
       case 'D': SETDOOR(); SAVECFG(); break;
       case 'E': PATHENTRY(); SAVECFG(); break;
-      case 'F': CFG.MULTINODE = TOGGLE(CFG.MULTINODE); SAVECFG(); break;
-      case 'J': CFG.DAEMON = TOGGLE(CFG.DAEMON); SAVECFG(); break;
+      case 'F': CFG.MULTINODE = TOGGLE(CFG.MULTINODE); TOUCH(CFG, MULTINODE); SAVECFG(); break;
+      case 'J': CFG.DAEMON = TOGGLE(CFG.DAEMON); TOUCH(CFG, DAEMON); SAVECFG(); break;
       case 'K':
         FIELD(7, 5);
         CFG.TIMEMAX = static_cast<uint16_t>(NUMUNSIGNED(READLN(255, FIELDAGAIN)));
+        TOUCH(CFG, TIMEMAX);
         SAVECFG();
         break;
-      case 'L': CFG.DOORTYPE = 3; CFG.WFC = DOORWFC(3); SAVECFG(); break;
-      case 'M': CFG.SYSOPKEYS = TOGGLE(CFG.SYSOPKEYS); SAVECFG(); break;
+      case 'L': CFG.DOORTYPE = 3; CFG.WFC = DOORWFC(3); TOUCH(CFG, DOORTYPE); TOUCH(CFG, WFC); SAVECFG(); break;
+      case 'M': CFG.SYSOPKEYS = TOGGLE(CFG.SYSOPKEYS); TOUCH(CFG, SYSOPKEYS); SAVECFG(); break;
       case 'Q': CLRSCR(); done = true; SAVECFG(); break;
       case '[': STEP(-1); break;
       case ']': STEP(1); break;
-      default: break;  // C, G, H, I: only the repaint
+      default: break;  // C, G, H, I, or a change from elsewhere: only the repaint
     }
   }
 }

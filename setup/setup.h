@@ -20,3 +20,9 @@ void RESETALL();
 // on error.
 void OPENLOCKFILE();
 void UPDATELOCKFILE();
+
+// The key wait of a screen that shows records: a key of set (letters in
+// upper case), or 0 when a record the screen shows was changed by another
+// program and the screen is to be painted again.
+enum SCREEN { SC_MENU, SC_NODE, SC_GAME, SC_MAINT };
+int SCREENKEY(std::string_view set, SCREEN s);

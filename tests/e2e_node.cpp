@@ -192,20 +192,25 @@ TEST(NodeScreen, IgnoredKeysDoNothingAtAll) {
 
 // C, G, H and I repaint and save nothing: a change made to the file meanwhile
 // survives them, while F, which saves, overwrites it.
+// A change made elsewhere is shown and kept: the repaint keys save nothing,
+// and a toggle writes its own field alone.
 TEST(NodeScreen, RepaintKeysDoNotSave) {
   Session s({"3"});
   Open(s);
   std::string other = DefaultRec();
-  other.replace(22, 10, "\x09Elsewhere");
+  other.replace(22, 10, "\x09" "Elsewhere");
+  term::write_file(s.path("umbr3.dat"), other);
+  ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Elsewhere")) << s.screen();
   for (const char *k : {"C", "G", "H", "I", "c", "i"}) {
-    term::write_file(s.path("umbr3.dat"), other);
     Repaint(s, k);
     EXPECT_EQ(term::read_file(s.path("umbr3.dat")), other) << k;
-    EXPECT_EQ(Rest(s, 28, 2), Padded("Your BBS", 28)) << k;
+    EXPECT_EQ(Rest(s, 28, 2), Padded("Elsewhere", 28)) << k;
     EXPECT_EQ(s.row(18), Padded(TITLE, 1));
   }
   Repaint(s, "F");
-  EXPECT_EQ(Str(term::read_file(s.path("umbr3.dat")), 22), "Your BBS");
+  other[141] = 0;
+  EXPECT_EQ(term::read_file(s.path("umbr3.dat")), other);
+  EXPECT_EQ(Rest(s, 28, 2), Padded("Elsewhere", 28));
 }
 
 TEST(NodeScreen, SwitchesToggle) {
@@ -351,13 +356,17 @@ TEST(NodeSteps, StayWithinZeroTo9999) {
     EXPECT_EQ(s.row(17), Padded(std::string("Editing node: ") + c.arg, 1));
     std::string from = s.path(std::string("umbr") + c.arg + ".dat");
     std::string other = DefaultRec();
-    other.replace(22, 10, "\x09Elsewhere");
+    other.replace(22, 10, "\x09" "Elsewhere");
     term::write_file(from, other);
     Repaint(s, c.key);
     EXPECT_EQ(s.row(17), Padded("Editing node: " + std::to_string(c.to), 1));
-    EXPECT_EQ(term::read_file(from), DefaultRec());
-    EXPECT_EQ(term::read_file(s.path("umbr" + std::to_string(c.to) + ".dat")), DefaultRec());
-    EXPECT_EQ(Rest(s, 28, 2), Padded("Your BBS", 28));
+    // The step saves no field of its own: the change made elsewhere stays.
+    bool same = std::to_string(c.to) == c.arg;
+    EXPECT_EQ(term::read_file(from), other);
+    std::string to = term::read_file(s.path("umbr" + std::to_string(c.to) + ".dat"));
+    if (same) EXPECT_EQ(to, other);
+    else EXPECT_EQ(Str(to, 22), "Your BBS");  // the defaults over the node shown before
+    EXPECT_EQ(Rest(s, 28, 2), Padded(same ? "Elsewhere" : "Your BBS", 28));
   }
 }
 
@@ -401,11 +410,13 @@ TEST(NodeSteps, ANewNodeKeepsLoginAndTimeAndStaysCurrent) {
   EXPECT_EQ(Word(f, 189), 77u);
   EXPECT_EQ(Rest(s, 28, 3), Padded("Door.sys", 28));
   EXPECT_EQ(Rest(s, 28, 7), Padded("77", 28));
-  std::string saved = term::read_file(s.path("umbr1.dat"));
+  // A change from elsewhere stays: the save on the way out has no field
+  // of its own to write.
   term::write_file(s.path("umbr1.dat"), DefaultRec());
-  s.send("q");  // saves once more on the way out
+  ASSERT_TRUE(s.wait_text(7, "K Time limit :             0 ")) << s.screen();
+  s.send("q");
   ASSERT_TRUE(s.wait_text(10, TITLE)) << s.screen();
-  EXPECT_EQ(term::read_file(s.path("umbr1.dat")), saved);
+  EXPECT_EQ(term::read_file(s.path("umbr1.dat")), DefaultRec());
   EXPECT_EQ(s.row(1).substr(0, 20), "A Node configuration");
   for (int r = 11; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
   s.send("D");

@@ -176,6 +176,7 @@ TEST_F(Records, LongerFileKeepsItsTailThroughSaves) {
     f.load();
     EXPECT_EQ(Rec(f), file.substr(0, f.size)) << f.what;
     static_cast<char *>(f.rec)[0] ^= 1;
+    TOUCHBYTES(f.rec, 0, 1);
     f.save();
     f.save();
     Bytes want = file;
@@ -205,6 +206,7 @@ TEST_F(Records, ReservedAndFillerBytesSurviveEverySave) {
   LOADMAINT();
   for (int k = 0; k < 3; k++) {
     MAINTCFG.HEALALL = MAINTCFG.HEALALL ? 0 : 1;
+    TOUCH(MAINTCFG, HEALALL);
     SAVEMAINT();
   }
   maint[0] = 1;
@@ -215,11 +217,15 @@ TEST_F(Records, ReservedAndFillerBytesSurviveEverySave) {
   WriteOld("setup.dat", setup);
   LOADCFG3();
   CFG3.STATBAR = 0;
+  TOUCH(CFG3, STATBAR);
   SAVECFG3();
   SETSTR(CFG3.BP, "2L:9");
+  TOUCH(CFG3, BP);
   SAVECFG3();
   CFG3.MANAREC[4] = 0;
   CFG3.HPREC = 255;
+  TOUCH(CFG3, MANAREC);
+  TOUCH(CFG3, HPREC);
   SAVECFG3();
   setup = Put(setup, 0, "\x04" "2L:9");
   setup[256] = 0;

@@ -2,6 +2,7 @@
 // as umbrsetup. Each command returns the exit status.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +51,16 @@ struct LOADED {
 };
 LOADED READREC(const char *name, void *rec, std::size_t n);
 std::string STATETEXT(const LOADED &l, std::size_t n);
-int WRITEREC(const char *name, const void *rec, std::size_t n);  // 0 or errno
-// Writes each record to its file, signals held, and stops at the first
-// failure, saying how many were written before it.
-int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::string_view> &recs);
+// What a command does to record i of its group, as the file holds it at the
+// moment of writing (with the defaults over a missing or short one).
+using APPLY = std::function<void(std::size_t i, uint8_t *rec)>;
+// The write pass. First every file is checked for what can be foreseen (it
+// cannot be opened for writing, or the directory does not let a missing one
+// be made), and nothing is written when one fails. Then, signals held, each
+// file in turn is read again under its lock, changed by apply and written
+// when that changed a byte; a failure stops the pass, saying how many files
+// were written before it.
+int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds, const APPLY &apply);
 std::vector<int> ALLNODES();  // every node file present, ascending
 // NODES: a number, a range, a list of both, or all.
 bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why);

@@ -88,7 +88,9 @@ static bool REFUSE(std::string &why, std::string_view v, const std::string &reas
   return false;
 }
 
+// The type a node already has is no change, and leaves wfc alone.
 static void SETDOOR(uint8_t *rec, unsigned t) {
+  if (rec[AT(TCONFIGREC, DOORTYPE)] == t) return;
   rec[AT(TCONFIGREC, DOORTYPE)] = static_cast<uint8_t>(t);
   rec[WFCAT] = DOORWFC(t);  // as the door type chooser sets it
 }

@@ -13,6 +13,7 @@
 
 #include "ctl.h"
 #include "mudvar.h"
+#include "reclock.h"
 
 bool QUIET;
 
@@ -25,10 +26,40 @@ std::string ERRNOTEXT(int err) {
   return "error " + std::to_string(err) + " (" + std::strerror(err) + ")";
 }
 
-// Reads up to n bytes into rec; what a short file holds lands in rec all
-// the same. Only a regular file is a record: a pipe, a device or a
-// directory in its place is unreadable, so that no command waits on it or
-// writes a group of files that stops at it.
+// Up to n bytes from offset 0; -1 on an error, with errno.
+static ssize_t READN(int fd, void *rec, std::size_t n) {
+  auto *p = static_cast<char *>(rec);
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd, p + got, n - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// A stop (Ctrl-Z) waits while a lock is held, so that the other program
+// never waits on a stopped holder.
+static sigset_t HOLDSTOP() {
+  sigset_t s, was;
+  sigemptyset(&s);
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&s, sig);
+  sigprocmask(SIG_BLOCK, &s, &was);
+  return was;
+}
+
+static void LOCKED(const char *name, int fd, int how) {
+  if (RECLOCK(fd, how) == EWOULDBLOCK)
+    ERR(std::string(name) + ": held by another program for " + std::to_string(RECLOCKMS / 1000) +
+        " s; gone on without its lock");
+}
+
+// Reads up to n bytes into rec, under the file's shared lock; what a short
+// file holds lands in rec all the same. Only a regular file is a record: a
+// pipe, a device or a directory in its place is unreadable, so that no
+// command waits on it or writes a group of files that stops at it.
 LOADED READREC(const char *name, void *rec, std::size_t n) {
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {errno == ENOENT ? ST_MISSING : ST_BAD, 0, errno};
@@ -42,19 +73,14 @@ LOADED READREC(const char *name, void *rec, std::size_t n) {
     close(fd);
     return {ST_BAD, 0, S_ISDIR(st.st_mode) ? EISDIR : NOTFILE};
   }
-  auto *p = static_cast<char *>(rec);
-  std::size_t got = 0;
-  int err = 0;
-  while (got < n) {
-    ssize_t r = read(fd, p + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) err = errno == EAGAIN ? EWOULDBLOCK : errno;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
+  sigset_t was = HOLDSTOP();
+  LOCKED(name, fd, LOCK_SH);
+  ssize_t got = READN(fd, rec, n);
+  int err = got < 0 ? errno : 0;
   close(fd);
-  if (err) return {ST_BAD, got, err};
-  return {got == n ? ST_OK : ST_SHORT, got, 0};
+  sigprocmask(SIG_SETMASK, &was, nullptr);
+  if (err) return {ST_BAD, 0, err};
+  return {static_cast<std::size_t>(got) == n ? ST_OK : ST_SHORT, static_cast<std::size_t>(got), 0};
 }
 
 std::string STATETEXT(const LOADED &l, std::size_t n) {
@@ -67,30 +93,42 @@ std::string STATETEXT(const LOADED &l, std::size_t n) {
   return {};
 }
 
-// As the programs save: created 0664 when missing, never cut, so a longer
-// file keeps its tail; here every error counts. A write that stops
-// part-way (a full disk, a size limit) is undone: the old bytes go back, or
-// a file made here goes again, so no record is left torn.
-int WRITEREC(const char *name, const void *rec, std::size_t n) {
+// One file of the write pass, under its lock: read again, changed, and
+// written only when a byte changed. Created 0664 when missing, whole or not
+// at all where the file system allows; never cut, so a longer file keeps
+// its tail. A write that stops part-way (a full disk, a size limit) is
+// undone: the old bytes go back, or a file made here goes again, so no
+// record is left torn. 0 or errno.
+static int WRITEREC(const char *name, const RECKIND &k, const std::function<void(uint8_t *)> &apply) {
+  std::size_t n = k.SIZE;
+  std::vector<uint8_t> rec(n, 0), old(n, 0);
   bool made = false;
   int fd = open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
+    DEFAULTS(k, rec.data());
+    apply(rec.data());
+    if (CREATEWHOLE(name, rec.data(), n) == CW_MADE) return 0;
     fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
     made = fd >= 0;
     // A link to a file yet to be: that file is made, and emptied on failure.
     if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
   }
   if (fd < 0) return errno;
-  std::string old(n, '\0');
+  LOCKED(name, fd, LOCK_EX);
   struct stat st;
-  ssize_t had = made ? 0 : pread(fd, old.data(), n, 0);
+  ssize_t had = READN(fd, old.data(), n);
   if (had < 0 || fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
     return err;
   }
+  made = made && had == 0;  // another program may have written it first
+  rec = old;
+  if (static_cast<std::size_t>(had) < n) DEFAULTS(k, rec.data());
+  apply(rec.data());
+  if (static_cast<std::size_t>(had) == n && rec == old) return close(fd) != 0 ? errno : 0;
   errno = 0;
-  int err = WRITEALL(fd, rec, n) ? 0 : errno ? errno : EIO;
+  int err = WRITEALL(fd, rec.data(), n) ? 0 : errno ? errno : EIO;
   if (err && !made) {
     if (had > 0) WRITEALL(fd, old.data(), static_cast<std::size_t>(had));
     int cut = static_cast<std::size_t>(st.st_size) < n ? ftruncate(fd, st.st_size) : 0;
@@ -101,11 +139,24 @@ int WRITEREC(const char *name, const void *rec, std::size_t n) {
   return err;
 }
 
-int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::string_view> &recs) {
+// What can be seen before the first write: a file that cannot be opened
+// for writing, or a directory in which a missing one cannot be made.
+static int WRITABLE(const char *name) {
+  if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds, const APPLY &apply) {
+  for (const std::string &name : names)
+    if (int err = WRITABLE(name.c_str())) {
+      ERR(name + ": cannot be written: " + ERRNOTEXT(err) + "; nothing written");
+      return EXIT_FILE;
+    }
   HOLDSIGNALS(true);
   int status = EXIT_OK;
   for (std::size_t i = 0; i < names.size(); i++)
-    if (int err = WRITEREC(names[i].c_str(), recs[i].data(), recs[i].size())) {
+    if (int err = WRITEREC(names[i].c_str(), *kinds[i], [&](uint8_t *rec) { apply(i, rec); })) {
       ERR(names[i] + ": write: " + ERRNOTEXT(err) + "; " +
           (i == 0 ? std::string("nothing written")
                   : std::to_string(i) + " of " + std::to_string(names.size()) +
@@ -184,6 +235,7 @@ bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
 void HOLDSIGNALS(bool hold) {
   sigset_t s;
   sigemptyset(&s);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&s, sig);
+  // A stop too: a lock is held for each file of the group in turn.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&s, sig);
   sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &s, nullptr);
 }

@@ -84,10 +84,18 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     return EXIT_USAGE;
   }
 
-  // Every file read and every change made in memory.
-  std::vector<std::string> names;
-  std::vector<std::vector<uint8_t>> recs;
-  std::vector<bool> dirty;
+  // Every file read and every change tried in memory; the write pass does
+  // the same again on each file as it then is.
+  auto apply = [&](const TARGET &t, uint8_t *rec) {
+    std::vector<uint8_t> s(rec, rec + t.K->SIZE);
+    for (auto &[f, v] : t.VALUES) {
+      std::string why;
+      PUT(*f, s.data(), *v, why);
+      if (VALTEXT(*f, s.data()) != VALTEXT(*f, rec)) std::copy(s.begin(), s.end(), rec);
+      else std::copy(rec, rec + t.K->SIZE, s.begin());
+    }
+  };
+  std::vector<const TARGET *> dirty;
   for (TARGET &t : targets) {
     const RECKIND &k = *t.K;
     std::vector<uint8_t> r(k.SIZE, 0), before;
@@ -99,12 +107,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     if (l.ST != ST_OK) DEFAULTS(k, r.data());
     before = r;
     std::sort(t.VALUES.begin(), t.VALUES.end(), [](auto &a, auto &b) { return a.first < b.first; });
-    for (auto &[f, v] : t.VALUES) {
-      std::vector<uint8_t> s = r;
-      std::string why;
-      PUT(*f, s.data(), *v, why);
-      if (VALTEXT(*f, s.data()) != VALTEXT(*f, r.data())) r = s;
-    }
+    apply(t, r.data());
     bool changed = l.ST != ST_OK || r != before;
     if (dry && changed) {
       if (l.ST != ST_OK) out += t.FILE + ": " + STATETEXT(l, k.SIZE) + ", written with the defaults\n";
@@ -113,18 +116,15 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
         if (a != b) out += t.FILE + ": " + k.F[i].NAME + ": " + QUOTE(a) + " -> " + QUOTE(b) + "\n";
       }
     }
-    names.push_back(t.FILE);
-    recs.push_back(std::move(r));
-    dirty.push_back(changed);
+    if (changed) dirty.push_back(&t);
   }
   if (dry) return EXIT_OK;
 
   std::vector<std::string> to;
-  std::vector<std::string_view> from;
-  for (std::size_t i = 0; i < names.size(); i++)
-    if (dirty[i]) {
-      to.push_back(names[i]);
-      from.push_back({reinterpret_cast<const char *>(recs[i].data()), recs[i].size()});
-    }
-  return WRITEGROUP(to, from);
+  std::vector<const RECKIND *> kinds;
+  for (const TARGET *t : dirty) {
+    to.push_back(t->FILE);
+    kinds.push_back(t->K);
+  }
+  return WRITEGROUP(to, kinds, [&](std::size_t i, uint8_t *rec) { apply(*dirty[i], rec); });
 }

@@ -71,27 +71,30 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
   std::vector<ASSIGN> list;
   if (!ASSIGNS(*k, assigns, k == &NODEKIND ? &nodes : nullptr, list)) return EXIT_USAGE;
 
+  // Every file read: one that cannot be read stops the command, and one
+  // that already holds every value is left out.
+  auto put = [&](int node, uint8_t *r) {
+    std::string ignored;
+    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, NODEVALUE(*a.F, a.V, node), true, ignored);
+  };
   std::size_t size = k->SIZE;
-  std::vector<uint8_t> recs(names.size() * size, 0);
+  std::vector<uint8_t> r(size), before(size);
   std::vector<std::string> changed;
-  std::vector<std::string_view> from;
-  std::vector<uint8_t> before(size);
+  std::vector<int> of;  // the node of each changed file, for {node}
   for (std::size_t i = 0; i < names.size(); i++) {
-    uint8_t *r = &recs[i * size];
-    LOADED l = READREC(names[i].c_str(), r, size);
+    LOADED l = READREC(names[i].c_str(), r.data(), size);
     if (l.ST == ST_BAD) {
       ERR(names[i] + ": " + STATETEXT(l, size) + "; nothing written");
       return EXIT_FILE;
     }
-    std::memcpy(before.data(), r, size);
-    if (l.ST != ST_OK) DEFAULTS(*k, r);  // created with the defaults first
-    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, NODEVALUE(*a.F, a.V, nodes.empty() ? 0 : nodes[i]), true, why);
-    if (l.ST != ST_OK || std::memcmp(before.data(), r, size) != 0) {
-      changed.push_back(names[i]);
-      from.push_back({reinterpret_cast<const char *>(r), size});
-    }
+    before = r;
+    if (l.ST != ST_OK) DEFAULTS(*k, r.data());  // created with the defaults first
+    int node = nodes.empty() ? 0 : nodes[i];
+    put(node, r.data());
+    if (l.ST != ST_OK || r != before) changed.push_back(names[i]), of.push_back(node);
   }
-  return WRITEGROUP(changed, from);
+  return WRITEGROUP(changed, std::vector<const RECKIND *>(changed.size(), k),
+                    [&](std::size_t i, uint8_t *rec) { put(of[i], rec); });
 }
 
 int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<std::string> &assigns) {
@@ -116,22 +119,27 @@ int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<st
     return EXIT_FILE;
   }
   // Every target read first, as set does: one that cannot be read stops
-  // the copy before its first write. The values given go on top of the
-  // copy, each node's own.
+  // the copy before its first write, and one that already holds its record
+  // (the source itself among them) is left as it is. The values given go
+  // on top of the copy, each node's own.
+  auto make = [&](int t, uint8_t *r) {
+    std::memcpy(r, rec.data(), rec.size());
+    std::string ignored;
+    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, NODEVALUE(*a.F, a.V, t), true, ignored);
+  };
   std::vector<std::string> names;
-  std::vector<std::string_view> recs;
-  std::vector<uint8_t> scratch(rec.size()), copies(to.size() * rec.size());
-  for (std::size_t i = 0; i < to.size(); i++) {
-    uint8_t *r = &copies[i * rec.size()];
-    std::copy(rec.begin(), rec.end(), r);
-    for (const ASSIGN &a : list) PUTTEXT(*a.F, r, NODEVALUE(*a.F, a.V, to[i]), true, why);
-    names.push_back(NODENAME(to[i]));
-    recs.push_back({reinterpret_cast<const char *>(r), rec.size()});
-    LOADED lt = READREC(names.back().c_str(), scratch.data(), scratch.size());
+  std::vector<int> targets;
+  std::vector<uint8_t> scratch(rec.size()), want(rec.size());
+  for (int t : to) {
+    std::string name = NODENAME(t);
+    LOADED lt = READREC(name.c_str(), scratch.data(), scratch.size());
     if (lt.ST == ST_BAD) {
-      ERR(names.back() + ": " + STATETEXT(lt, rec.size()) + "; nothing copied");
+      ERR(name + ": " + STATETEXT(lt, rec.size()) + "; nothing copied");
       return EXIT_FILE;
     }
+    make(t, want.data());
+    if (lt.ST != ST_OK || scratch != want) names.push_back(name), targets.push_back(t);
   }
-  return WRITEGROUP(names, recs);
+  return WRITEGROUP(names, std::vector<const RECKIND *>(names.size(), &NODEKIND),
+                    [&](std::size_t i, uint8_t *r) { make(targets[i], r); });
 }

@@ -1,0 +1,59 @@
+// Record locks: flock on the record file itself, so that no lock file lies
+// in the game's directory, the kernel drops the lock when its holder dies
+// however it dies, and two descriptors of one process never meet (each
+// operation locks, reads and writes through its one descriptor).
+#include "reclock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "mudvar.h"
+
+// Holders keep a lock for microseconds. A wait this long means a holder
+// that is stopped or hung, and a change must not be dropped for it.
+const int RECLOCKMS = 2000;
+
+static long long NOWMS() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int RECLOCK(int fd, int how) {
+  long long until = NOWMS() + RECLOCKMS;
+  long nap = 100000;  // ns, doubled up to 20 ms
+  for (;;) {
+    if (flock(fd, how | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return errno;
+    if (NOWMS() >= until) return EWOULDBLOCK;
+    timespec t{0, nap};
+    nanosleep(&t, nullptr);
+    nap = nap < 10000000 ? nap * 2 : 20000000;
+  }
+}
+
+int CREATEWHOLE(const char *name, const void *rec, std::size_t n) {
+#ifdef O_TMPFILE
+  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0664);
+  if (fd < 0) return CW_CANNOT;
+  int made = CW_CANNOT;
+  if (WRITEALL(fd, rec, n)) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) made = CW_MADE;
+    else if (errno == EEXIST) made = CW_TAKEN;
+    else if (linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) made = CW_MADE;  // no /proc
+    else if (errno == EEXIST) made = CW_TAKEN;
+  }
+  close(fd);
+  return made;
+#else
+  (void)name, (void)rec, (void)n;
+  return CW_CANNOT;
+#endif
+}

@@ -1,0 +1,19 @@
+// The lock that umbrsetup and umbrctl both take on a record file while they
+// read or rewrite it, and the making of a missing record in one piece.
+#pragma once
+#include <cstddef>
+#include <sys/file.h>
+
+// A bounded wait for flock(how) on fd: 0 when held, EWOULDBLOCK when the
+// wait ran out, or the error of a file system that refuses locks. Either
+// failure means going on without the lock, as before there was one.
+int RECLOCK(int fd, int how);
+// How long the wait for a record's lock lasts at most.
+extern const int RECLOCKMS;
+
+// Makes name hold the n bytes of rec, or not exist at all: written into a
+// file without a name, then linked in under its own.
+enum { CW_MADE, CW_TAKEN, CW_CANNOT };
+// CW_TAKEN: the name exists after all; CW_CANNOT: the file system has no
+// such files, or the write failed: the caller creates it in place.
+int CREATEWHOLE(const char *name, const void *rec, std::size_t n);

@@ -1,0 +1,90 @@
+// The screens follow their files: while a screen waits for a key, a change
+// that another program makes to a record it shows paints it again. On Linux
+// inotify on the data directory wakes the wait; where it cannot be had (a
+// directory that cannot be listed, no instances left) a timer does, and the
+// screen looks at its file every second.
+#include <string>
+#include <unistd.h>
+#if __has_include(<sys/inotify.h>)
+#include <sys/inotify.h>
+#include <sys/timerfd.h>
+#endif
+
+#include "console.h"
+#include "mudvar.h"
+#include "setup.h"
+
+static int WATCHOPEN() {
+#if __has_include(<sys/inotify.h>)
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd >= 0 && inotify_add_watch(fd, ".", IN_CLOSE_WRITE | IN_MOVED_TO) >= 0) return fd;
+  if (fd >= 0) close(fd);
+  fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  itimerspec second{{1, 0}, {1, 0}};
+  if (fd >= 0 && timerfd_settime(fd, 0, &second, nullptr) == 0) return fd;
+  if (fd >= 0) close(fd);
+#endif
+  return -1;
+}
+
+// The events only wake the wait; what changed is read from the files.
+static void DRAIN(int fd) {
+  alignas(8) char buf[4096];
+  while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {}
+}
+
+static void TEXT(std::string &v, std::string_view t) {
+  v += std::to_string(t.size());
+  v += ':';
+  v += t;
+}
+
+// What a screen shows of its record, so that a change elsewhere in it (or
+// this program's own save coming back as an event) costs no paint.
+static std::string VIEW(SCREEN s) {
+  std::string v;
+  switch (s) {
+    case SC_MENU: TEXT(v, std::to_string(CFG.DELAY)); break;
+    case SC_NODE:
+      TEXT(v, STR(CFG.SYSOPNAME));
+      TEXT(v, STR(CFG.BBSNAME));
+      TEXT(v, std::to_string(CFG.DOORTYPE));
+      TEXT(v, CFG.DOORTYPE < 3 ? STR(CFG.PATH) : "");
+      for (uint8_t f : {CFG.MULTINODE, CFG.DAEMON, CFG.SYSOPKEYS}) v += f ? 'Y' : 'N';
+      TEXT(v, std::to_string(CFG.TIMEMAX));
+      break;
+    case SC_GAME:
+      TEXT(v, STR(CFG3.BP));
+      v += CFG3.STATBAR ? 'Y' : 'N';
+      for (uint8_t b : CFG3.MANAREC) TEXT(v, std::to_string(b));
+      TEXT(v, std::to_string(CFG3.HPREC));
+      break;
+    case SC_MAINT: v += MAINTCFG.HEALALL ? 'Y' : 'N'; break;
+  }
+  return v;
+}
+
+static bool RELOAD(SCREEN s) {
+  switch (s) {
+    case SC_MENU:
+    case SC_NODE: return RELOADCFG();
+    case SC_GAME: return RELOADCFG3();
+    case SC_MAINT: return RELOADMAINT();
+  }
+  return false;
+}
+
+int SCREENKEY(std::string_view set, SCREEN s) {
+  static int fd = WATCHOPEN();
+  for (;;) {
+    int k = READKEY_OR(fd, fd < 0 ? 1000 : -1);
+    if (k == KEY_WATCH) {
+      DRAIN(fd);
+      std::string before = VIEW(s);
+      if (RELOAD(s) && VIEW(s) != before) return 0;
+      continue;
+    }
+    if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
+    if (k > 0 && k < 128 && set.find(static_cast<char>(k)) != std::string_view::npos) return k;
+  }
+}

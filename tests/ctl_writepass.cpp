@@ -1,0 +1,148 @@
+// The write pass of set, copy and import: a failure that can be seen
+// before the first write stops the command with nothing written, and a
+// value equal to the stored one leaves its file untouched.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ctlrun.h"
+#include "fixtures.h"
+
+namespace {
+
+// umbrctl as nobody when the tests run as root, who may write anything;
+// from a copy that nobody can reach. Its status and standard error.
+ctl::Result Unprivileged(const std::string &dir, std::vector<std::string> args, const std::string &input = "") {
+  if (geteuid() != 0) return ctl::Ctl(dir, args, input);
+  static term::Dir bin;
+  static const std::string prog = bin.at("umbrctl");
+  if (!term::exists(prog)) {
+    std::filesystem::copy_file(UMBRCTL_PATH, prog);
+    chmod(bin.path.c_str(), 0755);
+    chmod(prog.c_str(), 0755);
+  }
+  term::Dir tmp;
+  term::write_file(tmp.at("in"), input);
+  term::write_file(tmp.at("err"), "", 0666);
+  passwd *pw = getpwnam("nobody");
+  if (!pw) throw std::runtime_error("no user nobody");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(tmp.at("in").c_str(), O_RDONLY), err = open(tmp.at("err").c_str(), O_WRONLY);
+    dup2(in, 0);
+    dup2(err, 2);
+    if (setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(125);
+    if (chdir(dir.c_str()) != 0) _exit(125);
+    std::vector<char *> argv = {const_cast<char *>("umbrctl")};
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(prog.c_str(), argv.data());
+    _exit(126);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ctl::Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.err = term::read_file(tmp.at("err"));
+  return r;
+}
+
+void GiveToNobody(const std::string &path) {
+  if (geteuid() != 0) return;
+  passwd *pw = getpwnam("nobody");
+  ASSERT_NE(pw, nullptr);
+  ASSERT_EQ(chown(path.c_str(), pw->pw_uid, pw->pw_gid), 0);
+}
+
+// Long ago: a file written again shows it in its time.
+void MakeOld(const std::string &path) {
+  timespec t[2] = {{946684800, 0}, {946684800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+}
+
+long long Mtime(const std::string &path) {
+  struct stat st{};
+  stat(path.c_str(), &st);
+  return st.st_mtim.tv_sec;
+}
+
+}  // namespace
+
+// A read-only node file in the middle of a group, or a missing one in a
+// directory where no file can be made: nothing is written, not even the
+// files before it. A read-only directory alone stops nothing.
+TEST(WritePass, ForeseeableFailureStopsBeforeTheFirstWrite) {
+  std::string mine = term::DefaultRec();
+  mine[23] = 'Z';  // node 1 differs from the others, so that a copy writes
+  const struct {
+    std::vector<std::string> args;
+    bool readonly_file, readonly_dir, third;
+    const char *message;  // empty: the command succeeds
+  } cases[] = {
+      {{"set", "1-3", "bbs-name=New"}, true, false, true, "umbr2.dat: cannot be written: error 13 (Permission denied)"},
+      {{"copy", "1", "2-3"}, true, false, true, "umbr2.dat: cannot be written: error 13 (Permission denied)"},
+      {{"import", "-"}, true, false, true, "umbr2.dat: cannot be written: error 13 (Permission denied)"},
+      {{"set", "1-3", "bbs-name=New"}, false, true, false, "umbr3.dat: cannot be written: error 13 (Permission denied)"},
+      {{"copy", "1", "2-3"}, false, true, false, "umbr3.dat: cannot be written: error 13 (Permission denied)"},
+      {{"set", "1-3", "bbs-name=New"}, false, true, true, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.readonly_file ? " read-only file" : "") + (c.readonly_dir ? " read-only directory" : ""));
+    term::Dir d;
+    GiveToNobody(d.path);
+    term::write_file(d.at("umbr1.dat"), mine);
+    term::write_file(d.at("umbr2.dat"), term::DefaultRec(), c.readonly_file ? 0444 : 0664);
+    if (c.third) term::write_file(d.at("umbr3.dat"), term::DefaultRec());
+    for (const char *f : {"umbr1.dat", "umbr2.dat", "umbr3.dat"})
+      if (term::exists(d.at(f))) GiveToNobody(d.at(f));
+    if (c.readonly_dir) chmod(d.path.c_str(), 0555);
+    auto before = ctl::Snapshot(d.path);
+    ctl::Result r = Unprivileged(d.path, c.args, "[node.1]\nbbs-name = \"New\"\n[node.2]\ndaemon = true\n");
+    chmod(d.path.c_str(), 0755);
+    if (*c.message) {
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.err, std::string("umbrctl: ") + c.message + "; nothing written\n");
+      EXPECT_EQ(ctl::Snapshot(d.path), before);
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(ctl::Snapshot(d.path), before);
+    }
+  }
+}
+
+// A value the record already holds is no change: the file keeps its bytes
+// and its time.
+TEST(WritePass, EqualValuesLeaveTheFileUntouched) {
+  std::string internal = term::DefaultRec();
+  internal[21] = 4;  // internal login, with wfc clear
+  const struct {
+    const char *what;
+    std::string rec;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"copy onto itself", term::DefaultRec(), {"copy", "1", "1"}},
+      {"copy of an equal record", term::DefaultRec(), {"copy", "2", "1"}},
+      {"the door type it has", internal, {"set", "1", "door-type=internal"}},
+      {"the door type it has, by number", term::DefaultRec(), {"set", "1", "door-type=1"}},
+      {"the name it has", term::DefaultRec(), {"set", "1", "bbs-name=Your BBS"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    term::Dir d;
+    term::write_file(d.at("umbr1.dat"), c.rec);
+    term::write_file(d.at("umbr2.dat"), c.rec);
+    MakeOld(d.at("umbr1.dat"));
+    ctl::Result r = ctl::Ctl(d.path, c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(term::read_file(d.at("umbr1.dat")), c.rec);
+    EXPECT_EQ(Mtime(d.at("umbr1.dat")), 946684800);
+  }
+}
