@@ -54,7 +54,8 @@ TEST(CtlSet, AcceptedValues) {
       {"bbs-name=" + std::string(40, 'b'), 22, "\x28" + std::string(40, 'b')},
       {"bbs-name=", 22, std::string(1, '\0')},
       {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", 63, "\x08J\x82r\x93me \xb0"},
-      {"sysop-name=\xe2\x98\xba\xe2\x8c\x82\xc2\xa0", 63, "\x03\x01\x7f\xff"},  // glyphs of 1, 127, 255
+      {"sysop-name=\xc2\xa0\xe2\x96\x88", 63, "\x02\xff\xdb"},  // glyphs of 255 and 219
+      {"sysop-name=Jose\xcc\x81", 63, "\x04Jos\x82"},  // a decomposed letter, composed
       {"reserved=0a", 192, std::string("\x0a\0", 2)},
   };
   for (auto &c : cases) {
@@ -166,10 +167,14 @@ TEST(CtlShow, ReadsOnly) {
   r = Ctl(d.path, {"show", "1,3", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["nodes"][0]["door-type"], 7);
-  EXPECT_EQ(j["nodes"][0]["daemon"], 2);
+  // One type per field; the odd bytes listed where a script finds them.
+  EXPECT_EQ(j["nodes"][0]["door-type"], "7");
+  EXPECT_EQ(j["nodes"][0]["daemon"], true);
   EXPECT_EQ(j["nodes"][0]["multinode"], true);
-  EXPECT_EQ(j["nodes"][0]["sysop-name"], "You" + std::string(33, ' '));  // clamped to 36
+  EXPECT_EQ(j["nodes"][0]["sysop-name"], "You" + std::string(33, '\0'));  // clamped to 36, byte for byte
+  std::vector<std::string> odd;
+  for (auto &o : j["nodes"][0]["odd"]) odd.push_back(o["field"].get<std::string>() + " " + o["code"].get<std::string>());
+  EXPECT_EQ(odd, (std::vector<std::string>{"sysop-name length-damaged", "door-type door-type-range", "daemon flag-byte"}));
   EXPECT_EQ(j["nodes"][0]["reserved"], "5a");
   EXPECT_EQ(j["nodes"][1]["file-state"], "missing");
   EXPECT_EQ(j["game"]["mana-recovery-opposite-alignment"], 15);

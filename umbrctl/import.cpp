@@ -24,7 +24,7 @@ bool PUT(const FIELD &f, uint8_t *rec, const toml::node &v, std::string &why) {
 }
 
 std::string AT(const std::string &name, const toml::node &n) {
-  return name + ":" + std::to_string(n.source().begin.line) + ": ";
+  return NAMED(name) + ":" + std::to_string(n.source().begin.line) + ": ";
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   try {
     root = toml::parse(text, name);
   } catch (const toml::parse_error &e) {
-    ERR(name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+    ERR(NAMED(name) + ":" + std::to_string(e.source().begin.line) + ": " + NAMED(e.description()));
     return EXIT_USAGE;
   }
 
@@ -50,9 +50,9 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     TARGET tg{&k, file, {}};
     for (auto &&[key, v] : *t) {
       const FIELD *f = FINDFIELD(k, key.str());
-      std::string what = where + "." + std::string(key.str());
+      std::string what = where + "." + NAMED(key.str());
       if (!f) {
-        fail(v, what + ": no such " + k.WHAT + " field; they are: " + FIELDNAMES(k));
+        fail(v, what + ": " + NOFIELD(k, key.str()));
         continue;
       }
       std::vector<uint8_t> scratch(k.SIZE, 0);
@@ -71,7 +71,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
       for (auto &&[nk, nv] : *v.as_table()) {
         int n;
         if (!PARSENODE(nk.str(), n) || std::to_string(n) != nk.str())
-          fail(nv, "node." + std::string(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
+          fail(nv, "node." + NAMED(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
         else collect(NODEKIND, "node." + std::to_string(n), NODENAME(n), nv);
       }
     } else {
@@ -103,7 +103,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
       std::vector<uint8_t> s = r;
       std::string why;
       PUT(*f, s.data(), *v, why);
-      if (VALTEXT(*f, s.data()) != VALTEXT(*f, r.data())) r = s;
+      if (VALTEXT(*f, s.data(), false) != VALTEXT(*f, r.data(), false)) r = s;
     }
     bool changed = l.ST != ST_OK || r != before;
     if (dry && changed) {

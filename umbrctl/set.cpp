@@ -22,9 +22,9 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
   else if (target == "maint") k = &MAINTKIND, names = {"maint.dat"};
   else {
     std::vector<int> nodes;
-    if (!PARSENODES(target, nodes, why)) {
-      ERR(why);
-      return EXIT_USAGE;
+    if (int st = NODELIST(target, nodes, why)) {
+      if (!why.empty()) ERR(why);
+      return st;
     }
     for (int n : nodes) names.push_back(NODENAME(n));
     if (names.empty()) {
@@ -47,7 +47,7 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
     std::string fname = a.substr(0, eq);
     const FIELD *f = FINDFIELD(*k, fname);
     if (!f) {
-      ERR(QUOTE(fname) + ": no such " + k->WHAT + " field; they are: " + FIELDNAMES(*k));
+      ERR(QUOTE(fname) + ": " + NOFIELD(*k, fname));
       refused = true;
       continue;
     }
@@ -99,9 +99,9 @@ int CMD_COPY(std::string_view from, std::string_view nodes) {
     return EXIT_USAGE;
   }
   std::vector<int> to;
-  if (!PARSENODES(nodes, to, why)) {
-    ERR(why);
-    return EXIT_USAGE;
+  if (int st = NODELIST(nodes, to, why)) {
+    if (!why.empty()) ERR(why);
+    return st;
   }
   std::string src = NODENAME(n);
   std::vector<uint8_t> rec(NODEKIND.SIZE);
