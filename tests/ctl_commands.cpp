@@ -319,7 +319,7 @@ TEST(CtlShow, EmptyDirectoryStaysEmpty) {
            {"-C", "sub", "show"}, {"-C", "sub", "show", "0-3", "--json"}, {"-C", "sub", "check"},
            {"-C", "sub", "export", "5"}, {"-C", "sub", "reset", "--dry-run"}, {"-C", "sub", "import", "--dry-run", "-"}}) {
     ctl::Result r = Ctl(d.path, args, "[node.1]\nbbs-name = \"x\"\n");
-    EXPECT_EQ(r.err, "") << args[2];
+    EXPECT_EQ(r.err, args[2] == "reset" ? "umbrctl: no file to reset\n" : "") << args[2];
     EXPECT_TRUE(Snapshot(d.at("sub")).empty()) << args[2];
   }
   EXPECT_NE(Ctl(d.path, {"-C", "sub", "show"}).out.find("lock (lockfile.lck): missing\n"), std::string::npos);

@@ -142,9 +142,11 @@ TEST(CtlWithSetup, ResetTakesTheFilesTheMenuTakes) {
   rest.erase("old");
   EXPECT_EQ(rest, all);
   term::write_file(kept.at("users.dat"), "new game");
+  term::write_file(kept.at("users.idx"), "new index");
   r = Ctl(kept.path, {"reset", "--yes", "--backup", "old/game"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "umbrctl: old/game/users.dat: already there; nothing moved\n");
+  EXPECT_EQ(r.err, "umbrctl: old/game/users.dat: already there\numbrctl: old/game/users.idx: already there\n"
+                   "umbrctl: nothing moved\n");
   EXPECT_EQ(term::read_file(kept.at("users.dat")), "new game");
 }
 
@@ -174,7 +176,7 @@ TEST(CtlRoundTrip, ExportImportExport) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Snapshot(a.path), files);  // its own export changes no byte
   r = Ctl(a.path, {"import", "--dry-run", "-"}, first.out);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "no change\n");
 
   r = Ctl(b.path, {"import", "--dry-run", "-"}, first.out);
   EXPECT_EQ(r.status, 0);

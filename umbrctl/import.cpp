@@ -84,6 +84,11 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     return EXIT_USAGE;
   }
 
+  // Game and maint first, then the nodes in numeric order, whatever the
+  // order of the text's tables.
+  auto rank = [](const TARGET &t) { return t.K == &NODEKIND ? std::stol(t.FILE.substr(4)) : -100000L; };
+  std::stable_sort(targets.begin(), targets.end(), [&](auto &a, auto &b) { return rank(a) < rank(b); });
+
   // Every file read and every change made in memory.
   std::vector<std::string> names;
   std::vector<std::vector<uint8_t>> recs;
@@ -109,7 +114,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     if (dry && changed) {
       if (l.ST != ST_OK) out += t.FILE + ": " + STATETEXT(l, k.SIZE) + ", written with the defaults\n";
       for (int i = 0; i < k.NF; i++) {
-        std::string a = VALTEXT(k.F[i], before.data()), b = VALTEXT(k.F[i], r.data());
+        std::string a = VALTEXT(k.F[i], before.data(), false), b = VALTEXT(k.F[i], r.data(), false);
         if (a != b) out += t.FILE + ": " + k.F[i].NAME + ": " + QUOTE(a) + " -> " + QUOTE(b) + "\n";
       }
     }
@@ -117,7 +122,10 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     recs.push_back(std::move(r));
     dirty.push_back(changed);
   }
-  if (dry) return EXIT_OK;
+  if (dry) {
+    if (out.empty()) out = "no change\n";
+    return EXIT_OK;
+  }
 
   std::vector<std::string> to;
   std::vector<std::string_view> from;
