@@ -266,6 +266,7 @@ int BACKUP(const std::vector<std::string> &files, const std::string &dir) {
       }
     }
     if (stuck.empty()) {
+      UNMAKEDIRS(made);
       ERR("nothing moved: the game is as it was");
     } else {
       std::string list;
