@@ -5,7 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <functional>
+#include <set>
+#include <tuple>
+
+#include "ctl.h"
 #include "ctlrun.h"
+#include "mudvar.h"
 #include "fixtures.h"
 
 using ctl::Ctl;
@@ -330,4 +337,95 @@ TEST(CtlShow, EmptyDirectoryStaysEmpty) {
   ASSERT_EQ(Ctl(d.path, {"-C", "sub", "set", "2", "delay=9"}).status, 0);
   EXPECT_EQ(Snapshot(d.at("sub")).size(), 1u);
   EXPECT_EQ(Snapshot(d.path).size(), 1u);  // only sub
+}
+
+// Each field's set lands on its own bytes of the record as the game lays
+// it out (the packed records of mudvar.h), and on no other byte: a field
+// at a wrong offset is invisible to get and to the export, which would
+// read the same wrong bytes.
+TEST(CtlSet, EveryFieldAtItsOwnBytes) {
+  // Every byte 0xEE, so each change shows.
+  auto node = [](const char *assign, void (*f)(TCONFIGREC &)) {
+    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
+        assign, "umbr1.dat", [f](std::string &b) {
+          TCONFIGREC c;
+          std::memcpy(&c, b.data(), sizeof c);
+          f(c);
+          std::memcpy(b.data(), &c, sizeof c);
+        }};
+  };
+  auto game = [](const char *assign, void (*f)(TCFG3REC &)) {
+    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
+        assign, "game", [f](std::string &b) {
+          TCFG3REC c;
+          std::memcpy(&c, b.data(), sizeof c);
+          f(c);
+          std::memcpy(b.data(), &c, sizeof c);
+        }};
+  };
+  auto maint = [](const char *assign, void (*f)(TMAINTREC &)) {
+    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
+        assign, "maint", [f](std::string &b) {
+          TMAINTREC c;
+          std::memcpy(&c, b.data(), sizeof c);
+          f(c);
+          std::memcpy(b.data(), &c, sizeof c);
+        }};
+  };
+  const std::vector<std::tuple<const char *, std::string, std::function<void(std::string &)>>> cases = {
+      node("sysop-name=Ada", [](TCONFIGREC &c) { SETSTR(c.SYSOPNAME, "Ada"); }),
+      node("bbs-name=Night Owl", [](TCONFIGREC &c) { SETSTR(c.BBSNAME, "Night Owl"); }),
+      node("door-type=doorfile.sr", [](TCONFIGREC &c) { c.DOORTYPE = 2, c.WFC = 0; }),
+      node("door-path=/srv/d", [](TCONFIGREC &c) { SETSTR(c.PATH, "/srv/d/"); }),
+      node("multinode=yes", [](TCONFIGREC &c) { c.MULTINODE = 1; }),
+      node("daemon=no", [](TCONFIGREC &c) { c.DAEMON = 0; }),
+      node("time-limit=513", [](TCONFIGREC &c) { c.TIMEMAX = 513; }),
+      node("sysop-keys=yes", [](TCONFIGREC &c) { c.SYSOPKEYS = 1; }),
+      node("delay=4660", [](TCONFIGREC &c) { c.DELAY = 4660; }),
+      node("com-port=/dev/ttyS7", [](TCONFIGREC &c) { SETSTR(c.COMPORT, "/dev/ttyS7"); }),
+      node("alt-comm-io=no", [](TCONFIGREC &c) { c.ALTCOMMIO = 0; }),
+      node("wfc=yes", [](TCONFIGREC &c) { c.WFC = 1; }),
+      node("modem-answer=ATA1", [](TCONFIGREC &c) { SETSTR(c.ANSWER, "ATA1"); }),
+      node("modem-init=ATZ2", [](TCONFIGREC &c) { SETSTR(c.INITS, "ATZ2"); }),
+      node("reserved=0102", [](TCONFIGREC &c) { c.RESERVED[0] = 1, c.RESERVED[1] = 2; }),
+      game("bp-formula=3:L", [](TCFG3REC &c) { SETSTR(c.BP, "3:L"); }),
+      game("stat-bar=no", [](TCFG3REC &c) { c.STATBAR = 0; }),
+      game("mana-recovery=11", [](TCFG3REC &c) { c.MANAREC[0] = 11; }),
+      game("mana-recovery-temple=12", [](TCFG3REC &c) { c.MANAREC[1] = 12; }),
+      game("mana-recovery-same-alignment=13", [](TCFG3REC &c) { c.MANAREC[2] = 13; }),
+      game("mana-recovery-opposite-alignment=14", [](TCFG3REC &c) { c.MANAREC[3] = 14; }),
+      game("mana-recovery-own-god=15", [](TCFG3REC &c) { c.MANAREC[4] = 15; }),
+      game("hp-recovery=16", [](TCFG3REC &c) { c.HPREC = 16; }),
+      game("reserved=01", [](TCFG3REC &c) {
+        std::memset(c.RESERVED, 0, sizeof c.RESERVED);
+        c.RESERVED[0] = 1;
+      }),
+      maint("heal-everything=no", [](TMAINTREC &c) { c.HEALALL = 0; }),
+      maint("filler-1=17", [](TMAINTREC &c) { c.FILL1 = 17; }),
+      maint("filler-2=18", [](TMAINTREC &c) { c.FILL2 = 18; }),
+      maint("reserved=02", [](TMAINTREC &c) {
+        std::memset(c.RESERVED, 0, sizeof c.RESERVED);
+        c.RESERVED[0] = 2;
+      }),
+  };
+  // Every field of umbrctl's table has its case here.
+  std::set<std::string> named;
+  for (auto &[assign, target, f] : cases) named.insert(target.substr(0, 4) + " " + std::string(assign).substr(0, std::string(assign).find('=')));
+  for (auto *k : {&NODEKIND, &GAMEKIND, &MAINTKIND})
+    for (int i = 0; i < k->NF; i++) {
+      std::string t = k == &NODEKIND ? "umbr" : k == &GAMEKIND ? "game" : "main";
+      EXPECT_TRUE(named.count(t + " " + k->F[i].NAME)) << k->F[i].NAME;
+    }
+  for (auto &[assign, target, change] : cases) {
+    SCOPED_TRACE(assign);
+    term::Dir d;
+    std::string file = target == "game" ? "setup.dat" : target == "maint" ? "maint.dat" : target;
+    std::size_t size = target == "game" ? sizeof(TCFG3REC) : target == "maint" ? sizeof(TMAINTREC) : sizeof(TCONFIGREC);
+    std::string bytes(size, '\xee');
+    term::write_file(d.at(file), bytes);
+    ctl::Result r = Ctl(d.path, {"set", target == "umbr1.dat" ? "1" : target, assign});
+    ASSERT_EQ(r.status, 0) << r.err;
+    change(bytes);
+    EXPECT_EQ(term::read_file(d.at(file)), bytes);
+  }
 }
