@@ -308,10 +308,14 @@ TEST(CtlShow, NodeColumnFitsEveryRow) {
 TEST(CtlReset, ListsNamesSafely) {
   term::Dir d;
   term::write_file(d.at("a\x1b[2J.nws"), "x");
+  term::write_file(d.at("b\x9b" "1m.nws"), "x");
+  term::write_file(d.at("c\xc2\x9b" "1m.nws"), "x");
   term::write_file(d.at("plain.npl"), "x");
   ctl::Result r = Ctl(d.path, {"reset", "--dry-run"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "\"a\\x1B[2J.nws\"\nplain.npl\n");
+  for (auto line : {"\"a\\x1B[2J.nws\"\n", "\"b\\x9B1m.nws\"\n", "\"c\\u009B1m.nws\"\n", "plain.npl\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.size(), 55u) << r.out;  // those lines alone
   r = Ctl(d.path, {"reset", "--yes"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Snapshot(d.path).empty());

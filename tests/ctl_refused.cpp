@@ -37,6 +37,16 @@ void Expect(const Case &c, const std::string &input = "") {
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.err.rfind("umbrctl: ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  // Nothing in a message acts on a terminal: no C0 control but the line
+  // end, no DEL, no C1 control, raw or in UTF-8.
+  for (std::size_t i = 0; i < r.err.size();) {
+    auto b = static_cast<unsigned char>(r.err[i]), next = static_cast<unsigned char>(r.err[i + 1]);
+    EXPECT_FALSE((b < 0x20 && b != '\n') || b == 0x7f || (b == 0xc2 && next >= 0x80 && next <= 0x9f)) << r.err;
+    std::size_t len = b < 0x80 ? 1 : b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
+    ASSERT_NE(len, 0u) << "not UTF-8: " << r.err;
+    for (std::size_t k = 1; k < len; k++) ASSERT_EQ(static_cast<unsigned char>(r.err[i + k]) & 0xc0, 0x80) << r.err;
+    i += len;
+  }
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ctl::Snapshot(d.path), before);
 }
@@ -65,6 +75,16 @@ TEST(CtlRefused, Values) {
       {{"set", "1", "sysop-name=a\xc2\x9b"}, "control character U+009B", 2},
       {{"set", "1", "bbs-name=a\xff"}, "not valid UTF-8", 2},
       {{"set", "1", "bbs-name=a\xc0\xaf"}, "not valid UTF-8", 2},
+      // the glyphs a screen shows for control bytes: a slip, never the byte
+      {{"set", "1", "bbs-name=Night \xe2\x86\x92 Owl"},
+       "bbs-name: \"Night \xe2\x86\x92 Owl\": \xe2\x86\x92 (U+2192) at character 7 is the glyph of control byte 26", 2},
+      {{"set", "1", "bbs-name=\xe2\x99\xaa"}, "glyph of control byte 13", 2},
+      {{"set", "1", "sysop-name=\xe2\x86\x90"}, "glyph of control byte 27", 2},
+      {{"set", "1", "sysop-name=\xe2\x98\xba"}, "glyph of control byte 1", 2},
+      {{"set", "1", "sysop-name=\xe2\x8c\x82"}, "glyph of control byte 127", 2},
+      // a door path is the file system's bytes: ASCII only
+      {{"set", "1", "door-path=/srv/bbs/d\xc3\xb6ors"}, "door-path: \"/srv/bbs/d\xc3\xb6ors\": not ASCII", 2},
+      {{"set", "1", "door-path=/srv/bbs/do\xcc\x88ors"}, "not ASCII", 2},
       // flags
       {{"set", "1", "daemon=maybe"}, "daemon: \"maybe\": not a flag (yes/no, true/false, on/off, 1/0)", 2},
       {{"set", "1", "multinode=2"}, "multinode: \"2\": not a flag", 2},
@@ -157,6 +177,10 @@ TEST(CtlRefused, ImportNamesTheLine) {
       {"[node.1]\nbbs-name = \"x\" \xc3\xa9\n", "standard input:2: "},
       {"[node.1]\nbbs-name = 0\"\"\"\xc3\xa9\"\"\"\n", "standard input:2: "},
       {"[node.1]\n[=]\n", "standard input:2: "},
+      // what comes from the text is quoted: keys and table names too
+      {"[node.1]\n\"\\u001b]0;PWNED\\u0007\" = 1\n", "standard input:2: node.1.\"\\x1B]0;PWNED\\x07\": no such node field"},
+      {"[node.\"\\u001b[2J\"]\nbbs-name = \"x\"\n", "node.\"\\x1B[2J\": not a node"},
+      {"[\"\\u009b1m\"]\n", "\"\\u009B1m\": not a table of an export"},
       {"[.node]\n", "standard input:1: "},
   };
   for (auto &c : cases) Expect({{"import", "-"}, c.message, 2}, c.text);
