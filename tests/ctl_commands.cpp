@@ -433,3 +433,33 @@ TEST(CtlSet, EveryFieldAtItsOwnBytes) {
     EXPECT_EQ(term::read_file(d.at(file)), bytes);
   }
 }
+
+// check names control bytes in texts and a door path outside ASCII, each
+// with a code a script can rely on.
+TEST(CtlCheck, OddTextsWithStableCodes) {
+  term::Dir d;
+  ASSERT_EQ(Ctl(d.path, {"set", "1", "door-type=local"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "2", "door-path=/tmp"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=yes"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
+  std::string one = term::read_file(d.at("umbr1.dat")), two = term::read_file(d.at("umbr2.dat"));
+  one.replace(22, 4, "\x03" "a\x1b\x1b");      // bbs-name with two ESCs
+  one.replace(100, 6, "\x05/d\x94r/");        // door-path with code page 437's ö
+  two.replace(100, 5, "\x04/tm\x7f");         // a DEL in a path that does not exist
+  term::write_file(d.at("umbr1.dat"), one);
+  term::write_file(d.at("umbr2.dat"), two);
+  ctl::Result r = Ctl(d.path, {"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "umbr1.dat: bbs-name: 2 control bytes (27) in the text, which the game sends as it is\n"
+            "umbr1.dat: door-path: not ASCII: a file system path of the game's machine is\n"
+            "umbr2.dat: door-path: 1 control byte (127) in the text, which the game sends as it is\n"
+            "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82\" does not exist\n");
+  r = Ctl(d.path, {"check", "--json"});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> codes;
+  for (auto &p : nlohmann::json::parse(r.out)) codes.push_back(p["file"].get<std::string>() + " " + p["code"].get<std::string>());
+  EXPECT_EQ(codes, (std::vector<std::string>{"umbr1.dat control-bytes", "umbr1.dat door-path-not-ascii",
+                                             "umbr2.dat control-bytes", "umbr2.dat door-path-missing"}));
+}
