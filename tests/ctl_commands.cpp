@@ -463,3 +463,47 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
   EXPECT_EQ(codes, (std::vector<std::string>{"umbr1.dat control-bytes", "umbr1.dat door-path-not-ascii",
                                              "umbr2.dat control-bytes", "umbr2.dat door-path-missing"}));
 }
+
+// On a terminal show fits its width, 80 columns included: texts cut with
+// a mark, or one block per node; in a pipe every text is whole.
+TEST(CtlShow, FitsTheTerminal) {
+  term::Dir d;
+  const std::string name = "A very long BBS name that goes on and on";
+  ASSERT_EQ(Ctl(d.path, {"set", "1-3", "bbs-name=" + name, "door-path=/srv/bbs/doors/node/path/x"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "game", "bp-formula=" + std::string(200, '7') + ":L"}).status, 0);
+  for (int cols : {80, 120, 60}) {
+    SCOPED_TRACE(cols);
+    term::Options o;
+    o.program = UMBRCTL_PATH;
+    o.args = {"show"};
+    o.dir = d.path;
+    o.cols = cols;
+    term::Session s(o);
+    ASSERT_EQ(s.wait_exit(), 0);
+    std::string all = s.since(0);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find("\r\n", at);
+      if (end == std::string::npos) end = all.size();
+      std::string line = all.substr(at, end - at);
+      std::size_t w = 0;
+      for (char c : line) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(w, static_cast<std::size_t>(cols)) << line;
+      lines++;
+      at = end + 2;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_NE(all.find("\xe2\x80\xa6"), std::string::npos) << all;  // the mark
+    if (cols == 120) {  // the table, the names cut
+      EXPECT_EQ(all.rfind("node  sysop-name", 0), 0u) << all;
+      EXPECT_EQ(all.find(name), std::string::npos) << all;
+    } else {  // a block per node, where the names fit whole
+      EXPECT_NE(all.find("node 2 (umbr2.dat)\r\n  sysop-name  You\r\n  bbs-name    " + name + "\r\n"), std::string::npos)
+          << all;
+    }
+  }
+  ctl::Result r = Ctl(d.path, {"show"});
+  EXPECT_NE(r.out.find(name), std::string::npos);
+  EXPECT_NE(r.out.find(std::string(200, '7') + ":L\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("\xe2\x80\xa6"), std::string::npos);
+}

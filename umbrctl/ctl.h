@@ -100,7 +100,8 @@ std::string ERRNOTEXT(int err);    // "error 13 (Permission denied)"
 enum { NOTFILE = -1 };             // an error: a pipe or a device where a record belongs
 
 // ---- commands; out collects standard output
-int CMD_SHOW(std::string &out, const std::vector<int> *nodes, bool json);
+// width: the terminal's columns, which the table fits; 0 for a pipe, uncut.
+int CMD_SHOW(std::string &out, const std::vector<int> *nodes, bool json, std::size_t width = 0);
 int CMD_GET(std::string &out, std::string_view target, std::string_view field);
 int CMD_SET(std::string_view target, const std::vector<std::string> &assigns);
 int CMD_COPY(std::string_view from, std::string_view nodes);

@@ -2,6 +2,7 @@
 // line, for scripts, checks and version control.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -64,6 +65,15 @@ class WRAPPED : public CLI::Formatter {
     return out;
   }
 };
+
+// The terminal's width when standard output is one, else 0: a pipe takes
+// every line whole.
+static std::size_t COLUMNS() {
+  if (!isatty(1)) return 0;
+  winsize ws{};
+  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
 
 int main(int argc, char **argv) try {
   // A file size limit is a failed write like a full disk, not the end of
@@ -159,7 +169,7 @@ int main(int argc, char **argv) try {
       return st;
     }
   int status = EXIT_OK;
-  if (show->parsed()) status = CMD_SHOW(out, haslist ? &list : nullptr, json);
+  if (show->parsed()) status = CMD_SHOW(out, haslist ? &list : nullptr, json, json ? 0 : COLUMNS());
   else if (get->parsed()) status = CMD_GET(out, target, field);
   else if (set->parsed()) status = CMD_SET(target, assigns);
   else if (copy->parsed()) status = CMD_COPY(from, nodes);

@@ -27,6 +27,17 @@ void PAD(std::string &out, const std::string &s, std::size_t w) {
   out.append(w - WIDTH(s), ' ');
 }
 
+// At most w columns: a longer text loses its end to a mark. Every glyph
+// takes one column. w 0: as it is.
+std::string CUT(const std::string &s, std::size_t w) {
+  if (w == 0 || WIDTH(s) <= w) return s;
+  std::size_t i = 0;
+  for (std::size_t n = 0; n + 1 < w && i < s.size(); n++)
+    do i++;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80);
+  return s.substr(0, i) + "\u2026";
+}
+
 // Nodes as ranges: 0-3,7.
 std::string RANGES(const std::vector<int> &v) {
   std::string s;
@@ -85,13 +96,13 @@ bool READABLE(const char *name, const REC &r, std::size_t n) {
   return false;
 }
 
-void SECTION(std::string &out, const char *title, const char *file, const RECKIND &k, const REC &r) {
-  out += std::string("\n") + title + " (" + file + ")";
+// A record's fields, one per line; with a width, each cut to fit it.
+void SECTION(std::string &out, const std::string &title, const RECKIND &k, const REC &r, std::size_t width) {
   if (r.L.ST != ST_OK) {
-    out += ": " + STATETEXT(r.L, k.SIZE) + "\n";
+    out += CUT(title + ": " + STATETEXT(r.L, k.SIZE), width) + "\n";
     return;
   }
-  out += "\n";
+  out += CUT(title, width) + "\n";
   std::size_t w = 0;
   for (int i = 0; i < k.NF; i++)
     if (k.F[i].SHOWN) w = std::max(w, WIDTH(k.F[i].NAME));
@@ -99,13 +110,13 @@ void SECTION(std::string &out, const char *title, const char *file, const RECKIN
     if (!k.F[i].SHOWN) continue;
     out += "  ";
     PAD(out, k.F[i].NAME, w + 2);
-    out += VALTEXT(k.F[i], r.B) + "\n";
+    out += CUT(VALTEXT(k.F[i], r.B), width == 0 ? 0 : width > w + 5 ? width - w - 4 : 1) + "\n";
   }
 }
 
 }  // namespace
 
-int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
+int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::size_t width) {
   std::vector<int> nodes;
   bool ok = true;
   if (only) nodes = *only;
@@ -166,18 +177,44 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
   for (auto &row : rows)
     for (std::size_t c = 0; c < row.size(); c++)
       if (c == 0 || row.size() == head.size()) w[c] = std::max(w[c], WIDTH(row[c]));
-  for (auto &row : rows) {
-    for (std::size_t c = 0; c < row.size(); c++) {
-      if (c + 1 == row.size()) out += row[c];
-      else PAD(out, row[c], w[c] + 2);
+  // On a terminal the table fits it: the widest texts give way down to a
+  // few columns each, cut with a mark; where even that is too wide, one
+  // block per node.
+  auto total = [&] {
+    std::size_t t = 0;
+    for (std::size_t x : w) t += x + 2;
+    return t - 2;
+  };
+  bool blocks = false;
+  while (width && total() > width && !blocks) {
+    std::size_t widest = 0;
+    for (std::size_t c = 1; c < head.size(); c++)
+      if (FINDFIELD(NODEKIND, head[c])->K == TEXT && w[c] > w[widest]) widest = c;
+    if (widest == 0 || w[widest] <= 10) blocks = true;
+    else w[widest]--;
+  }
+  if (!blocks) {
+    for (auto &row : rows) {
+      std::string line;
+      for (std::size_t c = 0; c < row.size(); c++) {
+        if (c + 1 == row.size()) line += CUT(row[c], width ? width - std::min(width, WIDTH(line)) : 0);
+        else PAD(line, CUT(row[c], w[c]), w[c] + 2);
+      }
+      out += line + "\n";
     }
-    out += "\n";
+  } else {
+    for (std::size_t k = 0; k < nodes.size(); k++) {
+      if (k) out += "\n";
+      SECTION(out, "node " + std::to_string(nodes[k]) + " (" + NODENAME(nodes[k]) + ")", NODEKIND, recs[k], width);
+    }
   }
   if (nodes.empty()) out += "(no node files)\n";
-  SECTION(out, "game", "setup.dat", GAMEKIND, game);
-  SECTION(out, "maint", "maint.dat", MAINTKIND, maint);
-  out += "\nlock (lockfile.lck)";
-  out += lock.L.ST == ST_OK ? ": marks " + RANGES(marked) + "\n" : ": " + STATETEXT(lock.L, 256) + "\n";
+  out += "\n";
+  SECTION(out, "game (setup.dat)", GAMEKIND, game, width);
+  out += "\n";
+  SECTION(out, "maint (maint.dat)", MAINTKIND, maint, width);
+  out += "\n";
+  out += CUT("lock (lockfile.lck)" + (lock.L.ST == ST_OK ? ": marks " + RANGES(marked) : ": " + STATETEXT(lock.L, 256)), width) + "\n";
   return status;
 }
 
