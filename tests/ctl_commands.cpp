@@ -507,3 +507,31 @@ TEST(CtlShow, FitsTheTerminal) {
   EXPECT_NE(r.out.find(std::string(200, '7') + ":L\n"), std::string::npos);
   EXPECT_EQ(r.out.find("\xe2\x80\xa6"), std::string::npos);
 }
+
+// A write command says what it did where a person watches (a terminal, or
+// -v), and stays silent in a script; a dry run always says something, its
+// nodes in numeric order.
+TEST(CtlSet, SummaryLine) {
+  term::Dir d;
+  ctl::Result r = Ctl(d.path, {"set", "1-3", "daemon=yes"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  r = Ctl(d.path, {"-v", "set", "1-5", "daemon=yes"});
+  EXPECT_EQ(r.err, "umbrctl: 2 files written (2 created), 3 left as they were\n");
+  r = Ctl(d.path, {"-v", "import", "-"}, "[node.10]\ndaemon = true\n[node.2]\ndaemon = false\n");
+  EXPECT_EQ(r.err, "umbrctl: 2 files written (1 created)\n");
+  {
+    term::Options o;
+    o.program = UMBRCTL_PATH;
+    o.args = {"set", "1-6", "daemon=no"};
+    o.dir = d.path;
+    term::Session s(o);
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.since(0), "umbrctl: 5 files written (1 created), 1 left as it was\r\n");  // node 2 was no
+  }
+  r = Ctl(d.path, {"import", "--dry-run", "-"}, "[node.10]\ndaemon = false\n[node.2]\ndaemon = true\n[node.7]\n");
+  EXPECT_EQ(r.out, "umbr2.dat: daemon: \"no\" -> \"yes\"\numbr7.dat: missing, written with the defaults\n"
+                   "umbr10.dat: daemon: \"yes\" -> \"no\"\n");
+  r = Ctl(d.path, {"import", "--dry-run", "-"}, "[node.2]\ndaemon = false\n");
+  EXPECT_EQ(r.out, "no change\n");
+}

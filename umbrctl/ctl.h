@@ -99,6 +99,15 @@ void ERR(const std::string &msg);  // "umbrctl: msg" on standard error
 std::string ERRNOTEXT(int err);    // "error 13 (Permission denied)"
 enum { NOTFILE = -1 };             // an error: a pipe or a device where a record belongs
 
+// ---- what a write command did: files written (created among them), and
+// those left as they were, for the summary line
+struct TALLY {
+  unsigned WRITTEN, CREATED, SAME;
+};
+extern TALLY TALLIED;
+extern bool VERBOSE;  // -v: the summary line even off a terminal
+void SUMMARY(const char *what);  // "3 files written (1 created), 2 left as they were"
+
 // ---- commands; out collects standard output
 // width: the terminal's columns, which the table fits; 0 for a pipe, uncut.
 int CMD_SHOW(std::string &out, const std::vector<int> *nodes, bool json, std::size_t width = 0);

@@ -104,7 +104,8 @@ int WRITEREC(const char *name, const void *rec, std::size_t n) {
 int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::string_view> &recs) {
   HOLDSIGNALS(true);
   int status = EXIT_OK;
-  for (std::size_t i = 0; i < names.size(); i++)
+  for (std::size_t i = 0; i < names.size(); i++) {
+    bool made = access(names[i].c_str(), F_OK) != 0;
     if (int err = WRITEREC(names[i].c_str(), recs[i].data(), recs[i].size())) {
       ERR(names[i] + ": write: " + ERRNOTEXT(err) + "; " +
           (i == 0 ? std::string("nothing written")
@@ -113,6 +114,8 @@ int WRITEGROUP(const std::vector<std::string> &names, const std::vector<std::str
       status = EXIT_FILE;
       break;
     }
+    TALLIED.WRITTEN++, TALLIED.CREATED += made;
+  }
   HOLDSIGNALS(false);
   return status;
 }

@@ -134,5 +134,6 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
       to.push_back(names[i]);
       from.push_back({reinterpret_cast<const char *>(recs[i].data()), recs[i].size()});
     }
+  TALLIED.SAME = static_cast<unsigned>(names.size() - to.size());
   return WRITEGROUP(to, from);
 }

@@ -85,6 +85,7 @@ int main(int argc, char **argv) try {
   app.footer(EXITS);
   app.require_subcommand(1);
   std::string dir;
+  app.add_flag("-v", VERBOSE, "after a write, the summary line even when standard error is not a terminal");
   app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")->option_text("DIR");
 
   std::string nodes, target, field, from, file, backup;
@@ -95,7 +96,7 @@ int main(int argc, char **argv) try {
   show->add_option("NODES", nodes, "a node, a range 1-8, a list 1,3,5-7, or all (the default)");
   show->add_flag("--json", json, "one JSON document");
   auto *get = app.add_subcommand("get", "one value, as show prints it");
-  get->add_option("TARGET", target, "a node, game or maint")->required();
+  get->add_option("TARGET", target, "NODES, game or maint; for several nodes a line each: node, tab, value")->required();
   get->add_option("FIELD", field, "the field's name")->required();
   auto *set = app.add_subcommand("set", "set fields; every value is checked before anything is written");
   set->add_option("TARGET", target, "NODES, game or maint")->required();
@@ -173,6 +174,7 @@ int main(int argc, char **argv) try {
   else if (get->parsed()) status = CMD_GET(out, target, field);
   else if (set->parsed()) status = CMD_SET(target, assigns);
   else if (copy->parsed()) status = CMD_COPY(from, nodes);
+  if ((set->parsed() || copy->parsed()) && status == EXIT_OK) SUMMARY("written");
   else if (check->parsed()) status = CMD_CHECK(out, json);
   else if (exp->parsed()) status = CMD_EXPORT(out, haslist ? &list : nullptr);
   else if (imp->parsed()) {
@@ -187,6 +189,7 @@ int main(int argc, char **argv) try {
       return EXIT_FILE;
     }
     status = CMD_IMPORT(out, text, file == "-" ? "standard input" : file, dry);
+    if (!dry && status == EXIT_OK) SUMMARY("written");
   } else if (lock->parsed()) status = CMD_LOCK();
   else if (reset->parsed()) status = CMD_RESET(out, dry, yes, reset->count("--backup") ? &backup : nullptr);
 

@@ -88,6 +88,7 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
       from.push_back({reinterpret_cast<const char *>(r), size});
     }
   }
+  TALLIED.SAME = static_cast<unsigned>(names.size() - changed.size());
   return WRITEGROUP(changed, from);
 }
 
