@@ -32,8 +32,9 @@ expect "umbrctl set maint " "heal-everything= filler-1= reserved= filler-2="
 expect "umbrctl get 3 sysop" "sysop-name sysop-keys"
 expect "umbrctl set 3 door-type=do" "door.sys doorfile.sr"
 expect "umbrctl reset --b" "--backup"
-# only what each command takes: get reads one node, export has no --json
-expect "umbrctl get " "game maint"
+# only what each command takes: export has no --json
+expect "umbrctl get " "game maint all"
+expect "umbrctl -" "-C -v --help --version"
 expect "umbrctl export -" "--help"
 expect "umbrctl show -" "--json --help"
 exit $fails
