@@ -535,3 +535,19 @@ TEST(CtlSet, SummaryLine) {
   r = Ctl(d.path, {"import", "--dry-run", "-"}, "[node.2]\ndaemon = false\n");
   EXPECT_EQ(r.out, "no change\n");
 }
+
+// Help is wrapped at 80 columns, the long lists of fields included.
+TEST(CtlHelp, WrappedAt80Columns) {
+  term::Dir d;
+  for (std::string c : {"", "show", "get", "set", "copy", "check", "export", "import", "lock", "reset"}) {
+    std::vector<std::string> args = {"--help"};
+    if (!c.empty()) args.insert(args.begin(), c);
+    ctl::Result r = Ctl(d.path, args);
+    EXPECT_EQ(r.status, 0) << c;
+    std::size_t at = 0, lines = 0;
+    for (std::size_t end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1, lines++)
+      EXPECT_LE(end - at, 80u) << c << ": " << r.out.substr(at, end - at);
+    EXPECT_GT(lines, 5u) << c;
+  }
+  EXPECT_NE(Ctl(d.path, {"set", "--help"}).out.find("\nmana-recovery-same-alignment, "), std::string::npos);
+}
