@@ -453,7 +453,7 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "umbr1.dat: bbs-name: 2 control bytes (27) in the text, which the game sends as it is\n"
-            "umbr1.dat: door-path: not ASCII: a file system path of the game's machine is\n"
+            "umbr1.dat: door-path: not ASCII, which a path of the file system must be\n"
             "umbr2.dat: door-path: 1 control byte (127) in the text, which the game sends as it is\n"
             "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82\" does not exist\n");
   r = Ctl(d.path, {"check", "--json"});

@@ -155,7 +155,7 @@ std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
       v.push_back({"control-bytes", std::to_string(count) + (count == 1 ? " control byte (" : " control bytes (") + which +
                                         ") in the text, which the game sends as it is"});
     if (high && !strcmp(f.NAME, "door-path"))
-      v.push_back({"door-path-not-ascii", "not ASCII: a file system path of the game's machine is"});
+      v.push_back({"door-path-not-ascii", "not ASCII, which a path of the file system must be"});
   }
   if (f.K == FLAG && b > 1) v.push_back({"flag-byte", "flag byte " + std::to_string(b) + ", not 0 or 1"});
   if (f.K == DOOR && (b < 1 || b > 4)) v.push_back({"door-type-range", "door type " + std::to_string(b) + ", outside 1 to 4"});
