@@ -124,9 +124,11 @@ TEST(CtlBackup, RefusedBeforeTheFirstMove) {
     SCOPED_TRACE(own ? "the game's directory" : "the backup's");
     Game d;
     ASSERT_EQ(mkdir(d.at("old").c_str(), 0755), 0);
-    if (geteuid() != 0) chmod(d.at("old").c_str(), 0555);
-    if (!own) chmod(d.path.c_str(), 0777);  // nobody may move the files out
     auto before = Snapshot(d.path);
+    // As root the command runs as nobody, to whom neither directory is
+    // open; else as the owner, who is shut out by the mode.
+    if (!own) chmod(d.path.c_str(), 0777);
+    if (geteuid() != 0) chmod(own ? d.path.c_str() : d.at("old").c_str(), 0555);
     ctl::Result r = Ctl(d.path, {"reset", "--yes", "--backup", "old"}, "", -1, true);
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find(own ? d.path + ": the files cannot be moved out of it: error 13"
@@ -134,6 +136,7 @@ TEST(CtlBackup, RefusedBeforeTheFirstMove) {
               std::string::npos)
         << r.err;
     chmod(d.at("old").c_str(), 0755);
+    chmod(d.path.c_str(), 0755);
     EXPECT_EQ(Snapshot(d.path), before);
   }
 }

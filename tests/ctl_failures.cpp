@@ -129,8 +129,8 @@ TEST(CtlFailures, FullStandardOutput) {
 TEST(CtlFailures, ImportLimitLiesAboveTheLargestExport) {
   term::Dir d;
   std::string node(194, '\x01');
-  for (std::size_t off : {0, 22, 63, 100, 147, 168}) node[off] = static_cast<char>(off == 22 || off == 100 ? 40 : off == 63 ? 36 : 20);
-  for (std::size_t off : {21, 141, 142, 143, 144, 145, 146, 189, 190, 191, 192, 193}) node[off] = '\xff';
+  for (std::size_t off : {0u, 22u, 63u, 100u, 147u, 168u}) node[off] = static_cast<char>(off == 22 || off == 100 ? 40 : off == 63 ? 36 : 20);
+  for (std::size_t off : {21u, 141u, 142u, 143u, 144u, 145u, 146u, 189u, 190u, 191u, 192u, 193u}) node[off] = '\xff';
   std::string game(356, '\xff'), maint(514, '\xff');
   game.replace(1, 255, std::string(255, '\x01'));
   term::write_file(d.at("umbr-32768.dat"), node);
