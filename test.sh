@@ -31,6 +31,7 @@ command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
 [ -f /usr/include/CLI/CLI.hpp ] || need="$need libcli11-dev"
 [ -f /usr/include/nlohmann/json.hpp ] || need="$need nlohmann-json3-dev"
 [ -f /usr/include/toml++/toml.h ] || need="$need libtomlplusplus-dev"
+[ -f /usr/include/utf8proc.h ] || need="$need libutf8proc-dev"
 command -v tmux >/dev/null 2>&1 || need="$need tmux"
 [ -f /usr/share/bash-completion/bash_completion ] || need="$need bash-completion"
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -35,8 +35,9 @@ expect "umbrctl reset --b" "--backup"
 expect "umbrctl copy 1 " "all"
 expect "umbrctl copy 1 2-32 door-p" "door-path="
 expect "umbrctl copy 1 all door-type=in" "internal"
-# only what each command takes: get reads one node, export has no --json
-expect "umbrctl get " "game maint"
+# only what each command takes: export has no --json
+expect "umbrctl get " "game maint all"
+expect "umbrctl -" "-C -v --help --version"
 expect "umbrctl export -" "--help"
 expect "umbrctl show -" "--json --help"
 exit $fails

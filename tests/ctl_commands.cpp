@@ -5,7 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <functional>
+#include <set>
+#include <tuple>
+
+#include "ctl.h"
 #include "ctlrun.h"
+#include "mudvar.h"
 #include "fixtures.h"
 
 using ctl::Ctl;
@@ -55,7 +62,8 @@ TEST(CtlSet, AcceptedValues) {
       {"bbs-name=" + std::string(40, 'b'), 22, "\x28" + std::string(40, 'b')},
       {"bbs-name=", 22, std::string(1, '\0')},
       {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", 63, "\x08J\x82r\x93me \xb0"},
-      {"sysop-name=\xe2\x98\xba\xe2\x8c\x82\xc2\xa0", 63, "\x03\x01\x7f\xff"},  // glyphs of 1, 127, 255
+      {"sysop-name=\xc2\xa0\xe2\x96\x88", 63, "\x02\xff\xdb"},  // glyphs of 255 and 219
+      {"sysop-name=Jose\xcc\x81", 63, "\x04Jos\x82"},  // a decomposed letter, composed
       {"reserved=0a", 192, std::string("\x0a\0", 2)},
   };
   for (auto &c : cases) {
@@ -167,10 +175,14 @@ TEST(CtlShow, ReadsOnly) {
   r = Ctl(d.path, {"show", "1,3", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["nodes"][0]["door-type"], 7);
-  EXPECT_EQ(j["nodes"][0]["daemon"], 2);
+  // One type per field; the odd bytes listed where a script finds them.
+  EXPECT_EQ(j["nodes"][0]["door-type"], "7");
+  EXPECT_EQ(j["nodes"][0]["daemon"], true);
   EXPECT_EQ(j["nodes"][0]["multinode"], true);
-  EXPECT_EQ(j["nodes"][0]["sysop-name"], "You" + std::string(33, ' '));  // clamped to 36
+  EXPECT_EQ(j["nodes"][0]["sysop-name"], "You" + std::string(33, '\0'));  // clamped to 36, byte for byte
+  std::vector<std::string> odd;
+  for (auto &o : j["nodes"][0]["odd"]) odd.push_back(o["field"].get<std::string>() + " " + o["code"].get<std::string>());
+  EXPECT_EQ(odd, (std::vector<std::string>{"sysop-name length-damaged", "door-type door-type-range", "daemon flag-byte"}));
   EXPECT_EQ(j["nodes"][0]["reserved"], "5a");
   EXPECT_EQ(j["nodes"][1]["file-state"], "missing");
   EXPECT_EQ(j["game"]["mana-recovery-opposite-alignment"], 15);
@@ -299,10 +311,14 @@ TEST(CtlShow, NodeColumnFitsEveryRow) {
 TEST(CtlReset, ListsNamesSafely) {
   term::Dir d;
   term::write_file(d.at("a\x1b[2J.nws"), "x");
+  term::write_file(d.at("b\x9b" "1m.nws"), "x");
+  term::write_file(d.at("c\xc2\x9b" "1m.nws"), "x");
   term::write_file(d.at("plain.npl"), "x");
   ctl::Result r = Ctl(d.path, {"reset", "--dry-run"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "\"a\\x1B[2J.nws\"\nplain.npl\n");
+  for (auto line : {"\"a\\x1B[2J.nws\"\n", "\"b\\x9B1m.nws\"\n", "\"c\\u009B1m.nws\"\n", "plain.npl\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.size(), 55u) << r.out;  // those lines alone
   r = Ctl(d.path, {"reset", "--yes"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Snapshot(d.path).empty());
@@ -317,7 +333,7 @@ TEST(CtlShow, EmptyDirectoryStaysEmpty) {
            {"-C", "sub", "show"}, {"-C", "sub", "show", "0-3", "--json"}, {"-C", "sub", "check"},
            {"-C", "sub", "export", "5"}, {"-C", "sub", "reset", "--dry-run"}, {"-C", "sub", "import", "--dry-run", "-"}}) {
     ctl::Result r = Ctl(d.path, args, "[node.1]\nbbs-name = \"x\"\n");
-    EXPECT_EQ(r.err, "") << args[2];
+    EXPECT_EQ(r.err, args[2] == "reset" ? "umbrctl: no file to reset\n" : "") << args[2];
     EXPECT_TRUE(Snapshot(d.at("sub")).empty()) << args[2];
   }
   EXPECT_NE(Ctl(d.path, {"-C", "sub", "show"}).out.find("lock (lockfile.lck): missing\n"), std::string::npos);
@@ -328,4 +344,213 @@ TEST(CtlShow, EmptyDirectoryStaysEmpty) {
   ASSERT_EQ(Ctl(d.path, {"-C", "sub", "set", "2", "delay=9"}).status, 0);
   EXPECT_EQ(Snapshot(d.at("sub")).size(), 1u);
   EXPECT_EQ(Snapshot(d.path).size(), 1u);  // only sub
+}
+
+// Each field's set lands on its own bytes of the record as the game lays
+// it out (the packed records of mudvar.h), and on no other byte: a field
+// at a wrong offset is invisible to get and to the export, which would
+// read the same wrong bytes.
+TEST(CtlSet, EveryFieldAtItsOwnBytes) {
+  // Every byte 0xEE, so each change shows.
+  auto node = [](const char *assign, void (*f)(TCONFIGREC &)) {
+    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
+        assign, "umbr1.dat", [f](std::string &b) {
+          TCONFIGREC c;
+          std::memcpy(&c, b.data(), sizeof c);
+          f(c);
+          std::memcpy(b.data(), &c, sizeof c);
+        }};
+  };
+  auto game = [](const char *assign, void (*f)(TCFG3REC &)) {
+    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
+        assign, "game", [f](std::string &b) {
+          TCFG3REC c;
+          std::memcpy(&c, b.data(), sizeof c);
+          f(c);
+          std::memcpy(b.data(), &c, sizeof c);
+        }};
+  };
+  auto maint = [](const char *assign, void (*f)(TMAINTREC &)) {
+    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
+        assign, "maint", [f](std::string &b) {
+          TMAINTREC c;
+          std::memcpy(&c, b.data(), sizeof c);
+          f(c);
+          std::memcpy(b.data(), &c, sizeof c);
+        }};
+  };
+  const std::vector<std::tuple<const char *, std::string, std::function<void(std::string &)>>> cases = {
+      node("sysop-name=Ada", [](TCONFIGREC &c) { SETSTR(c.SYSOPNAME, "Ada"); }),
+      node("bbs-name=Night Owl", [](TCONFIGREC &c) { SETSTR(c.BBSNAME, "Night Owl"); }),
+      node("door-type=doorfile.sr", [](TCONFIGREC &c) { c.DOORTYPE = 2, c.WFC = 0; }),
+      node("door-path=/srv/d", [](TCONFIGREC &c) { SETSTR(c.PATH, "/srv/d/"); }),
+      node("multinode=yes", [](TCONFIGREC &c) { c.MULTINODE = 1; }),
+      node("daemon=no", [](TCONFIGREC &c) { c.DAEMON = 0; }),
+      node("time-limit=513", [](TCONFIGREC &c) { c.TIMEMAX = 513; }),
+      node("sysop-keys=yes", [](TCONFIGREC &c) { c.SYSOPKEYS = 1; }),
+      node("delay=4660", [](TCONFIGREC &c) { c.DELAY = 4660; }),
+      node("com-port=/dev/ttyS7", [](TCONFIGREC &c) { SETSTR(c.COMPORT, "/dev/ttyS7"); }),
+      node("alt-comm-io=no", [](TCONFIGREC &c) { c.ALTCOMMIO = 0; }),
+      node("wfc=yes", [](TCONFIGREC &c) { c.WFC = 1; }),
+      node("modem-answer=ATA1", [](TCONFIGREC &c) { SETSTR(c.ANSWER, "ATA1"); }),
+      node("modem-init=ATZ2", [](TCONFIGREC &c) { SETSTR(c.INITS, "ATZ2"); }),
+      node("reserved=0102", [](TCONFIGREC &c) { c.RESERVED[0] = 1, c.RESERVED[1] = 2; }),
+      game("bp-formula=3:L", [](TCFG3REC &c) { SETSTR(c.BP, "3:L"); }),
+      game("stat-bar=no", [](TCFG3REC &c) { c.STATBAR = 0; }),
+      game("mana-recovery=11", [](TCFG3REC &c) { c.MANAREC[0] = 11; }),
+      game("mana-recovery-temple=12", [](TCFG3REC &c) { c.MANAREC[1] = 12; }),
+      game("mana-recovery-same-alignment=13", [](TCFG3REC &c) { c.MANAREC[2] = 13; }),
+      game("mana-recovery-opposite-alignment=14", [](TCFG3REC &c) { c.MANAREC[3] = 14; }),
+      game("mana-recovery-own-god=15", [](TCFG3REC &c) { c.MANAREC[4] = 15; }),
+      game("hp-recovery=16", [](TCFG3REC &c) { c.HPREC = 16; }),
+      game("reserved=01", [](TCFG3REC &c) {
+        std::memset(c.RESERVED, 0, sizeof c.RESERVED);
+        c.RESERVED[0] = 1;
+      }),
+      maint("heal-everything=no", [](TMAINTREC &c) { c.HEALALL = 0; }),
+      maint("filler-1=17", [](TMAINTREC &c) { c.FILL1 = 17; }),
+      maint("filler-2=18", [](TMAINTREC &c) { c.FILL2 = 18; }),
+      maint("reserved=02", [](TMAINTREC &c) {
+        std::memset(c.RESERVED, 0, sizeof c.RESERVED);
+        c.RESERVED[0] = 2;
+      }),
+  };
+  // Every field of umbrctl's table has its case here.
+  std::set<std::string> named;
+  for (auto &[assign, target, f] : cases) named.insert(target.substr(0, 4) + " " + std::string(assign).substr(0, std::string(assign).find('=')));
+  for (auto *k : {&NODEKIND, &GAMEKIND, &MAINTKIND})
+    for (int i = 0; i < k->NF; i++) {
+      std::string t = k == &NODEKIND ? "umbr" : k == &GAMEKIND ? "game" : "main";
+      EXPECT_TRUE(named.count(t + " " + k->F[i].NAME)) << k->F[i].NAME;
+    }
+  for (auto &[assign, target, change] : cases) {
+    SCOPED_TRACE(assign);
+    term::Dir d;
+    std::string file = target == "game" ? "setup.dat" : target == "maint" ? "maint.dat" : target;
+    std::size_t size = target == "game" ? sizeof(TCFG3REC) : target == "maint" ? sizeof(TMAINTREC) : sizeof(TCONFIGREC);
+    std::string bytes(size, '\xee');
+    term::write_file(d.at(file), bytes);
+    ctl::Result r = Ctl(d.path, {"set", target == "umbr1.dat" ? "1" : target, assign});
+    ASSERT_EQ(r.status, 0) << r.err;
+    change(bytes);
+    EXPECT_EQ(term::read_file(d.at(file)), bytes);
+  }
+}
+
+// check names control bytes in texts and a door path outside ASCII, each
+// with a code a script can rely on.
+TEST(CtlCheck, OddTextsWithStableCodes) {
+  term::Dir d;
+  ASSERT_EQ(Ctl(d.path, {"set", "1", "door-type=local"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "2", "door-path=/tmp"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=yes"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
+  std::string one = term::read_file(d.at("umbr1.dat")), two = term::read_file(d.at("umbr2.dat"));
+  one.replace(22, 4, "\x03" "a\x1b\x1b");      // bbs-name with two ESCs
+  one.replace(100, 6, "\x05/d\x94r/");        // door-path with code page 437's ö
+  two.replace(100, 5, "\x04/tm\x7f");         // a DEL in a path that does not exist
+  term::write_file(d.at("umbr1.dat"), one);
+  term::write_file(d.at("umbr2.dat"), two);
+  ctl::Result r = Ctl(d.path, {"check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "umbr1.dat: bbs-name: 2 control bytes (27) in the text, which the game sends as it is\n"
+            "umbr1.dat: door-path: not ASCII, which a path of the file system must be\n"
+            "umbr2.dat: door-path: 1 control byte (127) in the text, which the game sends as it is\n"
+            "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82\" does not exist\n");
+  r = Ctl(d.path, {"check", "--json"});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> codes;
+  for (auto &p : nlohmann::json::parse(r.out)) codes.push_back(p["file"].get<std::string>() + " " + p["code"].get<std::string>());
+  EXPECT_EQ(codes, (std::vector<std::string>{"umbr1.dat control-bytes", "umbr1.dat door-path-not-ascii",
+                                             "umbr2.dat control-bytes", "umbr2.dat door-path-missing"}));
+}
+
+// On a terminal show fits its width, 80 columns included: texts cut with
+// a mark, or one block per node; in a pipe every text is whole.
+TEST(CtlShow, FitsTheTerminal) {
+  term::Dir d;
+  const std::string name = "A very long BBS name that goes on and on";
+  ASSERT_EQ(Ctl(d.path, {"set", "1-3", "bbs-name=" + name, "door-path=/srv/bbs/doors/node/path/x"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "game", "bp-formula=" + std::string(200, '7') + ":L"}).status, 0);
+  for (int cols : {80, 120, 60}) {
+    SCOPED_TRACE(cols);
+    term::Options o;
+    o.program = UMBRCTL_PATH;
+    o.args = {"show"};
+    o.dir = d.path;
+    o.cols = cols;
+    term::Session s(o);
+    ASSERT_EQ(s.wait_exit(), 0);
+    std::string all = s.since(0);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find("\r\n", at);
+      if (end == std::string::npos) end = all.size();
+      std::string line = all.substr(at, end - at);
+      std::size_t w = 0;
+      for (char c : line) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(w, static_cast<std::size_t>(cols)) << line;
+      lines++;
+      at = end + 2;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_NE(all.find("\xe2\x80\xa6"), std::string::npos) << all;  // the mark
+    if (cols == 120) {  // the table, the names cut
+      EXPECT_EQ(all.rfind("node  sysop-name", 0), 0u) << all;
+      EXPECT_EQ(all.find(name), std::string::npos) << all;
+    } else {  // a block per node, where the names fit whole
+      EXPECT_NE(all.find("node 2 (umbr2.dat)\r\n  sysop-name  You\r\n  bbs-name    " + name + "\r\n"), std::string::npos)
+          << all;
+    }
+  }
+  ctl::Result r = Ctl(d.path, {"show"});
+  EXPECT_NE(r.out.find(name), std::string::npos);
+  EXPECT_NE(r.out.find(std::string(200, '7') + ":L\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("\xe2\x80\xa6"), std::string::npos);
+}
+
+// A write command says what it did where a person watches (a terminal, or
+// -v), and stays silent in a script; a dry run always says something, its
+// nodes in numeric order.
+TEST(CtlSet, SummaryLine) {
+  term::Dir d;
+  ctl::Result r = Ctl(d.path, {"set", "1-3", "daemon=yes"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  r = Ctl(d.path, {"-v", "set", "1-5", "daemon=yes"});
+  EXPECT_EQ(r.err, "umbrctl: 2 files written (2 created), 3 left as they were\n");
+  r = Ctl(d.path, {"-v", "import", "-"}, "[node.10]\ndaemon = true\n[node.2]\ndaemon = false\n");
+  EXPECT_EQ(r.err, "umbrctl: 2 files written (1 created)\n");
+  {
+    term::Options o;
+    o.program = UMBRCTL_PATH;
+    o.args = {"set", "1-6", "daemon=no"};
+    o.dir = d.path;
+    term::Session s(o);
+    ASSERT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.since(0), "umbrctl: 5 files written (1 created), 1 left as it was\r\n");  // node 2 was no
+  }
+  r = Ctl(d.path, {"import", "--dry-run", "-"}, "[node.10]\ndaemon = false\n[node.2]\ndaemon = true\n[node.7]\n");
+  EXPECT_EQ(r.out, "umbr2.dat: daemon: \"no\" -> \"yes\"\numbr7.dat: missing, written with the defaults\n"
+                   "umbr10.dat: daemon: \"yes\" -> \"no\"\n");
+  r = Ctl(d.path, {"import", "--dry-run", "-"}, "[node.2]\ndaemon = false\n");
+  EXPECT_EQ(r.out, "no change\n");
+}
+
+// Help is wrapped at 80 columns, the long lists of fields included.
+TEST(CtlHelp, WrappedAt80Columns) {
+  term::Dir d;
+  for (std::string c : {"", "show", "get", "set", "copy", "check", "export", "import", "lock", "reset"}) {
+    std::vector<std::string> args = {"--help"};
+    if (!c.empty()) args.insert(args.begin(), c);
+    ctl::Result r = Ctl(d.path, args);
+    EXPECT_EQ(r.status, 0) << c;
+    std::size_t at = 0, lines = 0;
+    for (std::size_t end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1, lines++)
+      EXPECT_LE(end - at, 80u) << c << ": " << r.out.substr(at, end - at);
+    EXPECT_GT(lines, 5u) << c;
+  }
+  EXPECT_NE(Ctl(d.path, {"set", "--help"}).out.find("\nmana-recovery-same-alignment, "), std::string::npos);
 }

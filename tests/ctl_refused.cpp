@@ -37,6 +37,16 @@ void Expect(const Case &c, const std::string &input = "") {
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.err.rfind("umbrctl: ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  // Nothing in a message acts on a terminal: no C0 control but the line
+  // end, no DEL, no C1 control, raw or in UTF-8.
+  for (std::size_t i = 0; i < r.err.size();) {
+    auto b = static_cast<unsigned char>(r.err[i]), next = static_cast<unsigned char>(r.err[i + 1]);
+    EXPECT_FALSE((b < 0x20 && b != '\n') || b == 0x7f || (b == 0xc2 && next >= 0x80 && next <= 0x9f)) << r.err;
+    std::size_t len = b < 0x80 ? 1 : b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
+    ASSERT_NE(len, 0u) << "not UTF-8: " << r.err;
+    for (std::size_t k = 1; k < len; k++) ASSERT_EQ(static_cast<unsigned char>(r.err[i + k]) & 0xc0, 0x80) << r.err;
+    i += len;
+  }
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ctl::Snapshot(d.path), before);
 }
@@ -67,6 +77,16 @@ TEST(CtlRefused, Values) {
       {{"set", "1", "sysop-name=a\xc2\x9b"}, "control character U+009B", 2},
       {{"set", "1", "bbs-name=a\xff"}, "not valid UTF-8", 2},
       {{"set", "1", "bbs-name=a\xc0\xaf"}, "not valid UTF-8", 2},
+      // the glyphs a screen shows for control bytes: a slip, never the byte
+      {{"set", "1", "bbs-name=Night \xe2\x86\x92 Owl"},
+       "bbs-name: \"Night \xe2\x86\x92 Owl\": \xe2\x86\x92 (U+2192) at character 7 is the glyph of control byte 26", 2},
+      {{"set", "1", "bbs-name=\xe2\x99\xaa"}, "glyph of control byte 13", 2},
+      {{"set", "1", "sysop-name=\xe2\x86\x90"}, "glyph of control byte 27", 2},
+      {{"set", "1", "sysop-name=\xe2\x98\xba"}, "glyph of control byte 1", 2},
+      {{"set", "1", "sysop-name=\xe2\x8c\x82"}, "glyph of control byte 127", 2},
+      // a door path is the file system's bytes: ASCII only
+      {{"set", "1", "door-path=/srv/bbs/d\xc3\xb6ors"}, "door-path: \"/srv/bbs/d\xc3\xb6ors\": not ASCII", 2},
+      {{"set", "1", "door-path=/srv/bbs/do\xcc\x88ors"}, "not ASCII", 2},
       // flags
       {{"set", "1", "daemon=maybe"}, "daemon: \"maybe\": not a flag (yes/no, true/false, on/off, 1/0)", 2},
       {{"set", "1", "multinode=2"}, "multinode: \"2\": not a flag", 2},
@@ -105,16 +125,21 @@ TEST(CtlRefused, Usage) {
       {{"set", "maint", "daemon=yes"}, "no such maint field", 2},
       {{"set", "1-99999", "daemon=yes"}, "nodes are -32768 to 32767", 2},
       {{"set", "32768", "daemon=yes"}, "\"32768\": not NODES", 2},
-      {{"set", "8-1", "daemon=yes"}, "the range 8-1 runs backwards", 2},
+      {{"set", "8-1", "daemon=yes"}, "the range \"8-1\" runs backwards", 2},
       {{"set", "1,,2", "daemon=yes"}, "not NODES", 2},
       {{"set", "x", "daemon=yes"}, "not NODES", 2},
       {{"show", "1-"}, "not NODES", 2},
-      {{"get", "1-2", "bbs-name"}, "not a TARGET", 2},
+      {{"get", "x", "bbs-name"}, "\"x\": not NODES", 2},
+      {{"get", "1", "bbs-nmae"}, "\"bbs-nmae\": no such node field; did you mean bbs-name? They are: sysop-name", 2},
+      {{"show", ""}, "\"\": not NODES", 2},
+      {{"export", ""}, "\"\": not NODES", 2},
       {{"get", "1", "name"}, "no such node field", 2},
       {{"get", "game"}, "FIELD is required", 2},
       {{"copy", "1", "x"}, "not NODES", 2},
       {{"copy", "all", "3"}, "not a node", 2},
-      {{"frobnicate"}, "A subcommand is required", 2},
+      {{"frobnicate"}, "\"frobnicate\": no such command; they are: show, get, set", 2},
+      {{"shwo"}, "\"shwo\": no such command; did you mean show?", 2},
+      {{"-C", ".", "exprot", "1"}, "did you mean export?", 2},
       {{}, "A subcommand is required", 2},
       {{"show", "--colour"}, "--colour", 2},
       {{"reset"}, "reset would delete 0 files; --dry-run lists them, --yes deletes them", 2},
@@ -146,13 +171,18 @@ TEST(CtlRefused, ImportNamesTheLine) {
       {"[node.40000]\nbbs-name = \"x\"\n", "node.40000: not a node"},
       {"[nodes.1]\nbbs-name = \"x\"\n", "\"nodes\": not a table of an export"},
       {"[node.1]\nbbs-name = \"Caf\xe2\x82\xac\"\n", "(U+20AC) is not in code page 437"},
-      {"[node.1]\nbbs-name = \"a\\tb\"\n", "control character U+0009"},
+      {"[node.1]\nbbs-name = \"a\\u0085b\"\n", "control character U+0085"},
+      {"[node.1]\nbbs-name = \"a\xe2\x99\xaa\"\n", "\xe2\x99\xaa (U+266A) at character 2 is the glyph of control byte 13"},
       {"[node.1]\nbbs-name = \"x\"\n[node.2]\nbbs-name = \n", "standard input:4: "},
       {"[node.1]\nbbs-name = \"x\"\nbbs-name = \"y\"\n", "standard input:3: "},
       // Where the TOML library's own faults lay (undefined behaviour).
       {"[node.1]\nbbs-name = \"x\" \xc3\xa9\n", "standard input:2: "},
       {"[node.1]\nbbs-name = 0\"\"\"\xc3\xa9\"\"\"\n", "standard input:2: "},
       {"[node.1]\n[=]\n", "standard input:2: "},
+      // what comes from the text is quoted: keys and table names too
+      {"[node.1]\n\"\\u001b]0;PWNED\\u0007\" = 1\n", "standard input:2: node.1.\"\\x1B]0;PWNED\\x07\": no such node field"},
+      {"[node.\"\\u001b[2J\"]\nbbs-name = \"x\"\n", "node.\"\\x1B[2J\": not a node"},
+      {"[\"\\u009b1m\"]\n", "\"\\u009B1m\": not a table of an export"},
       {"[.node]\n", "standard input:1: "},
   };
   for (auto &c : cases) Expect({{"import", "-"}, c.message, 2}, c.text);

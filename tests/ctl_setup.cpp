@@ -145,22 +145,26 @@ TEST(CtlWithSetup, ResetTakesTheFilesTheMenuTakes) {
   rest.erase("old");
   EXPECT_EQ(rest, all);
   term::write_file(kept.at("users.dat"), "new game");
+  term::write_file(kept.at("users.idx"), "new index");
   r = Ctl(kept.path, {"reset", "--yes", "--backup", "old/game"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "umbrctl: old/game/users.dat: already there; nothing moved\n");
+  EXPECT_EQ(r.err, "umbrctl: old/game/users.dat: already there\numbrctl: old/game/users.idx: already there\n"
+                   "umbrctl: nothing moved\n");
   EXPECT_EQ(term::read_file(kept.at("users.dat")), "new game");
 }
 
 TEST(CtlRoundTrip, ExportImportExport) {
   term::Dir a, b;
   ASSERT_EQ(Ctl(a.path, {"set", "-2,1-3,9999", "bbs-name=Caf\xc3\xa9 \xe2\x96\x93 \"q\\", "door-type=internal"}).status, 0);
-  ASSERT_EQ(Ctl(a.path, {"set", "2", "sysop-name=\xe2\x98\xba", "delay=300", "reserved=0102", "wfc=no"}).status, 0);
+  ASSERT_EQ(Ctl(a.path, {"set", "2", "sysop-name=\xc2\xa0", "delay=300", "reserved=0102", "wfc=no"}).status, 0);
   ASSERT_EQ(Ctl(a.path, {"set", "game", "bp-formula=L:7 x", "hp-recovery=0"}).status, 0);
-  // Odd bytes from elsewhere: flag 2, door type 9, a text byte 0.
+  // Odd bytes from elsewhere: flag 2, door type 9, text bytes 0, ESC, DEL.
   std::string three = term::read_file(a.at("umbr3.dat"));
   three[145] = 2;
   three[21] = 9;
   three[70] = 0;
+  three[71] = 0x1b;
+  three[72] = 0x7f;
   three[63] = 10;
   term::write_file(a.at("umbr3.dat"), three);
   term::write_file(a.at("maint.dat"), std::string(514, '\x07'));
@@ -168,13 +172,14 @@ TEST(CtlRoundTrip, ExportImportExport) {
   ASSERT_EQ(first.status, 0);
   EXPECT_NE(first.out.find("[node.-2]\n"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("door-type = 9\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("\\u0000\\u001B\\u007F"), std::string::npos) << first.out;
 
   auto files = Snapshot(a.path);
   ctl::Result r = Ctl(a.path, {"import", "-"}, first.out);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Snapshot(a.path), files);  // its own export changes no byte
   r = Ctl(a.path, {"import", "--dry-run", "-"}, first.out);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "no change\n");
 
   r = Ctl(b.path, {"import", "--dry-run", "-"}, first.out);
   EXPECT_EQ(r.status, 0);
@@ -186,6 +191,7 @@ TEST(CtlRoundTrip, ExportImportExport) {
   EXPECT_EQ(Ctl(b.path, {"export"}).out, first.out);
   EXPECT_EQ(term::read_file(b.at("umbr2.dat")), term::read_file(a.at("umbr2.dat")));
   EXPECT_EQ(term::read_file(b.at("maint.dat")), term::read_file(a.at("maint.dat")));
+  EXPECT_EQ(term::read_file(b.at("umbr3.dat")).substr(63, 11), three.substr(63, 11));
 }
 
 // Fields missing from the text keep their values; the rest is applied.

@@ -1,19 +1,22 @@
-// Texts between UTF-8 and code page 437: every stored byte comes back
-// through its glyph, but byte 0, which shows as a blank.
+// Texts between UTF-8 and code page 437: a stored byte comes back through
+// its escape, never through the glyph a screen shows for a control byte.
 #include <gtest/gtest.h>
 
 #include "ctl.h"
 
-TEST(CtlText, EveryByteButZeroComesBack) {
-  for (int b = 1; b < 256; b++) {
+TEST(CtlText, EveryByteComesBack) {
+  for (int b = 0; b < 256; b++) {
     std::string one(1, static_cast<char>(b)), back, why;
-    std::string utf8 = TOUTF8(one);
-    ASSERT_TRUE(TOCP437(utf8, back, why)) << b << ": " << why;
+    std::string exact = TOUTF8(one, false);
+    ASSERT_TRUE(TOCP437(exact, back, why, true)) << b << ": " << why;
     EXPECT_EQ(back, one) << b;
+    // The glyph of a control byte is refused, naming it; any other glyph is
+    // the byte.
+    bool control = b < 32 || b == 127;
+    EXPECT_EQ(TOCP437(TOUTF8(one), back, why), !control || b == 0) << b;
+    if (control && b) EXPECT_NE(why.find("glyph of control byte " + std::to_string(b)), std::string::npos) << why;
+    else EXPECT_EQ(back, b ? one : " ");
   }
-  std::string back, why;
-  ASSERT_TRUE(TOCP437(TOUTF8(std::string(1, '\0')), back, why));
-  EXPECT_EQ(back, " ");
 }
 
 TEST(CtlText, RefusedCharacters) {
@@ -29,10 +32,50 @@ TEST(CtlText, RefusedCharacters) {
       {"\xed\xa0\x80", "not valid UTF-8 at byte 1"},  // a surrogate
       {"\xe0\x80\xaf", "not valid UTF-8"},            // overlong
       {"ab\xc3", "not valid UTF-8 at byte 3"},        // cut short
+      {"N \xe2\x86\x92 O", "\xe2\x86\x92 (U+2192) at character 3 is the glyph of control byte 26"},
+      {"z\xcc\x8c", "(U+017E) is not in code page 437"},  // composed, and still not there
   };
   for (auto &c : cases) {
     std::string out, why;
     EXPECT_FALSE(TOCP437(c.utf8, out, why)) << c.utf8;
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
+// Decomposed letters as some systems paste them.
+TEST(CtlText, DecomposedLettersComposed) {
+  const struct {
+    const char *utf8, *cp437;
+  } cases[] = {
+      {"e\xcc\x81", "\x82"},            // e + U+0301: é
+      {"A\xcc\x8a", "\x8f"},            // A + ring: Å
+      {"\xe2\x84\xab", "\x8f"},        // the Ångström sign: Å
+      {"n\xcc\x83o", "\xa4o"},          // ñ
+  };
+  for (auto &c : cases) {
+    std::string out, why;
+    ASSERT_TRUE(TOCP437(c.utf8, out, why)) << why;
+    EXPECT_EQ(out, c.cp437);
+  }
+}
+
+// Whatever the bytes, the quoted form holds nothing a terminal acts on: no
+// C0 or C1 control, no byte that is not UTF-8 (a lone 0x9B is CSI).
+TEST(CtlText, QuotedFormIsInert) {
+  EXPECT_EQ(QUOTE("a\x9b" "1m"), "\"a\\x9B1m\"");
+  EXPECT_EQ(QUOTE("a\xc2\x9b" "1m"), "\"a\\u009B1m\"");
+  EXPECT_EQ(QUOTE("\x1b]0;x\x07"), "\"\\x1B]0;x\\x07\"");
+  EXPECT_EQ(QUOTE("\x1b", true), "\"\\u001B\"");
+  EXPECT_EQ(NAMED("users.dat"), "users.dat");
+  EXPECT_EQ(NAMED("caf\xc3\xa9.nws"), "caf\xc3\xa9.nws");
+  EXPECT_EQ(NAMED("x\x9b.nws"), "\"x\\x9B.nws\"");
+  for (int b = 0; b < 256; b++) {
+    std::string q = QUOTE(std::string("a") + static_cast<char>(b) + "b");
+    for (char c : q) {
+      auto u = static_cast<unsigned char>(c);
+      EXPECT_FALSE(u < 0x20 || u == 0x7f) << b;
+    }
+    std::string back, why;
+    EXPECT_TRUE(TOCP437(q, back, why)) << b << why;  // valid UTF-8 throughout
   }
 }

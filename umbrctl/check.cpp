@@ -14,8 +14,11 @@
 
 namespace {
 
+// CODE names the kind of problem for scripts; it stays as it is when the
+// wording changes.
 struct PROBLEM {
   std::string FILE, FIELD, WHAT;
+  std::string CODE;
 };
 
 // The form the game reads: FIRST:SECOND, each a number, L (the user's
@@ -31,25 +34,18 @@ bool TERM(std::string_view t, bool &zero) {
   return true;
 }
 
-std::string FORMULA(std::string_view bp) {
+std::string FORMULA(std::string_view bp, std::string &code) {
   std::size_t colon = bp.find(':');
   bool z1, z2;
   if (colon == std::string_view::npos || !TERM(bp.substr(0, colon), z1) || !TERM(bp.substr(colon + 1), z2))
-    return QUOTE(TOUTF8(bp)) + ": the game cannot read it (FIRST:SECOND, each a number, L, cL or Lc)";
-  if (z2) return QUOTE(TOUTF8(bp)) + ": divides by zero";
+    return code = "bp-formula-form", QUOTE(TOUTF8(bp)) + ": the game cannot read it (FIRST:SECOND, each a number, L, cL or Lc)";
+  if (z2) return code = "bp-formula-zero", QUOTE(TOUTF8(bp)) + ": divides by zero";
   return {};
 }
 
 void RECORD(std::vector<PROBLEM> &p, const std::string &file, const RECKIND &k, const uint8_t *r) {
-  for (int i = 0; i < k.NF; i++) {
-    const FIELD &f = k.F[i];
-    uint8_t b = r[f.OFF];
-    if (f.K == TEXT && b > f.SIZE)
-      p.push_back({file, f.NAME, "damaged length byte " + std::to_string(b) + ", past the field's maximum of " +
-                                     std::to_string(f.SIZE)});
-    if (f.K == FLAG && b > 1) p.push_back({file, f.NAME, "flag byte " + std::to_string(b) + ", not 0 or 1"});
-    if (f.K == DOOR && (b < 1 || b > 4)) p.push_back({file, f.NAME, "door type " + std::to_string(b) + ", outside 1 to 4"});
-  }
+  for (int i = 0; i < k.NF; i++)
+    for (auto &o : ODDITIES(k.F[i], r)) p.push_back({file, k.F[i].NAME, o.WHAT, o.CODE});
 }
 
 // A multinode node of door type 1 or 2 gets its drop file, DOOR.SYS or
@@ -91,7 +87,8 @@ void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
                  "nodes " + RANGES(nodes) + " share the " + (drops[i].TYPE == 1 ? "DOOR.SYS" : "DOORFILE.SR") +
                      " directory " + QUOTE(TOUTF8(drops[i].PATH)) +
                      (also.empty() ? "" : " (also named " + also.substr(2) + ")") +
-                     "; each multinode node needs its own"});
+                     "; each multinode node needs its own",
+                 "door-path-shared"});
   }
 }
 
@@ -99,31 +96,38 @@ void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
 
 int CMD_CHECK(std::string &out, bool json) {
   std::vector<PROBLEM> p;
+  bool fileerr = false;  // a file error outranks a finding
   auto file = [&](const char *name, LOADED l, std::size_t n) {
-    if (l.ST != ST_OK) p.push_back({name, "file", STATETEXT(l, n)});
+    static const char *const CODES[] = {"", "file-missing", "file-short", "file-unreadable"};
+    if (l.ST != ST_OK) p.push_back({name, "file", STATETEXT(l, n), CODES[l.ST]});
+    fileerr |= l.ST == ST_BAD;
     return l.ST == ST_OK;
   };
 
   TCFG3REC g;
   if (file("setup.dat", READREC("setup.dat", &g, sizeof g), sizeof g)) {
     RECORD(p, "setup.dat", GAMEKIND, reinterpret_cast<uint8_t *>(&g));
-    std::string why = FORMULA(STR(g.BP));
-    if (!why.empty()) p.push_back({"setup.dat", "bp-formula", why});
+    std::string code, why = FORMULA(STR(g.BP), code);
+    if (!why.empty()) p.push_back({"setup.dat", "bp-formula", why, code});
   }
   TMAINTREC m;
   if (file("maint.dat", READREC("maint.dat", &m, sizeof m), sizeof m))
     RECORD(p, "maint.dat", MAINTKIND, reinterpret_cast<uint8_t *>(&m));
 
   std::vector<DROP> drops;
-  for (int n : ALLNODES()) {
+  std::vector<int> nodes;
+  fileerr |= !ALLNODES(nodes);
+  for (int n : nodes) {
     std::string name = NODENAME(n);
     TCONFIGREC c;
     if (!file(name.c_str(), READREC(name.c_str(), &c, sizeof c), sizeof c)) continue;
     RECORD(p, name, NODEKIND, reinterpret_cast<uint8_t *>(&c));
     if (DOORDROPFILE(c.DOORTYPE)) {
-      // As the editor asks.
+      // As the editor asks; a path outside ASCII is told by RECORD, and
+      // looked up all the same.
       std::string path(STR(c.PATH));
-      if (!FDIREXISTS(path)) p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist"});
+      if (!FDIREXISTS(path))
+        p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist", "door-path-missing"});
     }
     if (c.MULTINODE && DOORDROPFILE(c.DOORTYPE)) drops.push_back({n, c.DOORTYPE, std::string(STR(c.PATH))});
   }
@@ -132,7 +136,7 @@ int CMD_CHECK(std::string &out, bool json) {
   // The table as the rebuild would write it, node by node.
   TLOCKFILE t;
   LOADED lt = READREC(LOCKNAME, &t, sizeof t);
-  if (lt.ST == ST_MISSING) p.push_back({LOCKNAME, "file", "missing; umbrctl lock writes it"});
+  if (lt.ST == ST_MISSING) p.push_back({LOCKNAME, "file", "missing; umbrctl lock writes it", "file-missing"});
   else if (file(LOCKNAME, lt, sizeof t)) {
     const std::string fix = "; umbrctl lock brings the table in step";
     for (int n = 0; n < LOCKNODES; n++) {
@@ -141,19 +145,20 @@ int CMD_CHECK(std::string &out, bool json) {
       if (!LOCKPROBE(n, present, f)) present = 1;  // it opened
       uint8_t b = t.LOCKED[n];
       std::string node = "node " + std::to_string(n);
-      if (present && !b) p.push_back({LOCKNAME, node, "not marked, but " + NODENAME(n) + " is there" + fix});
+      if (present && !b) p.push_back({LOCKNAME, node, "not marked, but " + NODENAME(n) + " is there" + fix, "lock-unmarked"});
       else if (!present && b)
-        p.push_back({LOCKNAME, node, "marked, but " + NODENAME(n) + " is missing or does not open for reading and writing" + fix});
-      else if (b > 1) p.push_back({LOCKNAME, node, "flag byte " + std::to_string(b) + ", not 0 or 1" + fix});
+        p.push_back({LOCKNAME, node, "marked, but " + NODENAME(n) + " is missing or does not open for reading and writing" + fix,
+                     "lock-marked"});
+      else if (b > 1) p.push_back({LOCKNAME, node, "flag byte " + std::to_string(b) + ", not 0 or 1" + fix, "flag-byte"});
     }
   }
 
   if (json) {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
-    for (auto &x : p) j.push_back({{"file", x.FILE}, {"field", x.FIELD}, {"problem", x.WHAT}});
+    for (auto &x : p) j.push_back({{"file", x.FILE}, {"field", x.FIELD}, {"code", x.CODE}, {"problem", x.WHAT}});
     out += j.dump(2) + "\n";
   } else {
     for (auto &x : p) out += x.FILE + ": " + x.FIELD + ": " + x.WHAT + "\n";
   }
-  return p.empty() ? EXIT_OK : EXIT_FOUND;
+  return fileerr ? EXIT_FILE : p.empty() ? EXIT_OK : EXIT_FOUND;
 }

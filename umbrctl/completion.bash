@@ -23,7 +23,7 @@ _umbrctl() {
         return
     fi
     if [[ -z $cmd ]]; then
-        COMPREPLY=($(compgen -W "$commands -C --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands -C -v --help --version" -- "$cur"))
         return
     fi
 
@@ -41,7 +41,7 @@ _umbrctl() {
         check)
             COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
         get)
-            if ((n == 1)); then COMPREPLY=($(compgen -W "game maint" -- "$cur"))
+            if ((n == 1)); then COMPREPLY=($(compgen -W "game maint all" -- "$cur"))
             elif ((n == 2)); then COMPREPLY=($(compgen -W "$fields" -- "$cur")); fi ;;
         set | copy)
             # copy FROM NODES, then the assignments as set takes them

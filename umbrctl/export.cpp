@@ -14,27 +14,34 @@ std::string TOMLVAL(const FIELD &f, const uint8_t *rec) {
     case BYTE:
     case WORD: return v;
     case DOOR: return DOORTYPEOF(b) ? QUOTE(v, true) : v;
+    case TEXT: return QUOTE(VALTEXT(f, rec, false), true);  // a control byte as its escape
     default: return QUOTE(v, true);
   }
 }
 
-void TABLE(std::string &out, const std::string &head, const char *file, const RECKIND &k) {
+// False when the file is unreadable: the rest is exported all the same.
+bool TABLE(std::string &out, const std::string &head, const char *file, const RECKIND &k) {
   std::vector<uint8_t> r(k.SIZE);
   LOADED l = READREC(file, r.data(), r.size());
   if (l.ST != ST_OK) {
     out += "\n# " + head + ": " + file + " " + STATETEXT(l, k.SIZE) + ", not exported\n";
-    return;
+    if (l.ST == ST_BAD) ERR(std::string(file) + ": " + STATETEXT(l, k.SIZE) + "; left out of the export");
+    return l.ST != ST_BAD;
   }
   out += "\n[" + head + "]\n";
   for (int i = 0; i < k.NF; i++) out += std::string(k.F[i].NAME) + " = " + TOMLVAL(k.F[i], r.data()) + "\n";
+  return true;
 }
 
 }  // namespace
 
 int CMD_EXPORT(std::string &out, const std::vector<int> *only) {
   out += "# Umbravel configuration, written by umbrctl export; umbrctl import applies it.\n";
-  TABLE(out, "game", "setup.dat", GAMEKIND);
-  TABLE(out, "maint", "maint.dat", MAINTKIND);
-  for (int n : only ? *only : ALLNODES()) TABLE(out, "node." + std::to_string(n), NODENAME(n).c_str(), NODEKIND);
-  return EXIT_OK;
+  bool ok = TABLE(out, "game", "setup.dat", GAMEKIND);
+  ok &= TABLE(out, "maint", "maint.dat", MAINTKIND);
+  std::vector<int> nodes;
+  if (only) nodes = *only;
+  else if (!ALLNODES(nodes)) ok = false;
+  for (int n : nodes) ok &= TABLE(out, "node." + std::to_string(n), NODENAME(n).c_str(), NODEKIND);
+  return ok ? EXIT_OK : EXIT_FILE;
 }

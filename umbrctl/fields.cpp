@@ -3,6 +3,7 @@
 // until its field is set.
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 
 #include "ctl.h"
 #include "doorpath.h"
@@ -24,14 +25,49 @@ std::string FIELDNAMES(const RECKIND &k) {
   return s;
 }
 
+// Edits from one name to the other: letters added, dropped or changed.
+static std::size_t DISTANCE(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); j++) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); i++) {
+    std::size_t diag = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); j++) {
+      std::size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] != b[j - 1])});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string CLOSEST(std::string_view name, const std::vector<std::string> &words) {
+  std::string best;
+  std::size_t d = std::string::npos;
+  for (auto &w : words) {
+    std::size_t e = DISTANCE(name, w);
+    if (e < d) d = e, best = w;
+  }
+  // Only a slip: a word with most of its letters wrong is no suggestion.
+  return d <= std::max<std::size_t>(2, best.size() / 3) ? best : std::string();
+}
+
+std::string NOFIELD(const RECKIND &k, std::string_view name) {
+  std::vector<std::string> words;
+  for (int i = 0; i < k.NF; i++) words.push_back(k.F[i].NAME);
+  std::string near = CLOSEST(name, words);
+  return "no such " + std::string(k.WHAT) + " field; " + (near.empty() ? "they" : "did you mean " + near + "? They") +
+         " are: " + FIELDNAMES(k);
+}
+
 static unsigned WORDAT(const uint8_t *p) { return p[0] | unsigned(p[1]) << 8; }
 
-std::string VALTEXT(const FIELD &f, const uint8_t *rec) {
+std::string VALTEXT(const FIELD &f, const uint8_t *rec, bool glyphs) {
   const uint8_t *p = rec + f.OFF;
   switch (f.K) {
     case TEXT: {
       unsigned n = p[0] < f.SIZE ? p[0] : f.SIZE;
-      return TOUTF8({reinterpret_cast<const char *>(p + 1), n});
+      return TOUTF8({reinterpret_cast<const char *>(p + 1), n}, glyphs);
     }
     case FLAG:
       return p[0] == 0 ? "no" : p[0] == 1 ? "yes" : std::to_string(p[0]);
@@ -54,6 +90,35 @@ std::string VALTEXT(const FIELD &f, const uint8_t *rec) {
     }
   }
   return {};
+}
+
+std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
+  std::vector<ODDITY> v;
+  const uint8_t *p = rec + f.OFF;
+  uint8_t b = p[0];
+  if (f.K == TEXT) {
+    if (b > f.SIZE)
+      v.push_back({"length-damaged", "damaged length byte " + std::to_string(b) + ", past the field's maximum of " +
+                                         std::to_string(f.SIZE)});
+    unsigned n = b < f.SIZE ? b : f.SIZE;
+    bool seen[128] = {}, high = false;
+    unsigned count = 0;
+    for (unsigned k = 1; k <= n; k++) {
+      if (CONTROLBYTE(p[k])) count++, seen[p[k]] = true;
+      high |= p[k] >= 0x80;
+    }
+    std::string which;
+    for (int c = 0; c < 128; c++)
+      if (seen[c]) which += (which.empty() ? "" : ", ") + std::to_string(c);
+    if (count && b <= f.SIZE)  // past a damaged length byte lies no text
+      v.push_back({"control-bytes", std::to_string(count) + (count == 1 ? " control byte (" : " control bytes (") + which +
+                                        ") in the text, which the game sends as it is"});
+    if (high && !strcmp(f.NAME, "door-path"))
+      v.push_back({"door-path-not-ascii", "not ASCII, which a path of the file system must be"});
+  }
+  if (f.K == FLAG && b > 1) v.push_back({"flag-byte", "flag byte " + std::to_string(b) + ", not 0 or 1"});
+  if (f.K == DOOR && (b < 1 || b > 4)) v.push_back({"door-type-range", "door type " + std::to_string(b) + ", outside 1 to 4"});
+  return v;
 }
 
 static std::string LOWER(std::string_view v) {
@@ -100,13 +165,20 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
   switch (f.K) {
     case TEXT: {
       std::string cp, bad;
-      if (!TOCP437(v, cp, bad))
+      if (!TOCP437(v, cp, bad, !cli))
         return REFUSE(why, v, bad + "; the field takes at most " + std::to_string(f.SIZE) +
                                   " characters of code page 437, no controls");
       if (cp.size() > f.SIZE)
         return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
-      if (cli && !strcmp(f.NAME, "door-path") && !DOORPATH(cp))
-        return REFUSE(why, v, "no room for the closing /; at most " + std::to_string(f.SIZE) + " characters with it");
+      if (cli && !strcmp(f.NAME, "door-path")) {
+        // A path of the game's machine: its bytes are the file system's,
+        // not code page 437's.
+        for (char c : cp)
+          if (static_cast<unsigned char>(c) >= 0x80)
+            return REFUSE(why, v, "not ASCII; a door path is a path of the file system, stored byte for byte");
+        if (!DOORPATH(cp))
+          return REFUSE(why, v, "no room for the closing /; at most " + std::to_string(f.SIZE) + " characters with it");
+      }
       std::memcpy(p + 1, cp.data(), cp.size());  // the bytes past the text stay
       p[0] = static_cast<uint8_t>(cp.size());
       return true;

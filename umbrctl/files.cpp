@@ -155,7 +155,8 @@ int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RE
     }
   HOLDSIGNALS(true);
   int status = EXIT_OK;
-  for (std::size_t i = 0; i < names.size(); i++)
+  for (std::size_t i = 0; i < names.size(); i++) {
+    bool made = access(names[i].c_str(), F_OK) != 0;
     if (int err = WRITEREC(names[i].c_str(), *kinds[i], [&](uint8_t *rec) { apply(i, rec); })) {
       ERR(names[i] + ": write: " + ERRNOTEXT(err) + "; " +
           (i == 0 ? std::string("nothing written")
@@ -164,6 +165,8 @@ int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RE
       status = EXIT_FILE;
       break;
     }
+    TALLIED.WRITTEN++, TALLIED.CREATED += made;
+  }
   HOLDSIGNALS(false);
   return status;
 }
@@ -182,30 +185,48 @@ bool PARSENODE(std::string_view s, int &n) {
   return true;
 }
 
+// The directory by the name a sysop knows it: the working directory.
+std::string HERE() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? NAMED(buf) : std::string("the current directory");
+}
+
 // Only the name the programs build for a node counts: umbr007.dat is not
-// node 7's file.
-std::vector<int> ALLNODES() {
-  std::vector<int> v;
-  if (DIR *d = opendir(".")) {
-    while (dirent *e = readdir(d)) {
-      std::string_view name = e->d_name;
-      if (name.size() < 9 || name.substr(0, 4) != "umbr" || name.substr(name.size() - 4) != ".dat") continue;
-      int n;
-      if (PARSENODE(name.substr(4, name.size() - 8), n) && NODENAME(n) == name) v.push_back(n);
-    }
-    closedir(d);
+// node 7's file. A listing that fails is a file error, never "no nodes".
+bool ALLNODES(std::vector<int> &v) {
+  v.clear();
+  DIR *d = opendir(".");
+  if (!d) {
+    ERR(HERE() + ": cannot list: " + ERRNOTEXT(errno));
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    dirent *e = readdir(d);
+    if (!e) break;
+    std::string_view name = e->d_name;
+    if (name.size() < 9 || name.substr(0, 4) != "umbr" || name.substr(name.size() - 4) != ".dat") continue;
+    int n;
+    if (PARSENODE(name.substr(4, name.size() - 8), n) && NODENAME(n) == name) v.push_back(n);
+  }
+  int err = errno;
+  closedir(d);
+  if (err) {
+    ERR(HERE() + ": cannot list: " + ERRNOTEXT(err));
+    return false;
   }
   std::sort(v.begin(), v.end());
-  return v;
+  return true;
 }
 
 // Items are split at ","; in an item the "-" of a range is the first "-"
 // that is not a sign: 1-8, -8--1, -3-2.
-bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
+int NODELIST(std::string_view s, std::vector<int> &out, std::string &why) {
   out.clear();
   if (s == "all") {
-    out = ALLNODES();
-    return true;
+    if (ALLNODES(out)) return EXIT_OK;
+    why.clear();  // told already
+    return EXIT_FILE;
   }
   std::string_view rest = s;
   while (true) {
@@ -217,11 +238,11 @@ bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
                                              : PARSENODE(item.substr(0, dash), a) && PARSENODE(item.substr(dash + 1), b);
     if (!ok) {
       why = QUOTE(s) + ": not NODES (a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767)";
-      return false;
+      return EXIT_USAGE;
     }
     if (a > b) {
-      why = QUOTE(s) + ": the range " + std::string(item) + " runs backwards";
-      return false;
+      why = QUOTE(s) + ": the range " + QUOTE(item) + " runs backwards";
+      return EXIT_USAGE;
     }
     for (int n = a; n <= b; n++) out.push_back(n);
     if (comma == std::string_view::npos) break;
@@ -229,7 +250,13 @@ bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return true;
+  return EXIT_OK;
+}
+
+bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
+  int st = NODELIST(s, out, why);
+  if (st == EXIT_FILE && why.empty()) why = "the node files could not be listed";
+  return st == EXIT_OK;
 }
 
 void HOLDSIGNALS(bool hold) {

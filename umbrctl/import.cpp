@@ -24,7 +24,7 @@ bool PUT(const FIELD &f, uint8_t *rec, const toml::node &v, std::string &why) {
 }
 
 std::string AT(const std::string &name, const toml::node &n) {
-  return name + ":" + std::to_string(n.source().begin.line) + ": ";
+  return NAMED(name) + ":" + std::to_string(n.source().begin.line) + ": ";
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   try {
     root = toml::parse(text, name);
   } catch (const toml::parse_error &e) {
-    ERR(name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description()));
+    ERR(NAMED(name) + ":" + std::to_string(e.source().begin.line) + ": " + NAMED(e.description()));
     return EXIT_USAGE;
   }
 
@@ -50,9 +50,9 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     TARGET tg{&k, file, {}};
     for (auto &&[key, v] : *t) {
       const FIELD *f = FINDFIELD(k, key.str());
-      std::string what = where + "." + std::string(key.str());
+      std::string what = where + "." + NAMED(key.str());
       if (!f) {
-        fail(v, what + ": no such " + k.WHAT + " field; they are: " + FIELDNAMES(k));
+        fail(v, what + ": " + NOFIELD(k, key.str()));
         continue;
       }
       std::vector<uint8_t> scratch(k.SIZE, 0);
@@ -71,7 +71,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
       for (auto &&[nk, nv] : *v.as_table()) {
         int n;
         if (!PARSENODE(nk.str(), n) || std::to_string(n) != nk.str())
-          fail(nv, "node." + std::string(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
+          fail(nv, "node." + NAMED(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
         else collect(NODEKIND, "node." + std::to_string(n), NODENAME(n), nv);
       }
     } else {
@@ -84,6 +84,11 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     return EXIT_USAGE;
   }
 
+  // Game and maint first, then the nodes in numeric order, whatever the
+  // order of the text's tables.
+  auto rank = [](const TARGET &t) { return t.K == &NODEKIND ? std::stol(t.FILE.substr(4)) : -100000L; };
+  std::stable_sort(targets.begin(), targets.end(), [&](auto &a, auto &b) { return rank(a) < rank(b); });
+
   // Every file read and every change tried in memory; the write pass does
   // the same again on each file as it then is.
   auto apply = [&](const TARGET &t, uint8_t *rec) {
@@ -91,7 +96,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     for (auto &[f, v] : t.VALUES) {
       std::string why;
       PUT(*f, s.data(), *v, why);
-      if (VALTEXT(*f, s.data()) != VALTEXT(*f, rec)) std::copy(s.begin(), s.end(), rec);
+      if (VALTEXT(*f, s.data(), false) != VALTEXT(*f, rec, false)) std::copy(s.begin(), s.end(), rec);
       else std::copy(rec, rec + t.K->SIZE, s.begin());
     }
   };
@@ -112,13 +117,16 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     if (dry && changed) {
       if (l.ST != ST_OK) out += t.FILE + ": " + STATETEXT(l, k.SIZE) + ", written with the defaults\n";
       for (int i = 0; i < k.NF; i++) {
-        std::string a = VALTEXT(k.F[i], before.data()), b = VALTEXT(k.F[i], r.data());
+        std::string a = VALTEXT(k.F[i], before.data(), false), b = VALTEXT(k.F[i], r.data(), false);
         if (a != b) out += t.FILE + ": " + k.F[i].NAME + ": " + QUOTE(a) + " -> " + QUOTE(b) + "\n";
       }
     }
     if (changed) dirty.push_back(&t);
   }
-  if (dry) return EXIT_OK;
+  if (dry) {
+    if (out.empty()) out = "no change\n";
+    return EXIT_OK;
+  }
 
   std::vector<std::string> to;
   std::vector<const RECKIND *> kinds;
@@ -126,5 +134,6 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     to.push_back(t->FILE);
     kinds.push_back(t->K);
   }
+  TALLIED.SAME = static_cast<unsigned>(targets.size() - dirty.size());
   return WRITEGROUP(to, kinds, [&](std::size_t i, uint8_t *rec) { apply(*dirty[i], rec); });
 }

@@ -2,10 +2,14 @@
 // line, for scripts, checks and version control.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <cstdio>
 #include <cstring>
 
@@ -15,8 +19,8 @@ static const char EXITS[] =
     "Exit status: 0 success; 1 check found problems; 2 usage error or refused value\n"
     "(nothing written); 3 a file could not be read, written, created or removed.";
 
-// The whole of a file, or of standard input for "-".
-static int SLURP(const std::string &name, std::string &text) {
+// The whole of a file, or of standard input for "-"; EFBIG past max.
+static int SLURP(const std::string &name, std::string &text, std::size_t max) {
   int fd = name == "-" ? 0 : open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
   char buf[65536];
@@ -26,21 +30,62 @@ static int SLURP(const std::string &name, std::string &text) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) err = errno;
     if (r <= 0) break;
+    if (text.size() + static_cast<std::size_t>(r) > max) {
+      err = EFBIG;
+      break;
+    }
     text.append(buf, static_cast<std::size_t>(r));
   }
   if (fd != 0) close(fd);
   return err;
 }
 
-int main(int argc, char **argv) {
+// Help at 80 columns: a long line goes on under its own description.
+class WRAPPED : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App *app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string text = CLI::Formatter::make_help(app, name, mode), out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      std::size_t lead = line.find_first_not_of(' '), gap = line.find("  ", lead);
+      std::size_t indent = gap != std::string::npos && gap > lead ? line.find_first_not_of(' ', gap) : lead;
+      if (indent == std::string::npos || indent > 40) indent = 0;
+      while (line.size() > 80) {
+        std::size_t cut = line.rfind(' ', 80);
+        if (cut == std::string::npos || cut <= indent) break;
+        out += line.substr(0, cut) + "\n";
+        line = std::string(indent, ' ') + line.substr(line.find_first_not_of(' ', cut));
+      }
+      out += line + (end < text.size() ? "\n" : "");
+      start = end + 1;
+    }
+    return out;
+  }
+};
+
+// The terminal's width when standard output is one, else 0: a pipe takes
+// every line whole.
+static std::size_t COLUMNS() {
+  if (!isatty(1)) return 0;
+  winsize ws{};
+  if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+int main(int argc, char **argv) try {
   // A file size limit is a failed write like a full disk, not the end of
   // the program half-way through a group of files.
   signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
+  app.formatter(std::make_shared<WRAPPED>());
   app.set_version_flag("--version", "umbrctl " UMBR_VERSION);
   app.footer(EXITS);
   app.require_subcommand(1);
   std::string dir;
+  app.add_flag("-v", VERBOSE, "after a write, the summary line even when standard error is not a terminal");
   app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")->option_text("DIR");
 
   std::string nodes, target, field, from, file, backup;
@@ -51,7 +96,7 @@ int main(int argc, char **argv) {
   show->add_option("NODES", nodes, "a node, a range 1-8, a list 1,3,5-7, or all (the default)");
   show->add_flag("--json", json, "one JSON document");
   auto *get = app.add_subcommand("get", "one value, as show prints it");
-  get->add_option("TARGET", target, "a node, game or maint")->required();
+  get->add_option("TARGET", target, "NODES, game or maint; for several nodes a line each: node, tab, value")->required();
   get->add_option("FIELD", field, "the field's name")->required();
   auto *set = app.add_subcommand("set", "set fields; every value is checked before anything is written");
   set->add_option("TARGET", target, "NODES, game or maint")->required();
@@ -80,6 +125,24 @@ int main(int argc, char **argv) {
   get->footer(fields);
   copy->footer(fields);
 
+  // A mistyped command is named, with the nearest one, before the parser
+  // would only say that a command is missing.
+  std::vector<std::string> commands;
+  for (auto *c : app.get_subcommands({})) commands.push_back(c->get_name());
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-C") i++;
+    if (a.empty() || a[0] == '-') continue;
+    if (std::find(commands.begin(), commands.end(), a) != commands.end()) break;
+    std::string near = CLOSEST(a, commands);
+    ERR(QUOTE(a) + ": no such command; " + (near.empty() ? "they" : "did you mean " + near + "? They") + " are: " + [&] {
+      std::string l;
+      for (auto &c : commands) l += (l.empty() ? "" : ", ") + c;
+      return l;
+    }());
+    return EXIT_USAGE;
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
@@ -95,19 +158,21 @@ int main(int argc, char **argv) {
   }
 
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    ERR(dir + ": " + ERRNOTEXT(errno));
+    ERR(NAMED(dir) + ": " + ERRNOTEXT(errno));
     return EXIT_FILE;
   }
 
   std::string out, why;
   std::vector<int> list;
-  bool haslist = !nodes.empty() && !copy->parsed();
-  if (haslist && !PARSENODES(nodes, list, why)) {
-    ERR(why);
-    return EXIT_USAGE;
-  }
+  // An empty NODES is refused, as set refuses it: never taken as all.
+  bool haslist = (show->parsed() && show->count("NODES")) || (exp->parsed() && exp->count("NODES"));
+  if (haslist)
+    if (int st = NODELIST(nodes, list, why)) {
+      if (!why.empty()) ERR(why);
+      return st;
+    }
   int status = EXIT_OK;
-  if (show->parsed()) status = CMD_SHOW(out, haslist ? &list : nullptr, json);
+  if (show->parsed()) status = CMD_SHOW(out, haslist ? &list : nullptr, json, json ? 0 : COLUMNS());
   else if (get->parsed()) status = CMD_GET(out, target, field);
   else if (set->parsed()) status = CMD_SET(target, assigns);
   else if (copy->parsed()) status = CMD_COPY(from, nodes, assigns);
@@ -115,17 +180,28 @@ int main(int argc, char **argv) {
   else if (exp->parsed()) status = CMD_EXPORT(out, haslist ? &list : nullptr);
   else if (imp->parsed()) {
     std::string text;
-    if (int err = SLURP(file, text)) {
-      ERR((file == "-" ? "standard input" : file) + ": " + ERRNOTEXT(err));
+    if (int err = SLURP(file, text, IMPORTMAX)) {
+      if (err == EFBIG) {
+        ERR(NAMED(file == "-" ? "standard input" : file) + ": more than " + std::to_string(IMPORTMAX >> 20) +
+            " MiB, far past any export; nothing written");
+        return EXIT_USAGE;
+      }
+      ERR(NAMED(file == "-" ? "standard input" : file) + ": " + ERRNOTEXT(err));
       return EXIT_FILE;
     }
     status = CMD_IMPORT(out, text, file == "-" ? "standard input" : file, dry);
+    if (!dry && status == EXIT_OK) SUMMARY("written");
   } else if (lock->parsed()) status = CMD_LOCK();
   else if (reset->parsed()) status = CMD_RESET(out, dry, yes, reset->count("--backup") ? &backup : nullptr);
+  if ((set->parsed() || copy->parsed()) && status == EXIT_OK) SUMMARY("written");
 
   if (!out.empty() && (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)) {
     ERR("standard output: " + ERRNOTEXT(errno));
     return EXIT_FILE;
   }
   return status;
+} catch (const std::bad_alloc &) {
+  // Every write is whole or undone, so the files are as the last one left them.
+  ERR("out of memory; stopped");
+  return EXIT_FILE;
 }

@@ -1,8 +1,15 @@
 // reset: the game reset's files, found by the same rules as umbrsetup's R.
 // A directory among them is left out: neither program can delete one.
+//
+// With a backup it is all or nothing: what can be seen before the first
+// move (a name taken in DIR, a directory that cannot be written, too
+// little room) stops it with nothing moved, and a move that fails later
+// takes back the ones before it, so the game is either reset or untouched.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,92 +25,267 @@ bool NOTDIR(const char *name) {
   return lstat(name, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// The files, in the order the reset takes them.
-std::vector<std::string> RESETFILES() {
-  std::vector<std::string> v;
+// The files, in the order the reset takes them; false, told, when the
+// directory cannot be listed: then nothing is touched.
+bool RESETFILES(std::vector<std::string> &v) {
   for (const char *name : RESETFIXED)
     if (NOTDIR(name)) v.push_back(name);
-  for (const char *pattern : RESETPATTERNS)
-    if (DIR *d = opendir(".")) {
-      int fd = dirfd(d);
-      while (dirent *e = readdir(d))
-        if (RESETQUALIFIES(fd, e, pattern) && NOTDIR(e->d_name)) v.push_back(e->d_name);
-      closedir(d);
+  for (const char *pattern : RESETPATTERNS) {
+    DIR *d = opendir(".");
+    if (!d) {
+      ERR(HERE() + ": cannot list: " + ERRNOTEXT(errno) + "; nothing reset");
+      return false;
     }
-  return v;
+    int fd = dirfd(d);
+    for (;;) {
+      errno = 0;
+      dirent *e = readdir(d);
+      if (!e) break;
+      if (RESETQUALIFIES(fd, e, pattern) && NOTDIR(e->d_name)) v.push_back(e->d_name);
+    }
+    int err = errno;
+    closedir(d);
+    if (err) {
+      ERR(HERE() + ": cannot list: " + ERRNOTEXT(err) + "; nothing reset");
+      return false;
+    }
+  }
+  return true;
 }
 
-// Each directory of the path that is missing, as mkdir -p.
-int MAKEDIRS(const std::string &dir) {
+// Each directory of the path that is missing, as mkdir -p; the ones made
+// are kept in made, so that a refusal can take them away again.
+int MAKEDIRS(const std::string &dir, std::vector<std::string> &made) {
   for (std::size_t i = 1; i <= dir.size(); i++) {
     if (i < dir.size() && dir[i] != '/') continue;
     std::string part = dir.substr(0, i);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (mkdir(part.c_str(), 0777) == 0) made.push_back(part);
+    else if (errno != EEXIST) return errno;
   }
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return errno;
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-// Across file systems a rename cannot move: the bytes are copied, then the
-// original goes. Only regular files and links are carried so.
-int CARRY(const std::string &from, const std::string &to) {
+void UNMAKEDIRS(const std::vector<std::string> &made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
+}
+
+std::string DIROF(const std::string &path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Into place without replacing what may have come there meanwhile.
+int PLACE(const std::string &from, const std::string &to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(from.c_str(), to.c_str()) != 0) return errno;  // a file system without the flag
+  unlink(from.c_str());
+  return 0;
+}
+
+int SYNCDIR(const std::string &dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return err;
+}
+
+int COPYBYTES(int in, int out) {
+  char buf[65536];
+  for (;;) {
+    ssize_t r = read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return errno;
+    if (r == 0) return 0;
+    for (ssize_t done = 0; done < r;) {
+      ssize_t w = write(out, buf + done, static_cast<std::size_t>(r - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return errno;
+      done += w;
+    }
+  }
+}
+
+// Across file systems a rename cannot move: the file is copied to a
+// temporary name beside its destination, with its mode, times and (for
+// root) owner, synced, renamed into place, and only then is the original
+// removed. Killed half-way, it leaves at most the temporary file: never a
+// cut copy under the real name, never a lost original. step says what failed.
+int CARRY(const std::string &from, const std::string &to, std::string &step) {
   struct stat st;
+  step = "read";
   if (lstat(from.c_str(), &st) != 0) return errno;
+  std::string dir = DIROF(to), tmp = dir + "/.umbrctl-" + std::to_string(getpid()) + ".tmp";
+  bool root = geteuid() == 0;
+  int err = 0;
   if (S_ISLNK(st.st_mode)) {
     std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
     ssize_t n = readlink(from.c_str(), target.data(), target.size());
     if (n < 0) return errno;
     target.resize(static_cast<std::size_t>(n));
-    if (symlink(target.c_str(), to.c_str()) != 0) return errno;
-    return unlink(from.c_str()) == 0 ? 0 : errno;
-  }
-  if (!S_ISREG(st.st_mode)) return EXDEV;
-  int in = open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (in < 0) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-  if (out < 0) {
-    int err = errno;
-    close(in);
-    return err;
-  }
-  char buf[65536];
-  int err = 0;
-  for (;;) {
-    ssize_t r = read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) err = errno;
-    if (r <= 0) break;
-    for (ssize_t done = 0; done < r && !err;) {
-      ssize_t w = write(out, buf + done, static_cast<std::size_t>(r - done));
-      if (w < 0 && errno != EINTR) err = errno;
-      if (w > 0) done += w;
+    step = "copy";
+    if (symlink(target.c_str(), tmp.c_str()) != 0) return errno;
+    if (root && lchown(tmp.c_str(), st.st_uid, st.st_gid) != 0) err = errno;
+  } else if (S_ISREG(st.st_mode)) {
+    int in = open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (in < 0) return errno;
+    step = "copy";
+    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    if (out < 0) {
+      err = errno;
+      close(in);
+      return err;
     }
-    if (err) break;
+    err = COPYBYTES(in, out);
+    close(in);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!err && root && fchown(out, st.st_uid, st.st_gid) != 0) err = errno;
+    if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
+    if (!err && futimens(out, times) != 0) err = errno;
+    if (!err && fsync(out) != 0) step = "sync", err = errno;
+    if (close(out) != 0 && !err) err = errno;
+  } else {
+    return EXDEV;  // a pipe or a device: the pre-check refuses those
   }
-  close(in);
-  if (close(out) != 0 && !err) err = errno;
+  if (!err) {
+    step = "rename";
+    err = PLACE(tmp, to);
+  }
   if (err) {
-    unlink(to.c_str());  // a copy cut short is no backup
+    unlink(tmp.c_str());
     return err;
   }
-  return unlink(from.c_str()) == 0 ? 0 : errno;
+  SYNCDIR(dir);
+  step = "remove the original";
+  if (unlink(from.c_str()) != 0) {
+    err = errno;
+    unlink(to.c_str());  // the original stays: the move did not happen
+    return err;
+  }
+  return 0;
 }
 
-// A name as listed, unless a byte of it would act on a terminal: then
-// quoted, with those bytes escaped.
-std::string SHOWN(const std::string &name) {
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return QUOTE(name);
-  return name;
+// One file moved, by rename or by a carry; the step that failed.
+int MOVE(const std::string &from, const std::string &to, std::string &step) {
+  step = "rename";
+  int err = PLACE(from, to);
+  return err == EXDEV ? CARRY(from, to, step) : err;
+}
+
+// A name in DIR as the messages give it.
+std::string INTO(const std::string &dir, const std::string &f) { return dir + "/" + f; }
+
+// What can be seen before the first move; false, told, with nothing moved.
+bool PRECHECK(const std::vector<std::string> &files, const std::string &dir, int &status) {
+  status = EXIT_FILE;
+  if (faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    ERR(HERE() + ": the files cannot be moved out of it: " + ERRNOTEXT(errno) + "; nothing moved");
+    return false;
+  }
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    ERR(NAMED(dir) + ": cannot be written: " + ERRNOTEXT(errno) + "; nothing moved");
+    return false;
+  }
+  struct stat here, there;
+  if (stat(".", &here) != 0 || stat(dir.c_str(), &there) != 0) {
+    ERR(NAMED(dir) + ": " + ERRNOTEXT(errno) + "; nothing moved");
+    return false;
+  }
+  if (here.st_dev == there.st_dev) return true;
+  // Another file system: every file is copied, so it needs room for all.
+  unsigned long long need = 0;
+  for (auto &f : files) {
+    struct stat st;
+    if (lstat(f.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      ERR(NAMED(f) + ": neither a file nor a link, and " + NAMED(dir) +
+          " is on another file system; nothing moved");
+      status = EXIT_USAGE;
+      return false;
+    }
+    need += static_cast<unsigned long long>(st.st_blocks) * 512 + 4096;
+  }
+  struct statvfs fs;
+  if (statvfs(dir.c_str(), &fs) != 0) {
+    ERR(NAMED(dir) + ": " + ERRNOTEXT(errno) + "; nothing moved");
+    return false;
+  }
+  unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  if (room < need || (fs.f_files && fs.f_favail < files.size())) {
+    ERR(NAMED(dir) + ": another file system, with " + std::to_string(room) + " bytes free for " +
+        std::to_string(files.size()) + " files of " + std::to_string(need) + " bytes; nothing moved");
+    return false;
+  }
+  return true;
+}
+
+int BACKUP(const std::vector<std::string> &files, const std::string &dir) {
+  // Every name taken, not just the first: nothing moves over an old backup.
+  bool taken = false;
+  for (auto &f : files) {
+    struct stat st;
+    if (lstat(INTO(dir, f).c_str(), &st) == 0) {
+      ERR(NAMED(INTO(dir, f)) + ": already there");
+      taken = true;
+    }
+  }
+  if (taken) {
+    ERR("nothing moved");
+    return EXIT_USAGE;
+  }
+  std::vector<std::string> made;
+  if (int err = MAKEDIRS(dir, made)) {
+    ERR(NAMED(dir) + ": " + ERRNOTEXT(err) + "; nothing moved");
+    UNMAKEDIRS(made);
+    return EXIT_FILE;
+  }
+  int status;
+  if (!PRECHECK(files, dir, status)) {
+    UNMAKEDIRS(made);
+    return status;
+  }
+
+  HOLDSIGNALS(true);
+  std::size_t i = 0;
+  std::string step;
+  int err = 0;
+  for (; i < files.size(); i++)
+    if ((err = MOVE(files[i], INTO(dir, files[i]), step))) break;
+  if (err) {
+    ERR(NAMED(files[i]) + " -> " + NAMED(INTO(dir, files[i])) + ": " + step + ": " + ERRNOTEXT(err) +
+        "; moving back the " + std::to_string(i) + " moved before it");
+    std::vector<std::string> stuck;
+    for (std::size_t j = i; j-- > 0;) {
+      std::string back;
+      if (int e = MOVE(INTO(dir, files[j]), files[j], back)) {
+        ERR(NAMED(INTO(dir, files[j])) + " -> " + NAMED(files[j]) + ": " + back + ": " + ERRNOTEXT(e));
+        stuck.push_back(files[j]);
+      }
+    }
+    if (stuck.empty()) {
+      UNMAKEDIRS(made);
+      ERR("nothing moved: the game is as it was");
+    } else {
+      std::string list;
+      for (auto &f : stuck) list += (list.empty() ? "" : ", ") + NAMED(f);
+      ERR("the roll-back failed: " + list + " stay in " + NAMED(dir) + "; every other file is in its place");
+    }
+  }
+  HOLDSIGNALS(false);
+  return err ? EXIT_FILE : EXIT_OK;
 }
 
 }  // namespace
 
 int CMD_RESET(std::string &out, bool dry, bool yes, const std::string *backup) {
-  std::vector<std::string> files = RESETFILES();
+  std::vector<std::string> files;
+  if (!RESETFILES(files)) return EXIT_FILE;
   if (dry) {
-    for (auto &f : files) out += SHOWN(f) + "\n";
+    for (auto &f : files) out += NAMED(f) + "\n";
+    if (files.empty()) ERR("no file to reset");
     return EXIT_OK;
   }
   if (!yes) {
@@ -112,36 +294,20 @@ int CMD_RESET(std::string &out, bool dry, bool yes, const std::string *backup) {
         (backup ? "moves" : "deletes") + " them");
     return EXIT_USAGE;
   }
-  if (backup) {
-    // Nothing moves over an earlier backup.
-    for (auto &f : files) {
-      std::string to = *backup + "/" + f;
-      struct stat st;
-      if (lstat(to.c_str(), &st) == 0) {
-        ERR(SHOWN(to) + ": already there; nothing moved");
-        return EXIT_USAGE;
-      }
-    }
-    if (int err = MAKEDIRS(*backup)) {
-      ERR(*backup + ": " + ERRNOTEXT(err));
-      return EXIT_FILE;
-    }
+  if (backup) return BACKUP(files, *backup);
+  // Deleting cannot be undone, so the one failure that can be seen first
+  // stops it: a directory whose entries cannot be removed.
+  if (!files.empty() && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    ERR(HERE() + ": the files cannot be deleted from it: " + ERRNOTEXT(errno) + "; nothing deleted");
+    return EXIT_FILE;
   }
   int status = EXIT_OK;
   HOLDSIGNALS(true);
-  for (auto &f : files) {
-    int err = 0;
-    if (backup) {
-      std::string to = *backup + "/" + f;
-      if (rename(f.c_str(), to.c_str()) != 0) err = errno == EXDEV ? CARRY(f, to) : errno;
-    } else if (unlink(f.c_str()) != 0) {
-      err = errno;
-    }
-    if (err) {
-      ERR(SHOWN(f) + ": " + ERRNOTEXT(err));
+  for (auto &f : files)
+    if (unlink(f.c_str()) != 0) {
+      ERR(NAMED(f) + ": " + ERRNOTEXT(errno));
       status = EXIT_FILE;
     }
-  }
   HOLDSIGNALS(false);
   return status;
 }

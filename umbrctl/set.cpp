@@ -26,7 +26,7 @@ bool ASSIGNS(const RECKIND &k, const std::vector<std::string> &assigns, const st
     std::string fname = a.substr(0, eq);
     const FIELD *f = FINDFIELD(k, fname);
     if (!f) {
-      ERR(QUOTE(fname) + ": no such " + k.WHAT + " field; they are: " + FIELDNAMES(k));
+      ERR(QUOTE(fname) + ": " + NOFIELD(k, fname));
       refused = true;
       continue;
     }
@@ -56,9 +56,9 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
   if (target == "game") k = &GAMEKIND, names = {"setup.dat"};
   else if (target == "maint") k = &MAINTKIND, names = {"maint.dat"};
   else {
-    if (!PARSENODES(target, nodes, why)) {
-      ERR(why);
-      return EXIT_USAGE;
+    if (int st = NODELIST(target, nodes, why)) {
+      if (!why.empty()) ERR(why);
+      return st;
     }
     for (int n : nodes) names.push_back(NODENAME(n));
     if (names.empty()) {
@@ -93,6 +93,7 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
     put(node, r.data());
     if (l.ST != ST_OK || r != before) changed.push_back(names[i]), of.push_back(node);
   }
+  TALLIED.SAME = static_cast<unsigned>(names.size() - changed.size());
   return WRITEGROUP(changed, std::vector<const RECKIND *>(changed.size(), k),
                     [&](std::size_t i, uint8_t *rec) { put(of[i], rec); });
 }
@@ -105,9 +106,9 @@ int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<st
     return EXIT_USAGE;
   }
   std::vector<int> to;
-  if (!PARSENODES(nodes, to, why)) {
-    ERR(why);
-    return EXIT_USAGE;
+  if (int st = NODELIST(nodes, to, why)) {
+    if (!why.empty()) ERR(why);
+    return st;
   }
   std::vector<ASSIGN> list;
   if (!ASSIGNS(NODEKIND, assigns, &to, list)) return EXIT_USAGE;
@@ -140,6 +141,7 @@ int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<st
     make(t, want.data());
     if (lt.ST != ST_OK || scratch != want) names.push_back(name), targets.push_back(t);
   }
+  TALLIED.SAME = static_cast<unsigned>(to.size() - names.size());
   return WRITEGROUP(names, std::vector<const RECKIND *>(names.size(), &NODEKIND),
                     [&](std::size_t i, uint8_t *r) { make(targets[i], r); });
 }

@@ -28,6 +28,17 @@ void PAD(std::string &out, const std::string &s, std::size_t w) {
   out.append(w - WIDTH(s), ' ');
 }
 
+// At most w columns: a longer text loses its end to a mark. Every glyph
+// takes one column. w 0: as it is.
+std::string CUT(const std::string &s, std::size_t w) {
+  if (w == 0 || WIDTH(s) <= w) return s;
+  std::size_t i = 0;
+  for (std::size_t n = 0; n + 1 < w && i < s.size(); n++)
+    do i++;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80);
+  return s.substr(0, i) + "\u2026";
+}
+
 }  // namespace
 
 // Nodes as ranges: 0-3,7.
@@ -45,19 +56,21 @@ std::string RANGES(const std::vector<int> &v) {
 
 namespace {
 
+// One JSON type per field: a flag is a boolean (any byte but 0 true, as
+// the game reads it), a door type a name or its number as a text, a text
+// its exact bytes. What lies outside the rules is in "odd", as check
+// reports it.
 nlohmann::ordered_json JSONVAL(const FIELD &f, const uint8_t *rec) {
   uint8_t b = rec[f.OFF];
   switch (f.K) {
     case FLAG:
-      if (b <= 1) return b == 1;
-      return b;
+      return b != 0;
     case BYTE:
       return b;
     case WORD:
       return std::stoul(VALTEXT(f, rec));
-    case DOOR:
-      if (DOORTYPEOF(b)) return VALTEXT(f, rec);
-      return b;
+    case TEXT:
+      return VALTEXT(f, rec, false);
     default:
       return VALTEXT(f, rec);
   }
@@ -72,17 +85,29 @@ void JSONSTATE(nlohmann::ordered_json &j, const REC &r) {
 nlohmann::ordered_json JSONREC(const RECKIND &k, const REC &r, nlohmann::ordered_json j) {
   JSONSTATE(j, r);
   if (r.L.ST != ST_OK) return j;
-  for (int i = 0; i < k.NF; i++) j[k.F[i].NAME] = JSONVAL(k.F[i], r.B);
+  nlohmann::ordered_json odd = nlohmann::ordered_json::array();
+  for (int i = 0; i < k.NF; i++) {
+    j[k.F[i].NAME] = JSONVAL(k.F[i], r.B);
+    for (auto &o : ODDITIES(k.F[i], r.B)) odd.push_back({{"field", k.F[i].NAME}, {"code", o.CODE}, {"problem", o.WHAT}});
+  }
+  j["odd"] = odd;
   return j;
 }
 
-void SECTION(std::string &out, const char *title, const char *file, const RECKIND &k, const REC &r) {
-  out += std::string("\n") + title + " (" + file + ")";
+// An unreadable file is shown as such, and told, so the status is 3.
+bool READABLE(const char *name, const REC &r, std::size_t n) {
+  if (r.L.ST != ST_BAD) return true;
+  ERR(std::string(name) + ": " + STATETEXT(r.L, n));
+  return false;
+}
+
+// A record's fields, one per line; with a width, each cut to fit it.
+void SECTION(std::string &out, const std::string &title, const RECKIND &k, const REC &r, std::size_t width) {
   if (r.L.ST != ST_OK) {
-    out += ": " + STATETEXT(r.L, k.SIZE) + "\n";
+    out += CUT(title + ": " + STATETEXT(r.L, k.SIZE), width) + "\n";
     return;
   }
-  out += "\n";
+  out += CUT(title, width) + "\n";
   std::size_t w = 0;
   for (int i = 0; i < k.NF; i++)
     if (k.F[i].SHOWN) w = std::max(w, WIDTH(k.F[i].NAME));
@@ -90,14 +115,17 @@ void SECTION(std::string &out, const char *title, const char *file, const RECKIN
     if (!k.F[i].SHOWN) continue;
     out += "  ";
     PAD(out, k.F[i].NAME, w + 2);
-    out += VALTEXT(k.F[i], r.B) + "\n";
+    out += CUT(VALTEXT(k.F[i], r.B), width == 0 ? 0 : width > w + 5 ? width - w - 4 : 1) + "\n";
   }
 }
 
 }  // namespace
 
-int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
-  std::vector<int> nodes = only ? *only : ALLNODES();
+int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::size_t width) {
+  std::vector<int> nodes;
+  bool ok = true;
+  if (only) nodes = *only;
+  else ok = ALLNODES(nodes);
   REC game = LOAD("setup.dat", GAMEKIND), maint = LOAD("maint.dat", MAINTKIND);
   REC lock{};
   lock.L = READREC("lockfile.lck", lock.B, 256);
@@ -105,15 +133,22 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
   if (lock.L.ST == ST_OK)
     for (int n = 0; n < LOCKNODES; n++)
       if (lock.B[n]) marked.push_back(n);
+  ok &= READABLE("setup.dat", game, GAMEKIND.SIZE);
+  ok &= READABLE("maint.dat", maint, MAINTKIND.SIZE);
+  ok &= READABLE("lockfile.lck", lock, 256);
+  std::vector<REC> recs;
+  for (int n : nodes) {
+    std::string name = NODENAME(n);
+    recs.push_back(LOAD(name.c_str(), NODEKIND));
+    ok &= READABLE(name.c_str(), recs.back(), NODEKIND.SIZE);
+  }
+  int status = ok ? EXIT_OK : EXIT_FILE;
 
   if (json) {
     nlohmann::ordered_json j;
     j["nodes"] = nlohmann::ordered_json::array();
-    for (int n : nodes) {
-      std::string name = NODENAME(n);
-      REC r = LOAD(name.c_str(), NODEKIND);
-      j["nodes"].push_back(JSONREC(NODEKIND, r, {{"node", n}, {"file", name}}));
-    }
+    for (std::size_t i = 0; i < nodes.size(); i++)
+      j["nodes"].push_back(JSONREC(NODEKIND, recs[i], {{"node", nodes[i]}, {"file", NODENAME(nodes[i])}}));
     j["game"] = JSONREC(GAMEKIND, game, {{"file", "setup.dat"}});
     j["maint"] = JSONREC(MAINTKIND, maint, {{"file", "maint.dat"}});
     nlohmann::ordered_json l = {{"file", "lockfile.lck"}};
@@ -121,7 +156,7 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
     if (lock.L.ST == ST_OK) l["nodes"] = marked;
     j["lock"] = l;
     out += j.dump(2) + "\n";
-    return EXIT_OK;
+    return status;
   }
 
   // One row per node: the columns of the node screen.
@@ -130,9 +165,10 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
   for (int i = 0; i < NODEKIND.NF; i++)
     if (NODEKIND.F[i].SHOWN) head.push_back(NODEKIND.F[i].NAME);
   rows.push_back(head);
-  for (int n : nodes) {
+  for (std::size_t k = 0; k < nodes.size(); k++) {
+    int n = nodes[k];
     std::string name = NODENAME(n);
-    REC r = LOAD(name.c_str(), NODEKIND);
+    const REC &r = recs[k];
     std::vector<std::string> row = {std::to_string(n)};
     if (r.L.ST != ST_OK) row.push_back(name + ": " + STATETEXT(r.L, NODEKIND.SIZE));
     else
@@ -146,42 +182,86 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json) {
   for (auto &row : rows)
     for (std::size_t c = 0; c < row.size(); c++)
       if (c == 0 || row.size() == head.size()) w[c] = std::max(w[c], WIDTH(row[c]));
-  for (auto &row : rows) {
-    for (std::size_t c = 0; c < row.size(); c++) {
-      if (c + 1 == row.size()) out += row[c];
-      else PAD(out, row[c], w[c] + 2);
+  // On a terminal the table fits it: the widest texts give way down to a
+  // few columns each, cut with a mark; where even that is too wide, one
+  // block per node.
+  auto total = [&] {
+    std::size_t t = 0;
+    for (std::size_t x : w) t += x + 2;
+    return t - 2;
+  };
+  bool blocks = false;
+  while (width && total() > width && !blocks) {
+    std::size_t widest = 0;
+    for (std::size_t c = 1; c < head.size(); c++)
+      if (FINDFIELD(NODEKIND, head[c])->K == TEXT && w[c] > w[widest]) widest = c;
+    if (widest == 0 || w[widest] <= 10) blocks = true;
+    else w[widest]--;
+  }
+  if (!blocks) {
+    for (auto &row : rows) {
+      std::string line;
+      for (std::size_t c = 0; c < row.size(); c++) {
+        if (c + 1 == row.size()) line += CUT(row[c], width ? width - std::min(width, WIDTH(line)) : 0);
+        else PAD(line, CUT(row[c], w[c]), w[c] + 2);
+      }
+      out += line + "\n";
     }
-    out += "\n";
+  } else {
+    for (std::size_t k = 0; k < nodes.size(); k++) {
+      if (k) out += "\n";
+      SECTION(out, "node " + std::to_string(nodes[k]) + " (" + NODENAME(nodes[k]) + ")", NODEKIND, recs[k], width);
+    }
   }
   if (nodes.empty()) out += "(no node files)\n";
-  SECTION(out, "game", "setup.dat", GAMEKIND, game);
-  SECTION(out, "maint", "maint.dat", MAINTKIND, maint);
-  out += "\nlock (lockfile.lck)";
-  out += lock.L.ST == ST_OK ? ": marks " + RANGES(marked) + "\n" : ": " + STATETEXT(lock.L, 256) + "\n";
-  return EXIT_OK;
+  out += "\n";
+  SECTION(out, "game (setup.dat)", GAMEKIND, game, width);
+  out += "\n";
+  SECTION(out, "maint (maint.dat)", MAINTKIND, maint, width);
+  out += "\n";
+  out += CUT("lock (lockfile.lck)" + (lock.L.ST == ST_OK ? ": marks " + RANGES(marked) : ": " + STATETEXT(lock.L, 256)), width) + "\n";
+  return status;
 }
 
+// One node (or game, maint): the value alone. NODES as a range, a list or
+// all: a line per node, its number, a tab and the value; a file that
+// cannot be read is told and the rest printed.
 int CMD_GET(std::string &out, std::string_view target, std::string_view field) {
   const RECKIND *k = &NODEKIND;
-  std::string name;
+  std::vector<std::string> names;
+  std::vector<int> nodes;
+  std::string why;
   int n;
-  if (target == "game") k = &GAMEKIND, name = "setup.dat";
-  else if (target == "maint") k = &MAINTKIND, name = "maint.dat";
-  else if (PARSENODE(target, n)) name = NODENAME(n);
-  else {
-    ERR(QUOTE(target) + ": not a TARGET (one node from -32768 to 32767, game or maint)");
-    return EXIT_USAGE;
+  bool one = true;
+  if (target == "game") k = &GAMEKIND, names = {"setup.dat"};
+  else if (target == "maint") k = &MAINTKIND, names = {"maint.dat"};
+  else if (PARSENODE(target, n)) names = {NODENAME(n)};
+  else if (int st = NODELIST(target, nodes, why)) {
+    if (!why.empty()) ERR(why + "; or game, maint");
+    return st;
+  } else {
+    one = false;
+    for (int m : nodes) names.push_back(NODENAME(m));
+    if (names.empty()) {
+      ERR("no node file to get");
+      return EXIT_USAGE;
+    }
   }
   const FIELD *f = FINDFIELD(*k, field);
   if (!f) {
-    ERR(QUOTE(field) + ": no such " + k->WHAT + " field; they are: " + FIELDNAMES(*k));
+    ERR(QUOTE(field) + ": " + NOFIELD(*k, field));
     return EXIT_USAGE;
   }
-  REC r = LOAD(name.c_str(), *k);
-  if (r.L.ST != ST_OK) {
-    ERR(name + ": " + STATETEXT(r.L, k->SIZE));
-    return EXIT_FILE;
+  int status = EXIT_OK;
+  for (std::size_t i = 0; i < names.size(); i++) {
+    REC r = LOAD(names[i].c_str(), *k);
+    if (r.L.ST != ST_OK) {
+      ERR(names[i] + ": " + STATETEXT(r.L, k->SIZE));
+      status = EXIT_FILE;
+      continue;
+    }
+    if (!one) out += std::to_string(nodes[i]) + "\t";
+    out += VALTEXT(*f, r.B) + "\n";
   }
-  out += VALTEXT(*f, r.B) + "\n";
-  return EXIT_OK;
+  return status;
 }

@@ -1,10 +1,16 @@
 // Texts: code page 437 in the records, UTF-8 everywhere else.
 //
-// Every byte shows as its glyph (CP437_UTF8), the controls 1 to 31 and 127
-// included, and those glyphs are taken back as the same bytes, so a stored
-// text survives export and import. Byte 0 shows as a blank, as on the
-// screens, and comes back as a blank: the one byte that does not return.
+// On a screen every byte shows as its glyph (CP437_UTF8), the controls 1 to
+// 31 and 127 included, and byte 0 as a blank. Those glyphs are never taken
+// back as control bytes: pasted from a screen they are a slip, and the game
+// would send the control byte to every caller. A control byte is written
+// as an escape instead (TOML's \u0001), which an export does for a stored
+// one, so every byte comes back through export and import.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <utf8proc.h>
 
 #include "cp437.h"
 #include "ctl.h"
@@ -12,33 +18,58 @@
 
 static bool CONTROL(long cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+bool CONTROLBYTE(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
 static std::string UPLUS(long cp) {
   char b[24];
   std::snprintf(b, sizeof b, "U+%04lX", cp);
   return b;
 }
 
-std::string TOUTF8(std::string_view cp437) {
+std::string TOUTF8(std::string_view cp437, bool glyphs) {
   std::string s;
   s.reserve(cp437.size());
   for (char c : cp437) {
     auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F) s += c;
+    if ((b >= 0x20 && b < 0x7F) || (!glyphs && CONTROLBYTE(b))) s += c;
     else s += CP437_UTF8(b);
   }
   return s;
 }
 
-bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
+// Decomposed letters ("e" and U+0301, as some systems paste them) become
+// the composed letter that code page 437 may have; u is valid UTF-8.
+static std::string COMPOSED(std::string_view u) {
+  utf8proc_uint8_t *nfc = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(u.data()),
+                                    static_cast<utf8proc_ssize_t>(u.size()), &nfc, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (n < 0) {
+    if (n == UTF8PROC_ERROR_NOMEM) throw std::bad_alloc();
+    return std::string(u);
+  }
+  std::string s(reinterpret_cast<char *>(nfc), static_cast<std::size_t>(n));
+  std::free(nfc);
+  return s;
+}
+
+bool TOCP437(std::string_view given, std::string &out, std::string &why, bool escaped) {
   out.clear();
-  for (std::size_t i = 0, nth = 1; i < utf8.size(); nth++) {
+  for (std::size_t i = 0; i < given.size();) {
     std::size_t at = i;
-    long cp = UTF8DECODE(utf8, i);
-    if (cp < 0) {
+    if (UTF8DECODE(given, i) < 0) {
       why = "not valid UTF-8 at byte " + std::to_string(at + 1);
       return false;
     }
+  }
+  std::string utf8 = COMPOSED(given);
+  for (std::size_t i = 0, nth = 1; i < utf8.size(); nth++) {
+    std::size_t at = i;
+    long cp = UTF8DECODE(utf8, i);
     if (cp >= 0x20 && cp < 0x7F) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    if (escaped && cp <= 0x7F && CONTROLBYTE(static_cast<unsigned char>(cp))) {
       out += static_cast<char>(cp);
       continue;
     }
@@ -48,7 +79,12 @@ bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
     }
     int b = CP437_OF(static_cast<uint32_t>(cp), 1);  // a blank is byte 32, never 0
     if (b < 0) {
-      why = std::string(utf8.substr(at, i - at)) + " (" + UPLUS(cp) + ") is not in code page 437";
+      why = utf8.substr(at, i - at) + " (" + UPLUS(cp) + ") is not in code page 437";
+      return false;
+    }
+    if (CONTROLBYTE(static_cast<unsigned char>(b))) {
+      why = utf8.substr(at, i - at) + " (" + UPLUS(cp) + ") at character " + std::to_string(nth) +
+            " is the glyph of control byte " + std::to_string(b) + ", which the game would send as it is";
       return false;
     }
     out += static_cast<char>(b);
@@ -56,27 +92,38 @@ bool TOCP437(std::string_view utf8, std::string &out, std::string &why) {
   return true;
 }
 
-std::string QUOTE(std::string_view utf8, bool toml) {
+// The one quoting of everything that comes from a file, a directory listing,
+// a TOML text or the command line: nothing in it can act on a terminal. A
+// byte that is not UTF-8 (a lone 0x9B is a terminal's CSI) is \xNN, a C0
+// control \xNN (\uNNNN in TOML), a C1 control \uNNNN.
+std::string QUOTE(std::string_view s, bool toml) {
   std::string q = "\"";
-  for (std::size_t i = 0; i < utf8.size(); i++) {
-    char c = utf8[i];
-    auto b = static_cast<unsigned char>(c);
-    auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
-    if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {  // a C1 control acts on a terminal too
-      char e[8];
-      std::snprintf(e, sizeof e, "\\u%04X", next);
+  char e[8];
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t at = i;
+    long cp = UTF8DECODE(s, i);
+    if (cp < 0) {
+      i = at + 1;
+      std::snprintf(e, sizeof e, "\\x%02X", static_cast<unsigned char>(s[at]));
       q += e;
-      i++;
-    } else if (c == '"' || c == '\\') {
+    } else if (cp == '"' || cp == '\\') {
       q += '\\';
-      q += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      char e[8];
-      std::snprintf(e, sizeof e, toml ? "\\u%04X" : "\\x%02X", b);
+      q += static_cast<char>(cp);
+    } else if (cp < 0x20 || cp == 0x7F) {
+      std::snprintf(e, sizeof e, toml ? "\\u%04lX" : "\\x%02lX", cp);
+      q += e;
+    } else if (cp >= 0x80 && cp <= 0x9F) {
+      std::snprintf(e, sizeof e, "\\u%04lX", cp);
       q += e;
     } else {
-      q += c;
+      q += s.substr(at, i - at);
     }
   }
   return q + "\"";
+}
+
+// A name as it is when nothing in it needs quoting, else quoted.
+std::string NAMED(std::string_view s) {
+  std::string q = QUOTE(s);
+  return q.size() == s.size() + 2 ? std::string(s) : q;
 }

@@ -8,6 +8,8 @@
 //   - The round trip: the export imported into an empty directory exports
 //     as the same text, and imported into its own directory changes no byte;
 //     after a set too.
+//     Every stored byte comes back, the controls through their escapes: the
+//     export holds no control character but its line ends.
 //   - All or nothing: the edited export either imports, or leaves every
 //     byte of every file as it was; so does a set.
 //   - {node}: a text that a set gives holds each node's own number there.
@@ -158,6 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   std::string first, out;
   if (CMD_EXPORT(first, nullptr) != EXIT_OK) std::abort();
+  for (std::size_t k = 0; k < first.size(); k++) {
+    auto b = static_cast<unsigned char>(first[k]);
+    bool c1 = b == 0xC2 && k + 1 < first.size() && static_cast<unsigned char>(first[k + 1]) <= 0x9F;
+    if ((b < 0x20 && b != '\n') || b == 0x7F || c1) FAIL("a raw control character in the export", first, "");
+  }
   auto files = FILES();
   if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL("own export refused", first, out);
   if (FILES() != files) FAIL("own export changed a file", first, "");

@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,10 +25,32 @@ struct Result {
   std::string out, err;
 };
 
+// umbrctl where the user nobody can run it: the build may lie in a home
+// only its owner can enter.
+inline std::string ReachableCtl() {
+  struct Copy {
+    pid_t owner = getpid();
+    std::string dir = term::fresh_dir(), path = dir + "/umbrctl";
+    Copy() {
+      term::write_file(path, term::read_file(UMBRCTL_PATH));
+      ::chmod(path.c_str(), 0755);
+    }
+    ~Copy() {
+      if (getpid() == owner) term::remove_tree(dir);  // not from a forked child
+    }
+  };
+  static const Copy copy;
+  return copy.path;
+}
+
 // Runs umbrctl with args in dir; input, when given, is its standard input;
-// fsize, when not negative, the most bytes it may write into any file.
+// fsize, when not negative, the most bytes it may write into any file;
+// memory, when not negative, its address space; nobody: as the user nobody
+// when the tests run as root (else as themselves).
 inline Result Ctl(const std::string &dir, std::vector<std::string> args, const std::string &input = "",
-                  long fsize = -1) {
+                  long fsize = -1, bool nobody = false, long memory = -1) {
+  bool drop = nobody && geteuid() == 0;
+  std::string program = drop ? ReachableCtl() : UMBRCTL_PATH;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   std::string tmp = term::fresh_dir(), in = tmp + "/input";
@@ -42,10 +66,18 @@ inline Result Ctl(const std::string &dir, std::vector<std::string> args, const s
       rlimit rl{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
       if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(125);
     }
+    if (memory >= 0) {
+      rlimit rl{static_cast<rlim_t>(memory), static_cast<rlim_t>(memory)};
+      if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(125);
+    }
+    if (drop) {
+      passwd *pw = getpwnam("nobody");
+      if (!pw || setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(125);
+    }
     std::vector<char *> argv = {const_cast<char *>("umbrctl")};
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(UMBRCTL_PATH, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(126);
   }
   close(out[1]);
