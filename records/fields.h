@@ -18,6 +18,9 @@ struct FIELD {
   unsigned OFF, SIZE;  // SIZE: a text's capacity, else the bytes it takes
   bool SHOWN;          // a column of show's table
   unsigned SPAN;       // the bytes it takes in the record, a text's length byte included
+  // A path of the file system that the game appends a file name to: ASCII,
+  // ending in "/" (DOORPATH, doorpath.h).
+  bool PATH = false;
 };
 struct RECKIND {
   const char *WHAT;  // "node", "game", "maint"
@@ -34,6 +37,8 @@ inline constexpr unsigned CAPOF<SHORTSTR<N>> = N;
 
 #define UMBR_FIELD(REC, M, NAME, K, SHOWN) \
   FIELD { NAME, K, offsetof(REC, M), CAPOF<decltype(REC::M)>, SHOWN, sizeof(REC::M) }
+#define UMBR_PATH(REC, M, NAME, SHOWN) \
+  FIELD { NAME, TEXT, offsetof(REC, M), CAPOF<decltype(REC::M)>, SHOWN, sizeof(REC::M), true }
 // Byte k of an array member, a field of its own.
 #define UMBR_ITEM(REC, M, k, NAME, K, SHOWN)                                                         \
   FIELD {                                                                                            \
@@ -45,7 +50,7 @@ inline constexpr FIELD NODEF[] = {
     UMBR_FIELD(TCONFIGREC, SYSOPNAME, "sysop-name", TEXT, true),
     UMBR_FIELD(TCONFIGREC, BBSNAME, "bbs-name", TEXT, true),
     UMBR_FIELD(TCONFIGREC, DOORTYPE, "door-type", DOOR, true),
-    UMBR_FIELD(TCONFIGREC, PATH, "door-path", TEXT, true),
+    UMBR_PATH(TCONFIGREC, PATH, "door-path", true),
     UMBR_FIELD(TCONFIGREC, MULTINODE, "multinode", FLAG, true),
     UMBR_FIELD(TCONFIGREC, DAEMON, "daemon", FLAG, true),
     UMBR_FIELD(TCONFIGREC, TIMEMAX, "time-limit", WORD, true),
@@ -78,6 +83,7 @@ inline constexpr FIELD MAINTF[] = {
     UMBR_FIELD(TMAINTREC, FILL2, "filler-2", BYTE, false),
 };
 #undef UMBR_FIELD
+#undef UMBR_PATH
 #undef UMBR_ITEM
 
 inline constexpr RECKIND NODEKIND = {"node", NODEF, sizeof NODEF / sizeof *NODEF, sizeof(TCONFIGREC)};

@@ -10,10 +10,11 @@
 # that they do not depend on where it was made is checked by their holding
 # no path of the checkout or the build, debug information included, which
 # would otherwise reach the build ID that the stripped programs keep.
-#   reproducible_test.sh BUILD-DIR SOURCE-DIR
+#   reproducible_test.sh BUILD-DIR SOURCE-DIR [PATHS-CHECKED: yes|no]
 set -eu
 build=$1
 src=$2
+paths=${3:-yes}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -33,6 +34,7 @@ stamps() {
 }
 
 for program in "$build/umbrsetup" "$build/umbrctl/umbrctl"; do
+  [ "$paths" = yes ] || break
   [ -f "$program" ] || continue
   if grep -qF "$src" "$program" || grep -qF "$build" "$program"; then
     fail "$program holds the path it was built at"

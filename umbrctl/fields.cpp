@@ -113,11 +113,11 @@ std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
     if (count && b <= f.SIZE)  // past a damaged length byte lies no text
       v.push_back({"control-bytes", std::to_string(count) + (count == 1 ? " control byte (" : " control bytes (") + which +
                                         ") in the text, which the game sends as it is"});
-    if (high && !strcmp(f.NAME, "door-path"))
+    if (high && f.PATH)
       v.push_back({"door-path-not-ascii", "not ASCII, which a path of the file system must be"});
   }
   if (f.K == FLAG && b > 1) v.push_back({"flag-byte", "flag byte " + std::to_string(b) + ", not 0 or 1"});
-  if (f.K == DOOR && (b < 1 || b > 4)) v.push_back({"door-type-range", "door type " + std::to_string(b) + ", outside 1 to 4"});
+  if (f.K == DOOR && !DOORTYPEOF(b)) v.push_back({"door-type-range", "door type " + std::to_string(b) + ", outside 1 to 4"});
   return v;
 }
 
@@ -170,7 +170,7 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
                                   " characters of code page 437, no controls");
       if (cp.size() > f.SIZE)
         return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
-      if (cli && !strcmp(f.NAME, "door-path")) {
+      if (cli && f.PATH) {
         // A path of the game's machine: its bytes are the file system's,
         // not code page 437's.
         for (char c : cp)
