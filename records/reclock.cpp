@@ -37,9 +37,9 @@ int RECLOCK(int fd, int how) {
   }
 }
 
-int CREATEWHOLE(const char *name, const void *rec, std::size_t n) {
+int CREATEWHOLE(const char *name, const void *rec, std::size_t n, unsigned mode) {
 #ifdef O_TMPFILE
-  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0664);
+  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return CW_CANNOT;
   int made = CW_CANNOT;
   if (WRITEALL(fd, rec, n)) {
@@ -53,7 +53,7 @@ int CREATEWHOLE(const char *name, const void *rec, std::size_t n) {
   close(fd);
   return made;
 #else
-  (void)name, (void)rec, (void)n;
+  (void)name, (void)rec, (void)n, (void)mode;
   return CW_CANNOT;
 #endif
 }

@@ -16,4 +16,4 @@ extern const int RECLOCKMS;
 enum { CW_MADE, CW_TAKEN, CW_CANNOT };
 // CW_TAKEN: the name exists after all; CW_CANNOT: the file system has no
 // such files, or the write failed: the caller creates it in place.
-int CREATEWHOLE(const char *name, const void *rec, std::size_t n);
+int CREATEWHOLE(const char *name, const void *rec, std::size_t n, unsigned mode = 0664);

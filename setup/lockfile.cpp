@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "locktable.h"
+#include "reclock.h"
 #include "setup.h"
 
 static int LOCKFD = -1;  // the start-up handle, kept until a rebuild
@@ -27,11 +28,19 @@ static int LOCKFD = -1;  // the start-up handle, kept until a rebuild
 void OPENLOCKFILE() {
   LOCKFAULT f;
   LOCKFD = LOCKOPENRW(LOCKNAME);
+  // A missing file is made whole (LOCKFILE is still all zero here), so that
+  // another program starting at the same moment never reads it short; where
+  // the file system cannot, it is made in place under its lock.
+  if (LOCKFD < 0 && CREATEWHOLE(LOCKNAME, &LOCKFILE, sizeof LOCKFILE, 0666) != CW_CANNOT)
+    LOCKFD = LOCKOPENRW(LOCKNAME);
   if (LOCKFD < 0) {
     LOCKFD = LOCKCREATE(f);
     if (LOCKFD < 0) FATAL(f);
-    if (!LOCKREWRITE(LOCKFD, true, LOCKFILE, f)) FATAL(f);  // LOCKFILE is still all zero here
+    bool held = RECLOCK(LOCKFD, LOCK_EX) == 0;
+    if (!LOCKREWRITE(LOCKFD, true, LOCKFILE, f)) FATAL(f);
+    if (held) flock(LOCKFD, LOCK_UN);
   }
+  bool held = RECLOCK(LOCKFD, LOCK_SH) == 0;
   auto *p = reinterpret_cast<char *>(&LOCKFILE);
   std::size_t got = 0;
   while (got < sizeof LOCKFILE) {
@@ -41,6 +50,7 @@ void OPENLOCKFILE() {
     if (r == 0) FATAL(LOCKNAME, "read", ENODATA);  // a short file
     got += static_cast<std::size_t>(r);
   }
+  if (held) flock(LOCKFD, LOCK_UN);
 }
 
 void UPDATELOCKFILE() {
