@@ -137,6 +137,9 @@ void SAVEREC(const char *name, void *rec, uint8_t *mark, std::size_t n);
 bool RELOADREC(const char *name, void *rec, const uint8_t *mark, std::size_t n);
 // Writes all n bytes at offset 0; false on any error.
 bool WRITEALL(int fd, const void *buf, std::size_t n);
+// Reads up to n bytes from offset 0: how many came (fewer at the end of
+// the file), or -1 on an error, with errno.
+long READALL(int fd, void *buf, std::size_t n);
 
 // The defaults, written into a given record (both programs create a missing
 // file with them), or into the process-wide one.

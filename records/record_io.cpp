@@ -29,18 +29,25 @@ bool WRITEALL(int fd, const void *buf, std::size_t n) {
   return true;
 }
 
-// Up to n bytes from offset 0. A pipe or a terminal in the file's place
-// gives what it has at once, never a wait.
-static std::size_t READN(int fd, void *rec, std::size_t n) {
-  auto *p = static_cast<char *>(rec);
+long READALL(int fd, void *buf, std::size_t n) {
+  auto *p = static_cast<char *>(buf);
   std::size_t got = 0;
   while (got < n) {
     ssize_t r = pread(fd, p + got, n - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
+    if (r < 0) return -1;
+    if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
-  return got;
+  return static_cast<long>(got);
+}
+
+// Up to n bytes, an error counting as none: a configuration file fails
+// silently. A pipe or a terminal in the file's place gives what it has at
+// once, never a wait.
+static std::size_t READN(int fd, void *rec, std::size_t n) {
+  long got = READALL(fd, rec, n);
+  return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
 // A record that is missing: made whole where the file system allows it, so

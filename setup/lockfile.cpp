@@ -41,15 +41,9 @@ void OPENLOCKFILE() {
     if (held) flock(LOCKFD, LOCK_UN);
   }
   bool held = RECLOCK(LOCKFD, LOCK_SH) == 0;
-  auto *p = reinterpret_cast<char *>(&LOCKFILE);
-  std::size_t got = 0;
-  while (got < sizeof LOCKFILE) {
-    ssize_t r = pread(LOCKFD, p + got, sizeof LOCKFILE - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) FATAL(LOCKNAME, "read", errno);
-    if (r == 0) FATAL(LOCKNAME, "read", ENODATA);  // a short file
-    got += static_cast<std::size_t>(r);
-  }
+  long got = READALL(LOCKFD, &LOCKFILE, sizeof LOCKFILE);
+  if (got < 0) FATAL(LOCKNAME, "read", errno);
+  if (static_cast<std::size_t>(got) < sizeof LOCKFILE) FATAL(LOCKNAME, "read", ENODATA);  // a short file
   if (held) flock(LOCKFD, LOCK_UN);
 }
 

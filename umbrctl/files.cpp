@@ -26,20 +26,6 @@ std::string ERRNOTEXT(int err) {
   return "error " + std::to_string(err) + " (" + std::strerror(err) + ")";
 }
 
-// Up to n bytes from offset 0; -1 on an error, with errno.
-static ssize_t READN(int fd, void *rec, std::size_t n) {
-  auto *p = static_cast<char *>(rec);
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t r = pread(fd, p + got, n - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<ssize_t>(got);
-}
-
 // A stop (Ctrl-Z) waits while a lock is held, so that the other program
 // never waits on a stopped holder.
 static sigset_t HOLDSTOP() {
@@ -75,7 +61,7 @@ LOADED READREC(const char *name, void *rec, std::size_t n) {
   }
   sigset_t was = HOLDSTOP();
   LOCKED(name, fd, LOCK_SH);
-  ssize_t got = READN(fd, rec, n);
+  long got = READALL(fd, rec, n);
   int err = got < 0 ? errno : 0;
   close(fd);
   sigprocmask(SIG_SETMASK, &was, nullptr);
@@ -116,7 +102,7 @@ static int WRITEREC(const char *name, const RECKIND &k, const std::function<void
   if (fd < 0) return errno;
   LOCKED(name, fd, LOCK_EX);
   struct stat st;
-  ssize_t had = READN(fd, old.data(), n);
+  long had = READALL(fd, old.data(), n);
   if (had < 0 || fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
