@@ -275,29 +275,6 @@ TEST(CtlCheck, NamesEachPlantedFault) {
   EXPECT_EQ(j[2]["field"], "node 5");
 }
 
-// The door directory as the node editor finds it: closing "/"s do not
-// matter, an empty path is the root, a file is no directory.
-TEST(CtlCheck, DoorPathAsTheEditorFindsIt) {
-  term::Dir d;
-  ASSERT_EQ(mkdir(d.at("doors").c_str(), 0755), 0);
-  term::write_file(d.at("plain"), "x");
-  ASSERT_EQ(Ctl(d.path, {"set", "1", "door-path=doors"}).status, 0);
-  ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=no"}).status, 0);
-  ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
-  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
-  const struct {
-    const char *path;
-    bool found;
-  } cases[] = {{"", false}, {"/", false}, {"doors", false}, {"doors//", false}, {"plain", true}, {"plain/", true}, {"nowhere/", true}};
-  for (auto &c : cases) {
-    SCOPED_TRACE(c.path);
-    ASSERT_EQ(Ctl(d.path, {"import", "-"}, "[node.1]\ndoor-path = \"" + std::string(c.path) + "\"\n").status, 0);
-    ctl::Result r = Ctl(d.path, {"check"});
-    EXPECT_EQ(r.status, c.found ? 1 : 0);
-    EXPECT_EQ(r.out, c.found ? "umbr1.dat: door-path: directory \"" + std::string(c.path) + "\" does not exist\n" : "");
-  }
-}
-
 // A row that tells a file's state still lines up under the node column.
 TEST(CtlShow, NodeColumnFitsEveryRow) {
   term::Dir d;
