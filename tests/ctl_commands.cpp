@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -486,6 +487,46 @@ TEST(CtlShow, FitsTheTerminal) {
   EXPECT_NE(r.out.find(name), std::string::npos);
   EXPECT_NE(r.out.find(std::string(200, '7') + ":L\n"), std::string::npos);
   EXPECT_EQ(r.out.find("\xe2\x80\xa6"), std::string::npos);
+}
+
+// Below the width of a name and its value, each field takes two lines:
+// its name, then its value. No line is longer than the terminal, and a
+// number that fits is never given up for the mark.
+TEST(CtlShow, NarrowTerminals) {
+  term::Dir d;
+  ASSERT_EQ(Ctl(d.path, {"set", "1-3", "time-limit=65535", "delay=4321", "bbs-name=" + std::string(40, 'B')}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "game", "mana-recovery-opposite-alignment=255", "hp-recovery=17"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
+  for (int cols : {20, 36, 37, 80}) {
+    SCOPED_TRACE(cols);
+    term::Options o;
+    o.program = UMBRCTL_PATH;
+    o.args = {"show"};
+    o.dir = d.path;
+    o.cols = cols;
+    term::Session s(o);
+    ASSERT_EQ(s.wait_exit(), 0);
+    std::string all = s.since(0);
+    std::map<std::string, int> whole;  // each number as the last word of a line
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find("\r\n", at);
+      if (end == std::string::npos) end = all.size();
+      std::string line = all.substr(at, end - at);
+      std::size_t w = 0;
+      for (char c : line) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(w, static_cast<std::size_t>(cols)) << line;
+      whole[line.substr(line.rfind(' ') + 1)]++;
+      at = end + 2;
+    }
+    EXPECT_EQ(whole["65535"], 3) << all;
+    EXPECT_EQ(whole["4321"], 3) << all;
+    EXPECT_EQ(whole["255"], 1) << all;
+    EXPECT_EQ(whole["17"], 1) << all;
+    EXPECT_EQ(whole["1-3"], 1) << all;  // the nodes the lock table marks
+    if (cols < 80) {
+      EXPECT_NE(all.find("\xe2\x80\xa6"), std::string::npos) << all;  // the BBS names cut
+    }
+  }
 }
 
 // A write command says what it did where a person watches (a terminal, or
