@@ -427,7 +427,7 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
   std::string one = term::read_file(d.at("umbr1.dat")), two = term::read_file(d.at("umbr2.dat"));
   one.replace(22, 4, "\x03" "a\x1b\x1b");      // bbs-name with two ESCs
   one.replace(100, 6, "\x05/d\x94r/");        // door-path with code page 437's ö
-  two.replace(100, 5, "\x04/tm\x7f");         // a DEL in a path that does not exist
+  two.replace(100, 6, "\x05/tm\x7f/");        // a DEL in a path that does not exist
   term::write_file(d.at("umbr1.dat"), one);
   term::write_file(d.at("umbr2.dat"), two);
   ctl::Result r = Ctl(d.path, {"check"});
@@ -436,7 +436,7 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
             "umbr1.dat: bbs-name: 2 control bytes (27) in the text, which the game sends as it is\n"
             "umbr1.dat: door-path: not ASCII, which a path of the file system must be\n"
             "umbr2.dat: door-path: 1 control byte (127) in the text, which the game sends as it is\n"
-            "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82\" does not exist\n");
+            "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82/\" does not exist\n");
   r = Ctl(d.path, {"check", "--json"});
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> codes;

@@ -18,7 +18,8 @@
 
 static const char EXITS[] =
     "Exit status: 0 success; 1 check found problems; 2 usage error or refused value\n"
-    "(nothing written); 3 a file could not be read, written, created or removed.";
+    "(nothing written); 3 a file could not be read, written, created or removed,\n"
+    "or standard output could not be written.";
 
 // The whole of a file, or of standard input for "-"; EFBIG past max.
 static int SLURP(const std::string &name, std::string &text, std::size_t max) {
