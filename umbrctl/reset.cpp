@@ -123,7 +123,7 @@ struct MOVED {
 // half-way, it leaves at most the temporary file: never a cut copy under
 // the real name, never a lost original. step says what failed.
 int CARRY(const std::string &from, const std::string &to, std::string &step, MOVED &kept) {
-  struct stat st, got;
+  struct stat st, got {};
   step = "read";
   if (lstat(from.c_str(), &st) != 0) return errno;
   std::string dir = DIROF(to), tmp = dir + "/.umbrctl-" + std::to_string(getpid()) + ".tmp";
@@ -137,8 +137,9 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
     target.resize(static_cast<std::size_t>(n));
     step = "copy";
     if (symlink(target.c_str(), tmp.c_str()) != 0) return errno;
-    if (root && lchown(tmp.c_str(), st.st_uid, st.st_gid) != 0) err = errno;
-    if (!root) (void)lchown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    // Another user's copy may have to stay in the user's group: a roll-back tells it.
+    int owned = root ? lchown(tmp.c_str(), st.st_uid, st.st_gid) : lchown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    if (owned != 0 && root) err = errno;
     if (!err && utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) err = errno;
     if (!err && lstat(tmp.c_str(), &got) != 0) err = errno;
   } else if (S_ISREG(st.st_mode)) {
@@ -153,8 +154,8 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
     }
     err = COPYBYTES(in, out);
     close(in);
-    if (!err && root && fchown(out, st.st_uid, st.st_gid) != 0) err = errno;
-    if (!err && !root) (void)fchown(out, static_cast<uid_t>(-1), st.st_gid);
+    int owned = err ? 0 : root ? fchown(out, st.st_uid, st.st_gid) : fchown(out, static_cast<uid_t>(-1), st.st_gid);
+    if (owned != 0 && root) err = errno;
     if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
     if (!err && futimens(out, times) != 0) err = errno;
     if (!err && fstat(out, &got) != 0) err = errno;
