@@ -74,7 +74,8 @@ TEST(CtlMultinode, CopyTakesValuesOnTop) {
 // The drop file as the game finds it: the door path with DOOR.SYS (type 1)
 // or DOORFILE.SR (type 2) put straight after it. Each case is a fresh
 // data directory holding doors/1/, srv/a/, link (to doors/1) and the file
-// plain; its nodes are 1, 2, ... in order. groups: exactly the nodes check
+// plain; its nodes are 1, 2, ... in order, and "@" in a path stands for
+// the directory's own absolute name. groups: exactly the nodes check
 // reports as sharing one drop file, a line per group; every node outside
 // them stays silent. noslash and missing: the nodes flagged so.
 TEST(CtlMultinode, CheckComparesDropFiles) {
@@ -112,7 +113,7 @@ TEST(CtlMultinode, CheckComparesDropFiles) {
        "umbr5.dat: door-path: \"srv//a\" does not end in \"/\", so the drop file is \"srv//aDOOR.SYS\"\n"
        "umbr1.dat: door-path: nodes 1,5 share the drop file \"srv/aDOOR.SYS\" (also named \"srv//aDOOR.SYS\"); "
        "each multinode node needs its own\n"},
-      {"a symbolic link is seen through", {{1, "link/"}, {1, "doors/1/"}, {1, "link"}}, {"1-2"}, "3", ""},
+      {"a symbolic link is seen through", {{1, "link/"}, {1, "doors/1/"}, {1, "link"}, {1, "@/link/"}}, {"1-2,4"}, "3", ""},
       {"dot-dot is seen through",
        {{1, "doors/../doors/1/"}, {1, "doors/1/"}, {1, "srv/a/../"}, {1, "srv/"}, {1, "doors/1/.."}},
        {"1-2", "3-4"},
@@ -139,7 +140,8 @@ TEST(CtlMultinode, CheckComparesDropFiles) {
     std::string toml = "[game]\nstat-bar = false\n[maint]\nheal-everything = true\n";
     for (std::size_t i = 0; i < c.nodes.size(); i++)
       toml += "[node." + std::to_string(i + 1) + "]\ndoor-type = " + std::to_string(c.nodes[i].type) +
-              "\nmultinode = " + (c.nodes[i].multinode ? "true" : "false") + "\ndoor-path = \"" + c.nodes[i].path + "\"\n";
+              "\nmultinode = " + (c.nodes[i].multinode ? "true" : "false") + "\ndoor-path = \"" +
+              (c.nodes[i].path[0] == '@' ? d.path + c.nodes[i].path.substr(1) : c.nodes[i].path) + "\"\n";
     ASSERT_EQ(Ctl(d.path, {"import", "-"}, toml).status, 0);
     ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
     auto before = ctl::Snapshot(d.path);
