@@ -55,7 +55,7 @@ struct Namespace {
 // tmpfs is copied out before the namespace goes. prefix runs umbrctl
 // (prlimit, say).
 Namespace InTmpfs(const std::string &dir, const std::string &mount, long size, std::vector<std::string> prefix,
-                  std::vector<std::string> args) {
+                  std::vector<std::string> args, const std::string &program = UMBRCTL_PATH) {
   Namespace n;
   static term::Dir outs;  // one per run, removed at its end
   static int count = 0;
@@ -73,7 +73,7 @@ Namespace InTmpfs(const std::string &dir, const std::string &mount, long size, s
   std::vector<std::string> argv = {"unshare", geteuid() == 0 ? "-m" : "-Urm", "sh", "-c", script, "sh",
                                    std::to_string(size), mount, dir, out};
   argv.insert(argv.end(), prefix.begin(), prefix.end());
-  argv.push_back(UMBRCTL_PATH);
+  argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = fork();
   if (pid == 0) {
@@ -142,13 +142,17 @@ TEST(CtlBackup, RefusedBeforeTheFirstMove) {
 }
 
 // Across file systems: copied, synced, renamed into place, the originals
-// gone, mode, times and (as root) owner kept.
+// gone, mode, times (a link's own included) and (as root) owner kept.
 TEST(CtlBackup, AcrossFileSystems) {
   Game d;
   term::Dir mount;
   ASSERT_EQ(chmod(d.at("users.dat").c_str(), 0640), 0);
   const timespec old[2] = {{978307200, 0}, {978307200, 500}};  // 2001-01-01
   ASSERT_EQ(utimensat(AT_FDCWD, d.at("a.nws").c_str(), old, 0), 0);
+  ASSERT_EQ(unlink(d.at("users.idx").c_str()), 0);
+  ASSERT_EQ(symlink("users.dat", d.at("users.idx").c_str()), 0);
+  const timespec older[2] = {{946684800, 0}, {946684800, 700}};  // 2000-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, d.at("users.idx").c_str(), older, AT_SYMLINK_NOFOLLOW), 0);
   passwd *nobody = getpwnam("nobody");
   bool root = geteuid() == 0 && nobody;
   if (root) {
@@ -163,6 +167,8 @@ TEST(CtlBackup, AcrossFileSystems) {
   EXPECT_EQ(Stat(n.seen + "/old/users.dat").st_mode & 07777, 0640u);
   EXPECT_EQ(Stat(n.seen + "/old/a.nws").st_mtim.tv_sec, old[1].tv_sec);
   EXPECT_EQ(Stat(n.seen + "/old/a.nws").st_mtim.tv_nsec, old[1].tv_nsec);
+  EXPECT_EQ(Stat(n.seen + "/old/users.idx").st_mtim.tv_sec, older[1].tv_sec);
+  EXPECT_EQ(Stat(n.seen + "/old/users.idx").st_mtim.tv_nsec, older[1].tv_nsec);
   if (root) {
     EXPECT_EQ(Stat(n.seen + "/old/cities1.dat").st_uid, nobody->pw_uid);
   }
@@ -199,9 +205,37 @@ TEST(CtlBackup, FailureHalfWayMovesBack) {
   if (n.status < 0) GTEST_SKIP() << "no tmpfs: neither root nor a user namespace may mount one here";
   EXPECT_EQ(n.status, 3);
   EXPECT_EQ(n.err, "umbrctl: a.nws -> " + mount.path + "/old/a.nws: copy: error 27 (File too large); moving back the 2 moved before it\n"
-                   "umbrctl: nothing moved: the game is as it was\n");
+                   "umbrctl: nothing moved: users.dat, users.idx came back as new copies, with their bytes, modes and "
+                   "modification times, owners and groups\n");
   EXPECT_EQ(Snapshot(d.path), before);
   EXPECT_EQ(Stat(d.at("users.dat")).st_mtim.tv_sec, old[1].tv_sec);
   EXPECT_EQ(Stat(d.at("users.dat")).st_mode & 07777, 0600u);
   EXPECT_TRUE(Snapshot(n.seen).empty());  // no temporary file, no directory left
+}
+
+// The same failure for a user other than root, whose copies cannot take a
+// group the user is not in: the message says what came back, and what it
+// could not keep.
+TEST(CtlBackup, RollBackSaysWhatCameBack) {
+  passwd *nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root, to run umbrctl as nobody over files of root's group";
+  Game d;
+  term::Dir mount;
+  term::write_file(d.at("a.nws"), std::string(50000, 'n'));
+  for (const char *f : {"", "/users.dat", "/users.idx", "/a.nws", "/cities1.dat", "/umbr1.dat"})
+    ASSERT_EQ(chown((d.path + f).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chown(d.at("users.dat").c_str(), nobody->pw_uid, 0), 0);  // root's group, which nobody is not in
+  auto before = Snapshot(d.path);
+  Namespace n = InTmpfs(d.path, mount.path, 1 << 20,
+                        {"prlimit", "--fsize=20000", "setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                         "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"},
+                        {"reset", "--yes", "--backup", mount.path + "/old"}, ctl::ReachableCtl());
+  if (n.status < 0) GTEST_SKIP() << "no tmpfs could be mounted here";
+  EXPECT_EQ(n.status, 3);
+  EXPECT_EQ(n.err, "umbrctl: a.nws -> " + mount.path + "/old/a.nws: copy: error 27 (File too large); moving back the 2 moved before it\n"
+                   "umbrctl: nothing moved: users.dat, users.idx came back as new copies, with their bytes, modes and "
+                   "modification times; the group of users.dat could not be kept: it is this user's now\n");
+  EXPECT_EQ(Snapshot(d.path), before);
+  EXPECT_EQ(Stat(d.at("users.dat")).st_gid, nobody->pw_gid);  // as the message says
+  EXPECT_EQ(Stat(d.at("users.idx")).st_gid, nobody->pw_gid);
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -275,29 +276,6 @@ TEST(CtlCheck, NamesEachPlantedFault) {
   EXPECT_EQ(j[2]["field"], "node 5");
 }
 
-// The door directory as the node editor finds it: closing "/"s do not
-// matter, an empty path is the root, a file is no directory.
-TEST(CtlCheck, DoorPathAsTheEditorFindsIt) {
-  term::Dir d;
-  ASSERT_EQ(mkdir(d.at("doors").c_str(), 0755), 0);
-  term::write_file(d.at("plain"), "x");
-  ASSERT_EQ(Ctl(d.path, {"set", "1", "door-path=doors"}).status, 0);
-  ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=no"}).status, 0);
-  ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
-  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
-  const struct {
-    const char *path;
-    bool found;
-  } cases[] = {{"", false}, {"/", false}, {"doors", false}, {"doors//", false}, {"plain", true}, {"plain/", true}, {"nowhere/", true}};
-  for (auto &c : cases) {
-    SCOPED_TRACE(c.path);
-    ASSERT_EQ(Ctl(d.path, {"import", "-"}, "[node.1]\ndoor-path = \"" + std::string(c.path) + "\"\n").status, 0);
-    ctl::Result r = Ctl(d.path, {"check"});
-    EXPECT_EQ(r.status, c.found ? 1 : 0);
-    EXPECT_EQ(r.out, c.found ? "umbr1.dat: door-path: directory \"" + std::string(c.path) + "\" does not exist\n" : "");
-  }
-}
-
 // A row that tells a file's state still lines up under the node column.
 TEST(CtlShow, NodeColumnFitsEveryRow) {
   term::Dir d;
@@ -449,7 +427,7 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
   std::string one = term::read_file(d.at("umbr1.dat")), two = term::read_file(d.at("umbr2.dat"));
   one.replace(22, 4, "\x03" "a\x1b\x1b");      // bbs-name with two ESCs
   one.replace(100, 6, "\x05/d\x94r/");        // door-path with code page 437's ö
-  two.replace(100, 5, "\x04/tm\x7f");         // a DEL in a path that does not exist
+  two.replace(100, 6, "\x05/tm\x7f/");        // a DEL in a path that does not exist
   term::write_file(d.at("umbr1.dat"), one);
   term::write_file(d.at("umbr2.dat"), two);
   ctl::Result r = Ctl(d.path, {"check"});
@@ -458,7 +436,7 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
             "umbr1.dat: bbs-name: 2 control bytes (27) in the text, which the game sends as it is\n"
             "umbr1.dat: door-path: not ASCII, which a path of the file system must be\n"
             "umbr2.dat: door-path: 1 control byte (127) in the text, which the game sends as it is\n"
-            "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82\" does not exist\n");
+            "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82/\" does not exist\n");
   r = Ctl(d.path, {"check", "--json"});
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> codes;
@@ -509,6 +487,46 @@ TEST(CtlShow, FitsTheTerminal) {
   EXPECT_NE(r.out.find(name), std::string::npos);
   EXPECT_NE(r.out.find(std::string(200, '7') + ":L\n"), std::string::npos);
   EXPECT_EQ(r.out.find("\xe2\x80\xa6"), std::string::npos);
+}
+
+// Below the width of a name and its value, each field takes two lines:
+// its name, then its value. No line is longer than the terminal, and a
+// number that fits is never given up for the mark.
+TEST(CtlShow, NarrowTerminals) {
+  term::Dir d;
+  ASSERT_EQ(Ctl(d.path, {"set", "1-3", "time-limit=65535", "delay=4321", "bbs-name=" + std::string(40, 'B')}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "game", "mana-recovery-opposite-alignment=255", "hp-recovery=17"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
+  for (int cols : {20, 36, 37, 80}) {
+    SCOPED_TRACE(cols);
+    term::Options o;
+    o.program = UMBRCTL_PATH;
+    o.args = {"show"};
+    o.dir = d.path;
+    o.cols = cols;
+    term::Session s(o);
+    ASSERT_EQ(s.wait_exit(), 0);
+    std::string all = s.since(0);
+    std::map<std::string, int> whole;  // each number as the last word of a line
+    for (std::size_t at = 0; at < all.size();) {
+      std::size_t end = all.find("\r\n", at);
+      if (end == std::string::npos) end = all.size();
+      std::string line = all.substr(at, end - at);
+      std::size_t w = 0;
+      for (char c : line) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      EXPECT_LE(w, static_cast<std::size_t>(cols)) << line;
+      whole[line.substr(line.rfind(' ') + 1)]++;
+      at = end + 2;
+    }
+    EXPECT_EQ(whole["65535"], 3) << all;
+    EXPECT_EQ(whole["4321"], 3) << all;
+    EXPECT_EQ(whole["255"], 1) << all;
+    EXPECT_EQ(whole["17"], 1) << all;
+    EXPECT_EQ(whole["1-3"], 1) << all;  // the nodes the lock table marks
+    if (cols < 80) {
+      EXPECT_NE(all.find("\xe2\x80\xa6"), std::string::npos) << all;  // the BBS names cut
+    }
+  }
 }
 
 // A write command says what it did where a person watches (a terminal, or

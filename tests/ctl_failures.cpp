@@ -32,14 +32,16 @@ struct Game : term::Dir {
   }
 };
 
-// Standard output on /dev/full: status and standard error.
+// Standard output on /dev/full, standard input empty: status and standard
+// error.
 ctl::Result ToFull(const std::string &dir, std::vector<std::string> args) {
   int err[2];
   if (pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid == 0) {
-    int full = open("/dev/full", O_WRONLY);
-    if (full < 0 || chdir(dir.c_str()) != 0) _exit(125);
+    int full = open("/dev/full", O_WRONLY), none = open("/dev/null", O_RDONLY);
+    if (full < 0 || none < 0 || chdir(dir.c_str()) != 0) _exit(125);
+    dup2(none, 0);
     dup2(full, 1);
     dup2(err[1], 2);
     std::vector<char *> argv = {const_cast<char *>("umbrctl")};
@@ -115,13 +117,28 @@ TEST(CtlFailures, UnreadableRecordKeepsPrintingAndFails) {
   EXPECT_EQ(Ctl(d.path, {"export", "1,3,4"}).status, 0);
 }
 
+// Every way of printing is checked: help, each command's help, the
+// version, a command's output, and output that goes with another status
+// (check's findings, an unreadable file): what was not written makes it 3.
 TEST(CtlFailures, FullStandardOutput) {
   Game d;
-  for (auto args : std::vector<std::vector<std::string>>{{"export"}, {"show"}, {"show", "--json"}, {"check", "--json"}}) {
+  term::write_file(d.at("umbr9.dat"), "short");  // check finds it, show tells it
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"}, {"--version"}, {"show", "--help"}, {"get", "--help"}, {"set", "--help"}, {"copy", "--help"},
+      {"check", "--help"}, {"export", "--help"}, {"import", "--help"}, {"lock", "--help"}, {"reset", "--help"},
+      {"export"}, {"show"}, {"show", "--json"}, {"get", "1", "bbs-name"}, {"check"}, {"check", "--json"},
+      {"reset", "--dry-run"}, {"import", "--dry-run", "-"}};
+  for (auto &args : commands) {
+    std::string named;
+    for (auto &a : args) named += " " + a;
+    SCOPED_TRACE(named);
     ctl::Result r = ToFull(d.path, args);
-    EXPECT_EQ(r.status, 3) << args[0];
-    EXPECT_EQ(r.err, "umbrctl: standard output: error 28 (No space left on device)\n") << args[0];
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "umbrctl: standard output: error 28 (No space left on device)\n");
   }
+  // Where the output is written, the same commands say 0, or what they found.
+  EXPECT_EQ(Ctl(d.path, {"--version"}).status, 0);
+  EXPECT_EQ(Ctl(d.path, {"check"}).status, 1);
 }
 
 // The largest export a directory can give: 65,536 nodes, each with every

@@ -1,10 +1,15 @@
 // A multinode board from the command line: {node} gives each node its own
 // text through set and copy, and check finds nodes that share one drop
-// file's directory.
+// file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "ctl.h"
 #include "ctlrun.h"
 #include "fixtures.h"
 
@@ -66,64 +71,97 @@ TEST(CtlMultinode, CopyTakesValuesOnTop) {
   }
 }
 
-// Nodes 1 to 3 of a board, each case on a fresh directory: the door types,
-// paths and multinode switches set, and the lines check prints beyond a
-// clean directory's.
-TEST(CtlMultinode, CheckFindsASharedDropFileDirectory) {
-  const std::string share = "; each multinode node needs its own\n";
+// The drop file as the game finds it: the door path with DOOR.SYS (type 1)
+// or DOORFILE.SR (type 2) put straight after it. Each case is a fresh
+// data directory holding doors/1/, srv/a/, link (to doors/1) and the file
+// plain; its nodes are 1, 2, ... in order, and "@" in a path stands for
+// the directory's own absolute name. groups: exactly the nodes check
+// reports as sharing one drop file, a line per group; every node outside
+// them stays silent. noslash and missing: the nodes flagged so.
+TEST(CtlMultinode, CheckComparesDropFiles) {
+  struct Node {
+    int type;
+    std::string path;
+    bool multinode = true;
+  };
   const struct {
-    std::vector<std::vector<std::string>> sets;
-    std::string out;
+    const char *what;
+    std::vector<Node> nodes;
+    std::set<std::string> groups;
+    std::string noslash, missing;
+    std::string text = "";  // when given, the whole of check's plain output
   } cases[] = {
-      // silent: a directory per node, or nothing that shares a drop file
-      {{{"1-3", "door-path=doors/{node}"}}, ""},
-      {{{"1-3", "door-path=doors/1", "multinode=no"}}, ""},
-      {{{"1-3", "door-path=doors/1"}, {"2", "door-type=doorfile.sr"}, {"3", "door-type=local"}}, ""},
-      {{{"1-3", "door-path=doors/1", "door-type=local"}}, ""},
-      {{{"1-3", "door-path=doors/1", "door-type=internal"}}, ""},
-      {{{"1-3", "door-path=gone{node}"}},
-       "umbr1.dat: door-path: directory \"gone1/\" does not exist\n"
-       "umbr2.dat: door-path: directory \"gone2/\" does not exist\n"
-       "umbr3.dat: door-path: directory \"gone3/\" does not exist\n"},
-      // one directory for a type, however it is written
-      {{{"1-3", "door-path=doors/{node}"}, {"3", "door-path=doors/1"}},
-       "umbr1.dat: door-path: nodes 1,3 share the DOOR.SYS directory \"doors/1/\"" + share},
-      {{{"1-3", "door-path=doors/1", "door-type=doorfile.sr"}, {"1", "multinode=no"}},
-       "umbr2.dat: door-path: nodes 2-3 share the DOORFILE.SR directory \"doors/1/\"" + share},
-      {{{"1-3", "door-path=doors/{node}"}, {"2", "door-path=alias"}, {"3", "door-path=doors/../doors/1//"}},
-       "umbr1.dat: door-path: nodes 1-3 share the DOOR.SYS directory \"doors/1/\" (also named \"alias/\", "
-       "\"doors/../doors/1//\")" + share},
-      {{{"1-3", "door-path=doors/{node}"}, {"1-2", "door-path=gone"}, {"3", "door-path=gone//"}},
-       "umbr1.dat: door-path: directory \"gone/\" does not exist\n"
-       "umbr2.dat: door-path: directory \"gone/\" does not exist\n"
-       "umbr3.dat: door-path: directory \"gone//\" does not exist\n"
-       "umbr1.dat: door-path: nodes 1-3 share the DOOR.SYS directory \"gone/\" (also named \"gone//\")" + share},
-      // a missing directory by its text: a link's name is another text
-      {{{"1-3", "door-path=doors/{node}"}, {"1", "door-path=gone"}, {"2", "door-path=./gone"}},
-       "umbr1.dat: door-path: directory \"gone/\" does not exist\n"
-       "umbr2.dat: door-path: directory \"./gone/\" does not exist\n"},
+      {"an empty path is the data directory, not the root",
+       {{1, ""}, {1, "/"}, {1, "./"}},
+       {"1,3"},
+       "",
+       "",
+       "umbr1.dat: door-path: nodes 1,3 share the drop file \"DOOR.SYS\" (also named \"./DOOR.SYS\"); "
+       "each multinode node needs its own\n"},
+      {"without its closing slash the name runs on from the last word",
+       {{1, "."}, {1, "a"}, {1, "./."}, {1, ""}},
+       {"1,3"},
+       "1-3",
+       ""},
+      {"srv/a against srv/a/ and srv/",
+       {{1, "srv/a"}, {1, "srv/a/"}, {1, "srv/"}, {1, "srv/b"}, {1, "srv//a"}},
+       {"1,5"},
+       "1,4-5",
+       "",
+       "umbr1.dat: door-path: \"srv/a\" does not end in \"/\", so the drop file is \"srv/aDOOR.SYS\"\n"
+       "umbr4.dat: door-path: \"srv/b\" does not end in \"/\", so the drop file is \"srv/bDOOR.SYS\"\n"
+       "umbr5.dat: door-path: \"srv//a\" does not end in \"/\", so the drop file is \"srv//aDOOR.SYS\"\n"
+       "umbr1.dat: door-path: nodes 1,5 share the drop file \"srv/aDOOR.SYS\" (also named \"srv//aDOOR.SYS\"); "
+       "each multinode node needs its own\n"},
+      {"a symbolic link is seen through", {{1, "link/"}, {1, "doors/1/"}, {1, "link"}, {1, "@/link/"}}, {"1-2,4"}, "3", ""},
+      {"dot-dot is seen through",
+       {{1, "doors/../doors/1/"}, {1, "doors/1/"}, {1, "srv/a/../"}, {1, "srv/"}, {1, "doors/1/.."}},
+       {"1-2", "3-4"},
+       "5",
+       ""},
+      {"a missing directory by its text",
+       {{1, "gone/"}, {1, "gone//"}, {1, "./gone/"}, {1, "gone/x"}, {1, "plain/"}, {1, "plain"}},
+       {"1-3"},
+       "4,6",
+       "1-5"},
+      {"types 1 and 2 mixed, one not multinode, types 3 and 4",
+       {{1, "doors/1/"}, {2, "doors/1/"}, {2, "doors/1//"}, {1, "doors/1/", false}, {3, "doors/1/"}, {4, "x"}, {3, "y"}},
+       {"2-3"},
+       "",
+       ""},
+      {"none multinode", {{1, "doors/1/", false}, {1, "doors/1/", false}, {2, "nowhere/x", false}}, {}, "3", "3"},
   };
   for (auto &c : cases) {
-    std::string trace;
-    for (auto &s : c.sets)
-      for (auto &a : s) trace += a + " ";
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(c.what);
     term::Dir d;
-    ASSERT_EQ(mkdir(d.at("doors").c_str(), 0755), 0);
-    for (const char *n : {"doors/1", "doors/2", "doors/3"}) ASSERT_EQ(mkdir(d.at(n).c_str(), 0755), 0);
-    ASSERT_EQ(symlink("doors/1", d.at("alias").c_str()), 0);
-    ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=no"}).status, 0);
-    ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
-    for (auto s : c.sets) {
-      s.insert(s.begin(), "set");
-      ASSERT_EQ(Ctl(d.path, s).status, 0);
-    }
+    for (const char *dir : {"doors", "doors/1", "srv", "srv/a"}) ASSERT_EQ(mkdir(d.at(dir).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("doors/1", d.at("link").c_str()), 0);
+    term::write_file(d.at("plain"), "x");
+    std::string toml = "[game]\nstat-bar = false\n[maint]\nheal-everything = true\n";
+    for (std::size_t i = 0; i < c.nodes.size(); i++)
+      toml += "[node." + std::to_string(i + 1) + "]\ndoor-type = " + std::to_string(c.nodes[i].type) +
+              "\nmultinode = " + (c.nodes[i].multinode ? "true" : "false") + "\ndoor-path = \"" +
+              (c.nodes[i].path[0] == '@' ? d.path + c.nodes[i].path.substr(1) : c.nodes[i].path) + "\"\n";
+    ASSERT_EQ(Ctl(d.path, {"import", "-"}, toml).status, 0);
     ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
     auto before = ctl::Snapshot(d.path);
-    ctl::Result r = Ctl(d.path, {"check"});
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.status, c.out.empty() ? 0 : 1);
-    EXPECT_EQ(r.err, "");
+    ctl::Result r = Ctl(d.path, {"check", "--json"});
+    std::set<std::string> groups;
+    std::map<std::string, std::vector<int>> flagged = {{"door-path-no-slash", {}}, {"door-path-missing", {}}};
+    for (auto &p : nlohmann::json::parse(r.out)) {
+      std::string code = p["code"], what = p["problem"], file = p["file"];
+      if (code == "door-path-shared") groups.insert(what.substr(6, what.find(" share ") - 6));
+      else flagged[code].push_back(std::stoi(file.substr(4)));
+    }
+    EXPECT_EQ(flagged.size(), 2u) << r.out;  // nothing else
+    EXPECT_EQ(groups, c.groups) << r.out;
+    EXPECT_EQ(RANGES(flagged["door-path-no-slash"]), c.noslash.empty() ? "none" : c.noslash) << r.out;
+    EXPECT_EQ(RANGES(flagged["door-path-missing"]), c.missing.empty() ? "none" : c.missing) << r.out;
+    bool found = !c.groups.empty() || !c.noslash.empty() || !c.missing.empty();
+    EXPECT_EQ(r.status, found ? 1 : 0);
+    if (!c.text.empty()) {
+      EXPECT_EQ(Ctl(d.path, {"check"}).out, c.text);
+    }
     EXPECT_EQ(ctl::Snapshot(d.path), before);
   }
 }
@@ -147,6 +185,6 @@ TEST(CtlMultinode, BoardOfThirtyTwoNodes) {
   ASSERT_EQ(Ctl(d.path, {"copy", "7", "31"}).status, 0);
   r = Ctl(d.path, {"check"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "umbr7.dat: door-path: nodes 7,31 share the DOOR.SYS directory \"" + bbs + "/node7/\"" +
+  EXPECT_EQ(r.out, "umbr7.dat: door-path: nodes 7,31 share the drop file \"" + bbs + "/node7/DOOR.SYS\"" +
                        "; each multinode node needs its own\n");
 }

@@ -143,6 +143,9 @@ TEST(CtlRefused, Usage) {
       {{}, "A subcommand is required", 2},
       {{"show", "--colour"}, "--colour", 2},
       {{"reset"}, "reset would delete 0 files; --dry-run lists them, --yes deletes them", 2},
+      // refused before any look at the file system, -C's directory included
+      {{"reset", "--yes", "--backup", ""}, "--backup: an empty name is no directory", 2},
+      {{"-C", "nowhere", "reset", "--dry-run", "--backup", ""}, "--backup: an empty name is no directory", 2},
       // files it cannot use
       {{"get", "3", "bbs-name"}, "umbr3.dat: missing", 3},
       {{"copy", "3", "1-2"}, "umbr3.dat: missing; nothing copied", 3},

@@ -1,6 +1,7 @@
 // umbrctl beside umbrsetup on the same directory: what one writes, the
 // other shows; both reset the same files; export and import round trip.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "ctlrun.h"
@@ -192,6 +193,35 @@ TEST(CtlRoundTrip, ExportImportExport) {
   EXPECT_EQ(term::read_file(b.at("umbr2.dat")), term::read_file(a.at("umbr2.dat")));
   EXPECT_EQ(term::read_file(b.at("maint.dat")), term::read_file(a.at("maint.dat")));
   EXPECT_EQ(term::read_file(b.at("umbr3.dat")).substr(63, 11), three.substr(63, 11));
+}
+
+// A text whose length byte lies past its field is exported as show shows
+// it, the whole field. Imported back, that export changes nothing: the
+// comparison is of the values shown, so the length byte is not "repaired",
+// the file is not written (its time stays), and a dry run says so.
+TEST(CtlRoundTrip, DamagedLengthByteComesBackUnwritten) {
+  term::Dir d;
+  std::string rec = term::DefaultRec();
+  rec[63] = 50;                                    // sysop-name, 36 at most
+  rec[22] = static_cast<char>(200);                // bbs-name, 40 at most
+  rec.replace(64, 36, std::string(36, 's'));
+  term::write_file(d.at("umbr1.dat"), rec);
+  const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, d.at("umbr1.dat").c_str(), old, 0), 0);
+  ctl::Result e = Ctl(d.path, {"export", "1"});
+  ASSERT_EQ(e.status, 0);
+  ASSERT_NE(e.out.find("sysop-name = \"" + std::string(36, 's') + "\"\n"), std::string::npos) << e.out;
+  ctl::Result r = Ctl(d.path, {"import", "--dry-run", "-"}, e.out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "no change\n");
+  r = Ctl(d.path, {"-v", "import", "-"}, e.out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "umbrctl: 0 files written, 1 left as it was\n");
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), rec);
+  struct stat st {};
+  ASSERT_EQ(stat(d.at("umbr1.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, old[1].tv_nsec);
 }
 
 // Fields missing from the text keep their values; the rest is applied.

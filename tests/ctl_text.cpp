@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ctl.h"
+#include "ctlrun.h"
+#include "fixtures.h"
 
 TEST(CtlText, EveryByteComesBack) {
   for (int b = 0; b < 256; b++) {
@@ -78,4 +80,76 @@ TEST(CtlText, QuotedFormIsInert) {
     std::string back, why;
     EXPECT_TRUE(TOCP437(q, back, why)) << b << why;  // valid UTF-8 throughout
   }
+}
+
+// In TOML only an escape stores a control character; one typed as it is
+// (a tab, a line break inside a multi-line string) is refused, naming the
+// key, and nothing is written. The line breaks that TOML itself takes out
+// are no characters of the value.
+TEST(CtlText, ControlCharactersOnlyFromEscapes) {
+  const struct {
+    std::string value;   // bbs-name's TOML spelling
+    std::string stored;  // the text stored, or
+    const char *why;     // a part of the refusal
+  } cases[] = {
+      // basic
+      {"\"a\\tb\"", "a\tb", nullptr},
+      {"\"\\u0009\\u000A\\u001B\\u007F\\u0000\"", std::string("\t\n\x1b\x7f\0", 5), nullptr},
+      {"\"a\tb\"", "", "node.1.bbs-name: a tab (U+0009) typed as it is; only an escape (\\t or \\u0009)"},
+      // literal: a backslash is itself
+      {"'a\\tb'", "a\\tb", nullptr},
+      {"'a\tb'", "", "a tab (U+0009) typed as it is"},
+      // multi-line basic
+      {"\"\"\"Night\nOwl\"\"\"", "", "node.1.bbs-name: a line break (U+000A) typed as it is; only an escape (\\n or \\u000A)"},
+      {"\"\"\"Night\\nOwl\"\"\"", "Night\nOwl", nullptr},
+      {"\"\"\"\nNight Owl\"\"\"", "Night Owl", nullptr},
+      {"\"\"\"\r\nNight Owl\"\"\"", "Night Owl", nullptr},
+      {"\"\"\"Night \\\n \t\n   Owl\"\"\"", "Night Owl", nullptr},
+      {"\"\"\"Night \\  \r\n\tOwl\"\"\"", "Night Owl", nullptr},
+      {"\"\"\"a\\\\\nb\"\"\"", "", "a line break (U+000A)"},  // an escaped backslash ends no line
+      {"\"\"\"a\tb\"\"\"", "", "a tab (U+0009)"},
+      // multi-line literal
+      {"'''\nNight Owl'''", "Night Owl", nullptr},
+      {"'''\r\nNight Owl'''", "Night Owl", nullptr},
+      {"'''Night\nOwl'''", "", "a line break (U+000A)"},
+      {"'''Night\r\nOwl'''", "", "a carriage return (U+000D)"},
+      {"'''Night\\\nOwl'''", "", "a line break (U+000A)"},  // no line-ending backslash in a literal
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    term::Dir d;
+    std::string rec = term::DefaultRec();
+    term::write_file(d.at("umbr1.dat"), rec);
+    // The value far along a long line, behind letters of two bytes each.
+    std::string e20;
+    for (int k = 0; k < 20; k++) e20 += "\xc3\xa9";
+    std::string text = "[node]\n1 = { sysop-name = \"" + e20 + "\"," + std::string(300, ' ') + "bbs-name = " + c.value + " }\n";
+    ctl::Result r = ctl::Ctl(d.path, {"import", "-"}, text);
+    if (c.why) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+      EXPECT_EQ(term::read_file(d.at("umbr1.dat")), rec);
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(term::read_file(d.at("umbr1.dat")).substr(22, c.stored.size() + 1),
+                std::string(1, static_cast<char>(c.stored.size())) + c.stored);
+    }
+  }
+}
+
+// A record holding every control byte comes back whole through its export.
+TEST(CtlText, EveryControlByteComesBackThroughAnExport) {
+  term::Dir a, b;
+  std::string rec = term::DefaultRec(), controls;
+  for (int c = 0; c < 32; c++) controls += static_cast<char>(c);
+  controls += '\x7f';
+  rec.replace(22, 34, std::string(1, 33) + controls);                   // bbs-name, 33 of 40
+  rec.replace(168, 21, std::string(1, 20) + controls.substr(12, 20));  // modem-init
+  term::write_file(a.at("umbr1.dat"), rec);
+  term::write_file(b.at("umbr1.dat"), term::DefaultRec());
+  ctl::Result e = ctl::Ctl(a.path, {"export"});
+  ASSERT_EQ(e.status, 0);
+  ctl::Result r = ctl::Ctl(b.path, {"import", "-"}, e.out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(term::read_file(b.at("umbr1.dat")), rec);
 }

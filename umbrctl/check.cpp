@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -48,44 +49,68 @@ void RECORD(std::vector<PROBLEM> &p, const std::string &file, const RECKIND &k, 
     for (auto &o : ODDITIES(k.F[i], r)) p.push_back({file, k.F[i].NAME, o.WHAT, o.CODE});
 }
 
-// A multinode node of door type 1 or 2 gets its drop file, DOOR.SYS or
-// DOORFILE.SR, written afresh for each call into its door path; two such
-// nodes of one type that share the directory read each other's callers.
+// A node of door type 1 or 2 has its drop file, DOOR.SYS or DOORFILE.SR,
+// written afresh for each call, and the game finds it by putting the name
+// straight after the door path: "/srv/a/" gives /srv/a/DOOR.SYS, "/srv/a"
+// /srv/aDOOR.SYS. Its directory is the text up to and including the last
+// "/"; with no "/" it is the data directory, where the game runs.
 struct DROP {
   int NODE;
-  uint8_t TYPE;
-  std::string PATH;
+  std::string DIR;   // "" for the data directory
+  std::string NAME;  // the file's name in DIR
 };
 
+DROP DROPOF(int node, const std::string &path, const char *dropname) {
+  std::size_t slash = path.rfind('/'), cut = slash == std::string::npos ? 0 : slash + 1;
+  return {node, path.substr(0, cut), path.substr(cut) + dropname};
+}
+
+// The directory as the file system is asked for it.
+std::string DIRNAME(const DROP &d) { return d.DIR.empty() ? "." : d.DIR; }
+
+// A missing directory's text from the root, its "." steps and doubled "/"s
+// taken out, so that "gone/" and "./gone//" are one; ".." stays, since only
+// the directories on the way could say where it leads.
+std::string RESOLVED(const std::string &dir, const std::string &here) {
+  std::string full = dir.empty() || dir[0] != '/' ? here + "/" + dir : dir, out;
+  for (std::size_t i = 0; i < full.size();) {
+    std::size_t j = std::min(full.find('/', i), full.size());
+    std::string_view step = std::string_view(full).substr(i, j - i);
+    if (!step.empty() && step != ".") out += "/" + std::string(step);
+    i = j + 1;
+  }
+  return out + "/";
+}
+
+// Multinode nodes whose drop files are one file, one line for each group at
+// its first node. An existing directory is compared by device and inode, so
+// that a link or a ".." does not hide it; a missing one by its text.
 void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
-  // An existing directory by device and inode, so that a link does not
-  // hide it; a missing one by its text without the closing "/"s.
+  char buf[4096];
+  std::string here = getcwd(buf, sizeof buf) ? buf : ".";
   std::vector<std::string> key;
   std::map<std::string, std::vector<std::size_t>> same;
   for (const DROP &d : drops) {
-    std::string probe = d.PATH;
-    while (!probe.empty() && probe.back() == '/') probe.pop_back();
     struct stat st;
-    if (d.PATH.find('\0') == std::string::npos && stat((probe + "/.").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      key.push_back(std::to_string(d.TYPE) + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino));
+    std::string probe = DIRNAME(d) + "/.";
+    if (d.DIR.find('\0') == std::string::npos && stat(probe.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      key.push_back("inode " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + d.NAME);
     else
-      key.push_back(std::to_string(d.TYPE) + "/" + probe);
+      key.push_back("text " + RESOLVED(d.DIR, here) + d.NAME);
     same[key.back()].push_back(key.size() - 1);
   }
-  // One line for each directory shared, at its first node.
   for (std::size_t i = 0; i < drops.size(); i++) {
     const std::vector<std::size_t> &g = same[key[i]];
     if (g.size() < 2 || g.front() != i) continue;
     std::vector<int> nodes;
-    std::set<std::string> seen = {drops[i].PATH};
+    std::set<std::string> seen = {drops[i].DIR + drops[i].NAME};
     std::string also;
     for (std::size_t j : g) {
       nodes.push_back(drops[j].NODE);
-      if (seen.insert(drops[j].PATH).second) also += ", " + QUOTE(TOUTF8(drops[j].PATH));
+      if (seen.insert(drops[j].DIR + drops[j].NAME).second) also += ", " + QUOTE(TOUTF8(drops[j].DIR + drops[j].NAME));
     }
     p.push_back({NODENAME(drops[i].NODE), "door-path",
-                 "nodes " + RANGES(nodes) + " share the " + (drops[i].TYPE == 1 ? "DOOR.SYS" : "DOORFILE.SR") +
-                     " directory " + QUOTE(TOUTF8(drops[i].PATH)) +
+                 "nodes " + RANGES(nodes) + " share the drop file " + QUOTE(TOUTF8(drops[i].DIR + drops[i].NAME)) +
                      (also.empty() ? "" : " (also named " + also.substr(2) + ")") +
                      "; each multinode node needs its own",
                  "door-path-shared"});
@@ -122,14 +147,20 @@ int CMD_CHECK(std::string &out, bool json) {
     TCONFIGREC c;
     if (!file(name.c_str(), READREC(name.c_str(), &c, sizeof c), sizeof c)) continue;
     RECORD(p, name, NODEKIND, reinterpret_cast<uint8_t *>(&c));
-    if (DOORDROPFILE(c.DOORTYPE)) {
-      // As the editor asks; a path outside ASCII is told by RECORD, and
-      // looked up all the same.
+    if (const char *dropname = DOORDROPFILE(c.DOORTYPE)) {
+      // A path outside ASCII is told by RECORD, and looked up all the same.
       std::string path(STR(c.PATH));
-      if (!FDIREXISTS(path))
-        p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(path)) + " does not exist", "door-path-missing"});
+      DROP d = DROPOF(n, path, dropname);
+      if (!FDIREXISTS(DIRNAME(d)))
+        p.push_back({name, "door-path", "directory " + QUOTE(TOUTF8(DIRNAME(d))) + " does not exist", "door-path-missing"});
+      // An empty path is the data directory; any other wants its closing
+      // "/", or the drop file's name runs on from the last word.
+      if (!path.empty() && path.back() != '/')
+        p.push_back({name, "door-path",
+                     QUOTE(TOUTF8(path)) + " does not end in \"/\", so the drop file is " + QUOTE(TOUTF8(d.DIR + d.NAME)),
+                     "door-path-no-slash"});
+      if (c.MULTINODE) drops.push_back(d);
     }
-    if (c.MULTINODE && DOORDROPFILE(c.DOORTYPE)) drops.push_back({n, c.DOORTYPE, std::string(STR(c.PATH))});
   }
   SHAREDDROP(p, drops);
 

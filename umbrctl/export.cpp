@@ -1,5 +1,6 @@
-// export: the whole configuration as TOML, in the order of the records, so
-// that two exports of the same files are the same text.
+// export: the whole configuration as TOML, each table in the order of show
+// and the field lists (fields.h), so that two exports of the same files are
+// the same text.
 #include "ctl.h"
 
 namespace {

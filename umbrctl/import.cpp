@@ -3,9 +3,13 @@
 // differs from the one shown, so a directory's own export changes nothing.
 #include <algorithm>
 
+#include <cstdio>
+#include <optional>
+
 #include "toml.h"
 
 #include "ctl.h"
+#include "tomlsource.h"
 
 namespace {
 
@@ -21,6 +25,31 @@ bool PUT(const FIELD &f, uint8_t *rec, const toml::node &v, std::string &why) {
   if (auto i = v.as_integer()) return PUTNUMBER(f, rec, i->get(), why);
   why = "a text, yes or no, or a number expected";
   return false;
+}
+
+bool HASCONTROL(std::string_view v) {
+  for (char c : v)
+    if (CONTROLBYTE(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+// Why a string's control character is refused: it was typed as it is (a
+// tab, a line break inside a multi-line string), where only an escape
+// stores one, as an export writes it. Empty when there is none.
+std::string TYPEDCONTROL(std::optional<TOMLLINES> &lines, std::string_view text, const toml::node &v) {
+  auto s = v.as_string();
+  if (!s || !HASCONTROL(s->get())) return {};  // none kept, so none typed
+  if (!lines) lines = TOMLINDEX(text);
+  const toml::source_region &r = v.source();
+  std::size_t from = TOMLOFFSET(*lines, r.begin.line, r.begin.column), to = TOMLOFFSET(*lines, r.end.line, r.end.column);
+  int b = from < to ? RAWCONTROL(text.substr(from, to - from)) : -1;
+  if (b < 0) return {};
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(b));
+  const char *what = b == 9 ? "a tab" : b == 10 ? "a line break" : b == 13 ? "a carriage return" : "a control character";
+  const char *letter = b == 9 ? "\\t or " : b == 10 ? "\\n or " : "";
+  return std::string(what) + " (U+" + hex + ") typed as it is; only an escape (" + letter + "\\u" + hex +
+         ") stores a control character";
 }
 
 std::string AT(const std::string &name, const toml::node &n) {
@@ -44,6 +73,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   auto fail = [&](const toml::node &n, const std::string &msg) {
     errors.push_back({n.source().begin.line, AT(name, n) + msg});
   };
+  std::optional<TOMLLINES> lines;  // made when a string holds a control character
   auto collect = [&](const RECKIND &k, const std::string &where, const std::string &file, const toml::node &n) {
     const toml::table *t = n.as_table();
     if (!t) return fail(n, where + ": a table expected");
@@ -56,8 +86,8 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
         continue;
       }
       std::vector<uint8_t> scratch(k.SIZE, 0);
-      std::string why;
-      if (!PUT(*f, scratch.data(), v, why)) fail(v, what + ": " + why);
+      std::string why = TYPEDCONTROL(lines, text, v);
+      if (!why.empty() || !PUT(*f, scratch.data(), v, why)) fail(v, what + ": " + why);
       else tg.VALUES.push_back({f, &v});
     }
     targets.push_back(std::move(tg));

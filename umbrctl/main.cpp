@@ -12,12 +12,14 @@
 #include <new>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "ctl.h"
 
 static const char EXITS[] =
     "Exit status: 0 success; 1 check found problems; 2 usage error or refused value\n"
-    "(nothing written); 3 a file could not be read, written, created or removed.";
+    "(nothing written); 3 a file could not be read, written, created or removed,\n"
+    "or standard output could not be written.";
 
 // The whole of a file, or of standard input for "-"; EFBIG past max.
 static int SLURP(const std::string &name, std::string &text, std::size_t max) {
@@ -65,6 +67,17 @@ class WRAPPED : public CLI::Formatter {
     return out;
   }
 };
+
+// All of standard output goes out here, at the end: anything that could
+// not be written there, help and version included, makes the status 3,
+// told on standard error.
+static int PRINTED(const std::string &out, int status) {
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    ERR("standard output: " + ERRNOTEXT(errno));
+    return EXIT_FILE;
+  }
+  return status;
+}
 
 // The terminal's width when standard output is one, else 0: a pipe takes
 // every line whole.
@@ -116,7 +129,11 @@ int main(int argc, char **argv) try {
   auto *reset = app.add_subcommand("reset", "the game reset: users, e-mail, news, no-play and city files");
   reset->add_flag("--dry-run", dry, "list the files");
   reset->add_flag("--yes", yes, "really delete (or move) them");
-  reset->add_option("--backup", backup, "move them into DIR, created when missing")->option_text("DIR");
+  reset->add_option("--backup", backup, "move them into DIR, created when missing")
+      ->option_text("DIR")
+      // Refused before any look at the file system: "" is no directory,
+      // and would put the files' names at the root.
+      ->check([](const std::string &s) { return s.empty() ? std::string("an empty name is no directory") : std::string(); });
   for (auto *c : {show, get, set, copy, check, exp, imp, lock, reset}) c->footer(EXITS);
   std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
                        "Node fields: " + FIELDNAMES(NODEKIND) + ".\nGame fields: " + FIELDNAMES(GAMEKIND) +
@@ -146,11 +163,17 @@ int main(int argc, char **argv) try {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
-    return app.exit(e);
+    std::ostringstream text;
+    int st = app.exit(e, text);
+    return PRINTED(text.str(), st);
   } catch (const CLI::CallForAllHelp &e) {
-    return app.exit(e);
+    std::ostringstream text;
+    int st = app.exit(e, text);
+    return PRINTED(text.str(), st);
   } catch (const CLI::CallForVersion &e) {
-    return app.exit(e);
+    std::ostringstream text;
+    int st = app.exit(e, text);
+    return PRINTED(text.str(), st);
   } catch (const CLI::ParseError &e) {
     ERR(e.what());
     std::fprintf(stderr, "Run umbrctl --help for more information.\n");
@@ -195,11 +218,7 @@ int main(int argc, char **argv) try {
   else if (reset->parsed()) status = CMD_RESET(out, dry, yes, reset->count("--backup") ? &backup : nullptr);
   if ((set->parsed() || copy->parsed()) && status == EXIT_OK) SUMMARY("written");
 
-  if (!out.empty() && (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)) {
-    ERR("standard output: " + ERRNOTEXT(errno));
-    return EXIT_FILE;
-  }
-  return status;
+  return PRINTED(out, status);
 } catch (const std::bad_alloc &) {
   // Every write is whole or undone, so the files are as the last one left them.
   ERR("out of memory; stopped");

@@ -4,7 +4,8 @@
 // With a backup it is all or nothing: what can be seen before the first
 // move (a name taken in DIR, a directory that cannot be written, too
 // little room) stops it with nothing moved, and a move that fails later
-// takes back the ones before it, so the game is either reset or untouched.
+// takes back the ones before it, so the game is either reset or back; a
+// file that came back as a copy is told, with what the copy could not keep.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -109,17 +110,25 @@ int COPYBYTES(int in, int out) {
   }
 }
 
+// What a move kept of a file: a copy is a new file, which only root can
+// give any owner; anyone can give it a group of their own.
+struct MOVED {
+  bool COPIED = false, OWNER = true, GROUP = true;
+};
+
 // Across file systems a rename cannot move: the file is copied to a
-// temporary name beside its destination, with its mode, times and (for
-// root) owner, synced, renamed into place, and only then is the original
-// removed. Killed half-way, it leaves at most the temporary file: never a
-// cut copy under the real name, never a lost original. step says what failed.
-int CARRY(const std::string &from, const std::string &to, std::string &step) {
-  struct stat st;
+// temporary name beside its destination, with its mode, times and owner and
+// group (all of them for root, the group where the user is in it), synced,
+// renamed into place, and only then is the original removed. Killed
+// half-way, it leaves at most the temporary file: never a cut copy under
+// the real name, never a lost original. step says what failed.
+int CARRY(const std::string &from, const std::string &to, std::string &step, MOVED &kept) {
+  struct stat st, got {};
   step = "read";
   if (lstat(from.c_str(), &st) != 0) return errno;
   std::string dir = DIROF(to), tmp = dir + "/.umbrctl-" + std::to_string(getpid()) + ".tmp";
   bool root = geteuid() == 0;
+  const timespec times[2] = {st.st_atim, st.st_mtim};
   int err = 0;
   if (S_ISLNK(st.st_mode)) {
     std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
@@ -128,7 +137,11 @@ int CARRY(const std::string &from, const std::string &to, std::string &step) {
     target.resize(static_cast<std::size_t>(n));
     step = "copy";
     if (symlink(target.c_str(), tmp.c_str()) != 0) return errno;
-    if (root && lchown(tmp.c_str(), st.st_uid, st.st_gid) != 0) err = errno;
+    // Another user's copy may have to stay in the user's group: a roll-back tells it.
+    int owned = root ? lchown(tmp.c_str(), st.st_uid, st.st_gid) : lchown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    if (owned != 0 && root) err = errno;
+    if (!err && utimensat(AT_FDCWD, tmp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) err = errno;
+    if (!err && lstat(tmp.c_str(), &got) != 0) err = errno;
   } else if (S_ISREG(st.st_mode)) {
     int in = open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (in < 0) return errno;
@@ -141,10 +154,11 @@ int CARRY(const std::string &from, const std::string &to, std::string &step) {
     }
     err = COPYBYTES(in, out);
     close(in);
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!err && root && fchown(out, st.st_uid, st.st_gid) != 0) err = errno;
+    int owned = err ? 0 : root ? fchown(out, st.st_uid, st.st_gid) : fchown(out, static_cast<uid_t>(-1), st.st_gid);
+    if (owned != 0 && root) err = errno;
     if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
     if (!err && futimens(out, times) != 0) err = errno;
+    if (!err && fstat(out, &got) != 0) err = errno;
     if (!err && fsync(out) != 0) step = "sync", err = errno;
     if (close(out) != 0 && !err) err = errno;
   } else {
@@ -165,14 +179,35 @@ int CARRY(const std::string &from, const std::string &to, std::string &step) {
     unlink(to.c_str());  // the original stays: the move did not happen
     return err;
   }
+  kept = {true, got.st_uid == st.st_uid, got.st_gid == st.st_gid};
   return 0;
 }
 
 // One file moved, by rename or by a carry; the step that failed.
-int MOVE(const std::string &from, const std::string &to, std::string &step) {
+int MOVE(const std::string &from, const std::string &to, std::string &step, MOVED &kept) {
   step = "rename";
+  kept = {};
   int err = PLACE(from, to);
-  return err == EXDEV ? CARRY(from, to, step) : err;
+  return err == EXDEV ? CARRY(from, to, step, kept) : err;
+}
+
+// What a roll-back brought back, truthfully: a file copied back is a new
+// file, and its owner or group may be the user's own now.
+std::string CAMEBACK(const std::vector<std::pair<std::string, MOVED>> &back) {
+  std::string copies, lost;
+  bool owner = false, group = false;
+  for (auto &[f, m] : back) {
+    if (!m.COPIED) continue;
+    copies += (copies.empty() ? "" : ", ") + NAMED(f);
+    if (!m.OWNER || !m.GROUP) lost += (lost.empty() ? "" : ", ") + NAMED(f);
+    owner |= !m.OWNER;
+    group |= !m.GROUP;
+  }
+  if (copies.empty()) return "nothing moved: the game is as it was";
+  std::string msg = "nothing moved: " + copies + " came back as new copies, with their bytes, modes and modification times";
+  if (lost.empty()) return msg + ", owners and groups";
+  return msg + "; the " + (owner && group ? "owner and group" : owner ? "owner" : "group") + " of " + lost +
+         " could not be kept: " + (owner && group ? "they are" : "it is") + " this user's now";
 }
 
 // A name in DIR as the messages give it.
@@ -252,22 +287,29 @@ int BACKUP(const std::vector<std::string> &files, const std::string &dir) {
   std::size_t i = 0;
   std::string step;
   int err = 0;
-  for (; i < files.size(); i++)
-    if ((err = MOVE(files[i], INTO(dir, files[i]), step))) break;
+  MOVED kept;
+  std::vector<MOVED> out;  // what the way out kept, which the way back cannot restore
+  for (; i < files.size(); i++) {
+    if ((err = MOVE(files[i], INTO(dir, files[i]), step, kept))) break;
+    out.push_back(kept);
+  }
   if (err) {
     ERR(NAMED(files[i]) + " -> " + NAMED(INTO(dir, files[i])) + ": " + step + ": " + ERRNOTEXT(err) +
         "; moving back the " + std::to_string(i) + " moved before it");
     std::vector<std::string> stuck;
-    for (std::size_t j = i; j-- > 0;) {
-      std::string back;
-      if (int e = MOVE(INTO(dir, files[j]), files[j], back)) {
-        ERR(NAMED(INTO(dir, files[j])) + " -> " + NAMED(files[j]) + ": " + back + ": " + ERRNOTEXT(e));
+    std::vector<std::pair<std::string, MOVED>> back;
+    for (std::size_t j = 0; j < i; j++) {
+      std::string failed;
+      if (int e = MOVE(INTO(dir, files[j]), files[j], failed, kept)) {
+        ERR(NAMED(INTO(dir, files[j])) + " -> " + NAMED(files[j]) + ": " + failed + ": " + ERRNOTEXT(e));
         stuck.push_back(files[j]);
+      } else {
+        back.push_back({files[j], {kept.COPIED || out[j].COPIED, kept.OWNER && out[j].OWNER, kept.GROUP && out[j].GROUP}});
       }
     }
     if (stuck.empty()) {
       UNMAKEDIRS(made);
-      ERR("nothing moved: the game is as it was");
+      ERR(CAMEBACK(back));
     } else {
       std::string list;
       for (auto &f : stuck) list += (list.empty() ? "" : ", ") + NAMED(f);

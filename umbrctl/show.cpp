@@ -101,21 +101,40 @@ bool READABLE(const char *name, const REC &r, std::size_t n) {
   return false;
 }
 
+// A value on a line of its own under its name, indented by 4 columns, or
+// less where that lets a value that fits the terminal stay whole.
+std::string UNDER(const std::string &v, std::size_t width) {
+  std::size_t indent = width >= WIDTH(v) + 4 ? 4 : width >= WIDTH(v) ? width - WIDTH(v) : 4;
+  return CUT(std::string(indent, ' ') + v, width);
+}
+
+// "head: value" on one line where it fits, else the value under its head.
+void PAIR(std::string &out, const std::string &head, const std::string &value, std::size_t width) {
+  if (width == 0 || WIDTH(head) + 2 + WIDTH(value) <= width) out += head + ": " + value + "\n";
+  else out += CUT(head + ":", width) + "\n" + UNDER(value, width) + "\n";
+}
+
+// A value column narrower than this puts each value under its name: any
+// number (five digits at most) and short words stay whole.
+constexpr std::size_t VALUEMIN = 10;
+
 // A record's fields, one per line; with a width, each cut to fit it.
 void SECTION(std::string &out, const std::string &title, const RECKIND &k, const REC &r, std::size_t width) {
-  if (r.L.ST != ST_OK) {
-    out += CUT(title + ": " + STATETEXT(r.L, k.SIZE), width) + "\n";
-    return;
-  }
+  if (r.L.ST != ST_OK) return PAIR(out, title, STATETEXT(r.L, k.SIZE), width);
   out += CUT(title, width) + "\n";
   std::size_t w = 0;
   for (int i = 0; i < k.NF; i++)
     if (k.F[i].SHOWN) w = std::max(w, WIDTH(k.F[i].NAME));
+  bool under = width && width < w + 4 + VALUEMIN;
   for (int i = 0; i < k.NF; i++) {
     if (!k.F[i].SHOWN) continue;
+    if (under) {
+      out += CUT("  " + std::string(k.F[i].NAME), width) + "\n" + UNDER(VALTEXT(k.F[i], r.B), width) + "\n";
+      continue;
+    }
     out += "  ";
     PAD(out, k.F[i].NAME, w + 2);
-    out += CUT(VALTEXT(k.F[i], r.B), width == 0 ? 0 : width > w + 5 ? width - w - 4 : 1) + "\n";
+    out += CUT(VALTEXT(k.F[i], r.B), width == 0 ? 0 : width - w - 4) + "\n";
   }
 }
 
@@ -219,7 +238,7 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
   out += "\n";
   SECTION(out, "maint (maint.dat)", MAINTKIND, maint, width);
   out += "\n";
-  out += CUT("lock (lockfile.lck)" + (lock.L.ST == ST_OK ? ": marks " + RANGES(marked) : ": " + STATETEXT(lock.L, 256)), width) + "\n";
+  PAIR(out, "lock (lockfile.lck)", lock.L.ST == ST_OK ? "marks " + RANGES(marked) : STATETEXT(lock.L, 256), width);
   return status;
 }
 
