@@ -171,12 +171,11 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
       if (cp.size() > f.SIZE)
         return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
       if (cli && f.PATH) {
-        // A path of the game's machine: its bytes are the file system's,
-        // not code page 437's.
-        for (char c : cp)
-          if (static_cast<unsigned char>(c) >= 0x80)
-            return REFUSE(why, v, "not ASCII; a door path is a path of the file system, stored byte for byte");
-        if (!DOORPATH(cp))
+        // The rule umbrsetup's entry applies too.
+        DOORPATHRULE r = DOORPATH(cp);
+        if (r == DP_NOTASCII)
+          return REFUSE(why, v, "not ASCII; a door path is a path of the file system, stored byte for byte");
+        if (r == DP_LONG)
           return REFUSE(why, v, "no room for the closing /; at most " + std::to_string(f.SIZE) + " characters with it");
       }
       std::memcpy(p + 1, cp.data(), cp.size());  // the bytes past the text stay
