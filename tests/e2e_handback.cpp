@@ -296,3 +296,33 @@ TEST(HandBack, SignalEndsTheProgramOnAStalledTerminal) {
     EXPECT_EQ(s.file_flags(), flags);
   }
 }
+
+// The terminal drains after the program's end: what was still queued for
+// it is gone, and any sequence it had half received is ended, so that the
+// shell's prompt starts on a clean line in the terminal's own colours, with
+// the screen above it as it was.
+TEST(HandBack, PromptAfterASignalOnAStalledTerminalStartsClean) {
+  for (bool nocolor : {false, true}) {
+    SCOPED_TRACE(nocolor ? "NO_COLOR" : "colour");
+    term::Options o;
+    o.args = {"1"};
+    if (nocolor) o.env = {"NO_COLOR=1"};
+    Session s(o);
+    ASSERT_TRUE(term::MenuUp(s));
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    ASSERT_NO_FATAL_FAILURE(Stall(s));
+    kill(s.pid(), SIGTERM);
+    EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+    s.others_write("\x1b[0m$ ");  // a prompt, as bash's PS1 may begin
+    ASSERT_TRUE(s.wait([&] { return s.screen().find('$') != std::string::npos; })) << s.screen();
+    int r = 1;
+    while (r < 25 && s.row(r).find('$') == std::string::npos) r++;
+    EXPECT_EQ(s.row(r), Pad("$ ")) << s.screen();
+    EXPECT_EQ(s.fg(1, r), OWN);
+    EXPECT_EQ(s.bg(1, r), OWN);
+    EXPECT_GT(r, 1);  // not over the screen's first row
+    EXPECT_EQ(s.cursor(), std::make_pair(3, r));
+  }
+}
