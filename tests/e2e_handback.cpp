@@ -313,6 +313,7 @@ TEST(HandBack, PromptAfterASignalOnAStalledTerminalStartsClean) {
     ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     ASSERT_NO_FATAL_FAILURE(Stall(s));
+    std::size_t m = s.mark();
     kill(s.pid(), SIGTERM);
     EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
     s.others_write("\x1b[0m$ ");  // a prompt, as bash's PS1 may begin
@@ -323,6 +324,12 @@ TEST(HandBack, PromptAfterASignalOnAStalledTerminalStartsClean) {
     EXPECT_EQ(s.fg(1, r), OWN);
     EXPECT_EQ(s.bg(1, r), OWN);
     EXPECT_GT(r, 1);  // not over the screen's first row
+    // The last words begin with CAN, which ends what the terminal had read
+    // of a paint cut short, and reach it whole.
+    std::string after = s.since(m);
+    std::size_t can = after.rfind('\x18');
+    ASSERT_NE(can, std::string::npos);
+    EXPECT_EQ(after.substr(can), std::string("\x18\x1b[?2004l") + (nocolor ? "" : "\x1b[0m") + "\x1b[19H\x1b[0m$ ");
     EXPECT_EQ(s.cursor(), std::make_pair(3, r));
   }
 }
