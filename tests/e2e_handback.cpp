@@ -113,6 +113,17 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
     EXPECT_EQ(s.pen_fg(), OWN);
     EXPECT_EQ(s.pen_bg(), OWN);
     EXPECT_EQ(s.cursor(), c.cursor) << s.screen();
+    // The paste mode: on with the first paint, on a terminal, and off on the
+    // way out; never sent on the usage screen, before the first paint, or
+    // with keys from a pipe.
+    const std::string &out = s.output();
+    if (c.keys && !c.piped) {
+      EXPECT_EQ(out.find("\x1b[?2004h"), 0u);
+      EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h"));
+      EXPECT_NE(out.rfind("\x1b[?2004l"), std::string::npos);
+    } else {
+      EXPECT_EQ(out.find("\x1b[?2004"), std::string::npos);
+    }
   }
 }
 
@@ -154,12 +165,19 @@ TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
     Session s({"1"});
     ASSERT_TRUE(term::MenuUp(s));
     ASSERT_TRUE(s.wait_idle());
+    std::size_t stopped = s.mark();
     kill(s.pid(), stop);
     ASSERT_TRUE(Stopped(s)) << "not stopped";
+    // SIGTSTP turns the paste mode off for the shell (SIGSTOP cannot); it
+    // goes on again with the repaint, whichever stopped the program.
+    if (stop == SIGTSTP) {
+      EXPECT_TRUE(s.wait([&] { return s.since(stopped).find("\x1b[?2004l") != std::string::npos; }));
+    }
     s.resize(60, 8);
     std::size_t mark = s.mark();
     kill(s.pid(), SIGCONT);
     ASSERT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[2J") != std::string::npos; })) << "no repaint";
+    EXPECT_EQ(s.since(mark).find("\x1b[?2004h"), 0u);
     ASSERT_TRUE(s.wait_idle());
     for (int r = 1; r <= 8; r++) EXPECT_EQ(s.row(r), Pad(MENU[static_cast<std::size_t>(r - 1)], 60)) << "row " << r;
     EXPECT_FALSE(s.mode_restored()) << "raw again";
