@@ -101,11 +101,10 @@ std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
       v.push_back({"length-damaged", "damaged length byte " + std::to_string(b) + ", past the field's maximum of " +
                                          std::to_string(f.SIZE)});
     unsigned n = b < f.SIZE ? b : f.SIZE;
-    bool seen[128] = {}, high = false;
+    bool seen[128] = {};
     unsigned count = 0;
     for (unsigned k = 1; k <= n; k++) {
       if (CONTROLBYTE(p[k])) count++, seen[p[k]] = true;
-      high |= p[k] >= 0x80;
     }
     std::string which;
     for (int c = 0; c < 128; c++)
@@ -113,7 +112,8 @@ std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
     if (count && b <= f.SIZE)  // past a damaged length byte lies no text
       v.push_back({"control-bytes", std::to_string(count) + (count == 1 ? " control byte (" : " control bytes (") + which +
                                         ") in the text, which the game sends as it is"});
-    if (high && f.PATH)
+    std::string path(reinterpret_cast<const char *>(p + 1), n);
+    if (f.PATH && DOORPATH(path) == DP_NOTASCII)  // the rule both programs enter a path by
       v.push_back({"door-path-not-ascii", "not ASCII, which a path of the file system must be"});
   }
   if (f.K == FLAG && b > 1) v.push_back({"flag-byte", "flag byte " + std::to_string(b) + ", not 0 or 1"});
