@@ -440,9 +440,9 @@ TEST(Fields, LongPasteAndTypingNeverScroll) {
       EXPECT_EQ(s.cursor(), std::make_pair(42, 4));
     }
     s.send("\r");
-    ASSERT_TRUE(s.wait_text(10, "Quit")) << s.screen();
-    std::string setup = term::read_file(d.at("setup.dat"));
-    EXPECT_EQ(setup.substr(0, 256), "\xff" + std::string(255, 'a'));
+    EXPECT_TRUE(s.wait([&] { return term::read_file(d.at("setup.dat")).substr(0, 256) == "\xff" + std::string(255, 'a'); }));
+    ASSERT_TRUE(s.wait_text(1, "A Build Points formula   aaaa")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.scrolls(), 0);
   }
 }
