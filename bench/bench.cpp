@@ -171,13 +171,20 @@ void BytesPerPaint() {
                 {"G", "game screen", 10, "Quit"}};
   std::printf("2. bytes per paint (the least a terminal needs for the same cells; target <= 1.15x)\n");
   for (auto &p : paints) {
+    std::size_t mark = s.mark();
     s.send(p.keys);
     s.wait_text(p.row, p.shows);
     s.wait_idle();
     long sent = Writes(log).back();
+    // The bracketed paste mode goes out with the first paint, in its write:
+    // counted apart, as no paint needs it.
+    const std::string mode = "\x1b[?2004h";
+    long modes = s.since(mark).starts_with(mode) ? static_cast<long>(mode.size()) : 0;
+    sent -= modes;
     long least = LeastBytes(s);
-    std::printf("   %-12s %5ld bytes, least %5ld: %.3fx\n", p.what, sent, least,
-                static_cast<double>(sent) / static_cast<double>(least));
+    std::printf("   %-12s %5ld bytes, least %5ld: %.3fx%s\n", p.what, sent, least,
+                static_cast<double>(sent) / static_cast<double>(least),
+                modes ? " (and the paste mode's 8 bytes)" : "");
   }
   std::printf("\n");
   unlink(log.c_str());

@@ -19,6 +19,10 @@ enum CHARSET { CS_UTF8, CS_CP437, CS_ASCII, CS_BBS };
 enum TERMKIND { TK_OTHER, TK_LINUX, TK_BBS };
 TERMKIND TERMKIND_OF(const char *term);
 CHARSET CHARSET_FOR(const char *term, CHARSET locale);
+// Whether the terminal takes the bracketed paste mode, and whether its
+// ESC [ M is a mouse report rather than a key.
+bool TERMPASTE(const char *term);
+bool TERMMOUSE(const char *term);
 extern TERMKIND CONSOLE_TERM;
 extern bool CONSOLE_NOCOLOR;  // NO_COLOR set: no colour sequence at all
 
@@ -30,6 +34,7 @@ void FLUSH();
 // cleared before the next flush (a clear drops output not yet sent).
 void KEEPOUTPUT();
 void FLUSHSOON();  // FLUSH, at most about every 50 ms: progress that shows as it goes
+void BEEP();       // the terminal's bell, with the next flush
 
 void CLRSCR();
 void GOTOXY(int x, int y);
@@ -56,8 +61,8 @@ int READKEY_OR(int fd, int every_ms);
 // Echoes printable characters until Enter; returns at most n of them. After
 // a resize or a stop, paint draws the caller's screen and field anew, the
 // cursor left on the field's first place; without it the screen is painted
-// again as it was.
-std::string READLN(std::size_t n, void (*paint)() = nullptr);
+// again as it was. The line starts as typed, echoed as if keyed.
+std::string READLN(std::size_t n, void (*paint)() = nullptr, std::string_view typed = {});
 
 // Code page 437 glyphs.
 CHARSET CHARSET_OF(const char *codeset);
@@ -69,14 +74,21 @@ std::string_view GLYPH(unsigned char b, CHARSET cs);
 // Key decoding over any byte source. next(ctx, wait_ms) returns the next
 // byte, KEY_NONE when none came within wait_ms (wait_ms < 0: wait for one),
 // or KEY_END when the input has ended.
-enum { KEY_NONE = -1, KEY_END = -2 };
+enum { KEY_NONE = -1, KEY_END = -2, KEY_PASTE = -4, KEY_MARK = -5 };
 using BYTESRC = int (*)(void *ctx, int wait_ms);
 struct KEYDEC {
   CHARSET cs = CS_UTF8;
   bool term = false;       // the bytes come from a terminal: Alt keys and string controls
+  bool mouse = true;       // ESC [ M begins a mouse report, not a key (F1 on cons25 and scoansi)
+  bool field = false;      // a line is being read: a lone Escape's wait stays short
   int pending = KEY_NONE;  // a byte read ahead after a lone Escape
   bool alt = false;        // the next key came with an Escape: ignored
   bool cr = false;         // the last byte was a CR: an LF or NUL now is part of it
+  bool escaped = false;    // a lone Escape was just answered: "[" or "O" may still follow
+  std::string paste;       // KEY_PASTE: the paste's first line that is not blank, trimmed
+  uint32_t mark = 0;       // KEY_MARK: a combining mark, for the character before it
 };
-// A key (0 to 255), KEY_NONE for input that stands for no key, or KEY_END.
+// A key (0 to 255), KEY_NONE for input that stands for no key, KEY_END,
+// KEY_PASTE for a bracketed paste (d.paste) or KEY_MARK for a combining
+// mark (d.mark).
 int DECODEKEY(KEYDEC &d, BYTESRC next, void *ctx);

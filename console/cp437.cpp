@@ -54,23 +54,58 @@ CHARSET CHARSET_OF_LOCALE() {
 // - linux: the Linux console's default map is Latin-1, not code page 437,
 //   and outside UTF-8 mode it takes 0x9B as CSI: the locale's charset, the
 //   ASCII fallback outside UTF-8, as for any terminal not named here.
+// - The xterm family (xterm, tmux, screen, rxvt, alacritty, foot, vte,
+//   putty, st, wezterm): the bracketed paste mode, so that a paste never
+//   reaches a screen as keys. Their names take any tail ("xterm-kitty",
+//   "screen.xterm-256color"); st's only a variant, as "stterm" is another.
+//   No other terminal is sent the mode: the BBS terminals and the Linux
+//   console would show it or act on it.
+// ESC [ M is F1 on scoansi and cons25, and an X10 mouse report elsewhere.
 static const struct TERMINAL {
   std::string_view name;
   TERMKIND kind;
   bool cp437;        // code page 437 whatever the locale
   bool cp437_local;  // code page 437 unless the locale says UTF-8
+  bool paste;        // takes the bracketed paste mode
+  bool anytail;      // the name begins TERM, whatever follows
+  bool f1;           // ESC [ M is F1
 } TERMINALS[] = {
-    {"ansi-bbs", TK_BBS, true, false}, {"pc3", TK_BBS, true, false},       {"syncterm", TK_BBS, true, false},
-    {"pcansi", TK_BBS, true, false},   {"ansi", TK_BBS, true, false},      {"scoansi", TK_BBS, false, true},
-    {"cons25", TK_BBS, false, true},   {"linux", TK_LINUX, false, false},
+    {"ansi-bbs", TK_BBS, true, false, false, false, false},
+    {"pc3", TK_BBS, true, false, false, false, false},
+    {"syncterm", TK_BBS, true, false, false, false, false},
+    {"pcansi", TK_BBS, true, false, false, false, false},
+    {"ansi", TK_BBS, true, false, false, false, false},
+    {"scoansi", TK_BBS, false, true, false, false, true},
+    {"cons25", TK_BBS, false, true, false, false, true},
+    {"linux", TK_LINUX, false, false, false, false, false},
+    {"xterm", TK_OTHER, false, false, true, true, false},
+    {"tmux", TK_OTHER, false, false, true, true, false},
+    {"screen", TK_OTHER, false, false, true, true, false},
+    {"rxvt", TK_OTHER, false, false, true, true, false},
+    {"alacritty", TK_OTHER, false, false, true, true, false},
+    {"foot", TK_OTHER, false, false, true, true, false},
+    {"vte", TK_OTHER, false, false, true, true, false},
+    {"putty", TK_OTHER, false, false, true, true, false},
+    {"st", TK_OTHER, false, false, true, false, false},
+    {"wezterm", TK_OTHER, false, false, true, true, false},
 };
 
 static const TERMINAL *TERMINAL_OF(const char *term) {
   if (!term) return nullptr;
   std::string_view t(term);
   for (const TERMINAL &k : TERMINALS)
-    if (t.starts_with(k.name) && (t.size() == k.name.size() || t[k.name.size()] == '-')) return &k;
+    if (t.starts_with(k.name) && (k.anytail || t.size() == k.name.size() || t[k.name.size()] == '-')) return &k;
   return nullptr;
+}
+
+bool TERMPASTE(const char *term) {
+  const TERMINAL *k = TERMINAL_OF(term);
+  return k && k->paste;
+}
+
+bool TERMMOUSE(const char *term) {
+  const TERMINAL *k = TERMINAL_OF(term);
+  return !k || !k->f1;
 }
 
 TERMKIND TERMKIND_OF(const char *term) {

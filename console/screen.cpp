@@ -176,6 +176,7 @@ void KEEPOUTPUT() {
 }
 
 int SCREENWIDTH() { return W; }
+int LAYOUTWIDTH() { return LW; }
 int SCREENHEIGHT() { return H; }
 int WHEREX() { return CX; }
 int WHEREY() { return CY; }

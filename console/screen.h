@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console.h"
+
 struct CELL {
   uint8_t ch, fg, bg;
 };
@@ -17,3 +19,8 @@ void REDRAW();  // the screen painted anew from the shadow
 void REPAINT();  // after a resize or a stop: an open field's screen, or REDRAW
 CELL CELLAT(int x, int y);
 void PUTCELL(int x, int y, CELL c);  // redraws one cell; the cursor stays there
+int LAYOUTWIDTH();  // the columns of the layout: the terminal's, at least 80
+// The key decoder, and a key for a field (field true) or a screen: also
+// KEY_PASTE and KEY_MARK, which READKEY drops.
+extern KEYDEC DEC;
+int READINPUT(bool field);

@@ -17,6 +17,12 @@ static const int INPUT_ENDED = 1;
 
 static termios ORIG, RAWMODE;
 static volatile sig_atomic_t RAW = 0, RESUMED = 0, RESIZED = 0;
+// The bracketed paste mode: wanted where the terminal is known to take it,
+// and on from the first wait for a key (so never on the usage screen) to
+// every way out; off while stopped.
+static const char PASTEON[] = "\x1b[?2004h", PASTEOFF[] = "\x1b[?2004l";
+static bool PASTEMODE = false;
+static volatile sig_atomic_t PASTING = 0;
 static sigset_t WAITMASK;  // the signal mask while waiting for a key
 static bool TTYIN = false;  // keys from a terminal, not a script
 
@@ -40,23 +46,30 @@ static void SAY(const char *s, std::size_t n) {
   fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
-// The last words on a way out from a signal: SGR 0, then the cursor to
-// column 1 below the painted screen, so that the shell's next line starts
-// clean. Kept ready at every flush, in two buffers so that a signal never
-// sees one half written.
+// The last words on a way out from a signal: CAN, which ends any sequence
+// that the terminal has half received, the paste mode off, SGR 0, then the
+// cursor to column 1 below the painted screen, so that the shell's next
+// line starts clean. Kept ready at every flush, in two buffers so that a
+// signal never sees one half written.
 static char OUTRO[2][48];
 static volatile sig_atomic_t OUTROLEN[2] = {0, 0}, OUTRONOW = 0;
 
 static void KEEPOUTRO() {
   int k = !OUTRONOW;
-  std::string o = CONSOLE_NOCOLOR ? "" : "\x1b[0m";
+  std::string o = "\x18";
+  if (PASTING) o += PASTEOFF;
+  if (!CONSOLE_NOCOLOR) o += "\x1b[0m";
   o += SCREEN_BELOW();
   OUTROLEN[k] = static_cast<sig_atomic_t>(o.copy(OUTRO[k], sizeof OUTRO[k]));
   OUTRONOW = k;
 }
 
+// Output still queued for a terminal that stopped reading is dropped
+// first: cut anywhere, a sequence's head would take the shell's prompt as
+// its tail. What sshd or tmux has already read is past reach; CAN ends it.
 static void ONSIGNAL(int sig) {
   int k = OUTRONOW;
+  tcflush(STDOUT_FILENO, TCOFLUSH);
   SAY(OUTRO[k], static_cast<std::size_t>(OUTROLEN[k]));
   RESTORE(TCSANOW);
   signal(sig, SIG_DFL);
@@ -70,6 +83,8 @@ static void ONSIGNAL(int sig) {
 static void ONSTOP(int) {
   int saved = errno;
   bool raw = RAW;
+  if (PASTING) SAY(PASTEOFF, sizeof PASTEOFF - 1);
+  PASTING = 0;  // on again with the repaint
   if (!CONSOLE_NOCOLOR) SAY("\x1b[0m", 4);
   RESTORE(TCSANOW);
   kill(getpid(), SIGSTOP);
@@ -108,12 +123,15 @@ void FLUSH() {
   KEEPOUTRO();
 }
 
+void BEEP() { OUTBUF += '\a'; }
+
 void FLUSHSOON() {
   if (std::chrono::steady_clock::now() - LASTFLUSH >= std::chrono::milliseconds(50)) FLUSH();
 }
 
 void CONSOLE_INIT() {
   CONSOLE_TERM = TERMKIND_OF(std::getenv("TERM"));
+  DEC.mouse = TERMMOUSE(std::getenv("TERM"));
   CONSOLE_CHARSET = CHARSET_FOR(std::getenv("TERM"), CHARSET_OF_LOCALE());
   const char *nocolor = std::getenv("NO_COLOR");
   CONSOLE_NOCOLOR = nocolor && *nocolor;
@@ -152,6 +170,7 @@ void CONSOLE_INIT() {
   SCREEN_SIZE();
   KEEPOUTRO();
   TTYIN = isatty(STDIN_FILENO);
+  PASTEMODE = TTYIN && isatty(STDOUT_FILENO) && TERMPASTE(std::getenv("TERM"));
   // Without a terminal there is no mode to set: keys are read as they come.
   if (!TTYIN || tcgetattr(STDIN_FILENO, &ORIG) != 0) return;
   termios &raw = RAWMODE;
@@ -167,7 +186,14 @@ void CONSOLE_INIT() {
   if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) RAW = 0;
 }
 
+// The paste mode off, with what is flushed next.
+static void PASTEDONE() {
+  if (PASTING) OUTBUF += PASTEOFF;
+  PASTING = 0;
+}
+
 void CONSOLE_DONE() {
+  PASTEDONE();
   SCREEN_FINISH();
   FLUSH();
   RESTORE();
@@ -177,6 +203,8 @@ void CONSOLE_EXIT(int status) {
   CONSOLE_DONE();
   std::exit(status);
 }
+
+KEYDEC DEC;
 
 // Input bytes, read in chunks; the output is flushed before any wait.
 static unsigned char INBUF[64];
@@ -190,9 +218,15 @@ static int NEXTBYTE(void *, int wait_ms) {
     // moment, which REDRAW reads.
     if (RESIZED || RESUMED) {
       if (RESUMED && RAW) tcsetattr(STDIN_FILENO, TCSADRAIN, &RAWMODE);
+      if (RESUMED) PASTING = 0;  // the shell may have turned the mode off
       RESIZED = 0;
       RESUMED = 0;
       REPAINT();
+    }
+    // The mode goes out with the paint, in its write.
+    if (PASTEMODE && !PASTING) {
+      OUTBUF.insert(0, PASTEON);
+      PASTING = 1;
     }
     FLUSH();
     // A stop is taken only here, inside the wait, so that the repaint after
@@ -227,13 +261,14 @@ int READKEY_OR(int fd, int every_ms) {
   return k;
 }
 
-int READKEY() {
-  static KEYDEC dec;
-  dec.cs = CONSOLE_CHARSET;
-  dec.term = TTYIN;
+int READINPUT(bool field) {
+  DEC.cs = CONSOLE_CHARSET;
+  DEC.term = TTYIN;
+  DEC.field = field;
   for (;;) {
-    int k = DECODEKEY(dec, NEXTBYTE, nullptr);
+    int k = DECODEKEY(DEC, NEXTBYTE, nullptr);
     if (k == KEY_END) {  // every change is already saved
+      PASTEDONE();
       SCREEN_FINISH();
       OUTBUF += SCREEN_BELOW();  // the shell's next line starts clean
       FLUSH();
@@ -241,5 +276,13 @@ int READKEY() {
       std::exit(INPUT_ENDED);
     }
     if (k != KEY_NONE) return k;
+  }
+}
+
+// A screen that waits for a key drops a paste whole, and a lone mark.
+int READKEY() {
+  for (;;) {
+    int k = READINPUT(false);
+    if (k != KEY_PASTE && k != KEY_MARK) return k;
   }
 }

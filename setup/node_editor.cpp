@@ -76,16 +76,19 @@ static void FIELDAGAIN() {
   FIELD(OPENROW, OPENWIDTH);
 }
 
-// A path with no room for its closing "/" is refused without a word, as a
-// recovery interval above 255 is: the screen and the field are drawn again
-// and nothing is stored.
+// A path that the door-path rule refuses (no room for its closing "/", or
+// not ASCII) rings the bell, and the field opens again holding what was
+// typed, so that the sysop can shorten or correct it. Nothing is stored
+// until a path is taken; there is no way out but a path.
 static void PATHENTRY() {
   std::string t;
-  for (;;) {
+  for (std::string typed;;) {
     FIELD(4, 33);
-    t = READLN(255, FIELDAGAIN);
-    if (DOORPATH(t)) break;
+    t = READLN(255, FIELDAGAIN, typed);
+    typed = t;
+    if (DOORPATH(t) == DP_OK) break;
     ECRIT();
+    BEEP();
   }
   SETSTR(CFG.PATH, t);
   TOUCH(CFG, PATH);

@@ -35,7 +35,7 @@ TEST(CtlText, RefusedCharacters) {
       {"\xe0\x80\xaf", "not valid UTF-8"},            // overlong
       {"ab\xc3", "not valid UTF-8 at byte 3"},        // cut short
       {"N \xe2\x86\x92 O", "\xe2\x86\x92 (U+2192) at character 3 is the glyph of control byte 26"},
-      {"z\xcc\x8c", "(U+017E) is not in code page 437"},  // composed, and still not there
+      {"z\xcc\x8c", "(U+030C) is not in code page 437"},  // a mark that composes nothing
   };
   for (auto &c : cases) {
     std::string out, why;
@@ -53,6 +53,8 @@ TEST(CtlText, DecomposedLettersComposed) {
       {"A\xcc\x8a", "\x8f"},            // A + ring: Å
       {"\xe2\x84\xab", "\x8f"},        // the Ångström sign: Å
       {"n\xcc\x83o", "\xa4o"},          // ñ
+      {"Cafe\xcc\x81", "Caf\x82"},      // as umbrsetup's field composes it
+      {"\xe2\x84\xa6", "\xea"},          // the Ohm sign: Ω
   };
   for (auto &c : cases) {
     std::string out, why;

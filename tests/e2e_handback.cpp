@@ -113,6 +113,17 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
     EXPECT_EQ(s.pen_fg(), OWN);
     EXPECT_EQ(s.pen_bg(), OWN);
     EXPECT_EQ(s.cursor(), c.cursor) << s.screen();
+    // The paste mode: on with the first paint, on a terminal, and off on the
+    // way out; never sent on the usage screen, before the first paint, or
+    // with keys from a pipe.
+    const std::string &out = s.output();
+    if (c.keys && !c.piped) {
+      EXPECT_EQ(out.find("\x1b[?2004h"), 0u);
+      EXPECT_GT(out.rfind("\x1b[?2004l"), out.rfind("\x1b[?2004h"));
+      EXPECT_NE(out.rfind("\x1b[?2004l"), std::string::npos);
+    } else {
+      EXPECT_EQ(out.find("\x1b[?2004"), std::string::npos);
+    }
   }
 }
 
@@ -154,12 +165,19 @@ TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
     Session s({"1"});
     ASSERT_TRUE(term::MenuUp(s));
     ASSERT_TRUE(s.wait_idle());
+    std::size_t stopped = s.mark();
     kill(s.pid(), stop);
     ASSERT_TRUE(Stopped(s)) << "not stopped";
+    // SIGTSTP turns the paste mode off for the shell (SIGSTOP cannot); it
+    // goes on again with the repaint, whichever stopped the program.
+    if (stop == SIGTSTP) {
+      EXPECT_TRUE(s.wait([&] { return s.since(stopped).find("\x1b[?2004l") != std::string::npos; }));
+    }
     s.resize(60, 8);
     std::size_t mark = s.mark();
     kill(s.pid(), SIGCONT);
     ASSERT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[2J") != std::string::npos; })) << "no repaint";
+    EXPECT_EQ(s.since(mark).find("\x1b[?2004h"), 0u);
     ASSERT_TRUE(s.wait_idle());
     for (int r = 1; r <= 8; r++) EXPECT_EQ(s.row(r), Pad(MENU[static_cast<std::size_t>(r - 1)], 60)) << "row " << r;
     EXPECT_FALSE(s.mode_restored()) << "raw again";
@@ -294,5 +312,42 @@ TEST(HandBack, SignalEndsTheProgramOnAStalledTerminal) {
     EXPECT_EQ(s.wait_exit(), 128 + sig);
     EXPECT_TRUE(s.mode_restored());
     EXPECT_EQ(s.file_flags(), flags);
+  }
+}
+
+// The terminal drains after the program's end: what was still queued for
+// it is gone, and any sequence it had half received is ended, so that the
+// shell's prompt starts on a clean line in the terminal's own colours, with
+// the screen above it as it was.
+TEST(HandBack, PromptAfterASignalOnAStalledTerminalStartsClean) {
+  for (bool nocolor : {false, true}) {
+    SCOPED_TRACE(nocolor ? "NO_COLOR" : "colour");
+    term::Options o;
+    o.args = {"1"};
+    if (nocolor) o.env = {"NO_COLOR=1"};
+    Session s(o);
+    ASSERT_TRUE(term::MenuUp(s));
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    ASSERT_NO_FATAL_FAILURE(Stall(s));
+    std::size_t m = s.mark();
+    kill(s.pid(), SIGTERM);
+    EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
+    s.others_write("\x1b[0m$ ");  // a prompt, as bash's PS1 may begin
+    ASSERT_TRUE(s.wait([&] { return s.screen().find('$') != std::string::npos; })) << s.screen();
+    int r = 1;
+    while (r < 25 && s.row(r).find('$') == std::string::npos) r++;
+    EXPECT_EQ(s.row(r), Pad("$ ")) << s.screen();
+    EXPECT_EQ(s.fg(1, r), OWN);
+    EXPECT_EQ(s.bg(1, r), OWN);
+    EXPECT_GT(r, 1);  // not over the screen's first row
+    // The last words begin with CAN, which ends what the terminal had read
+    // of a paint cut short, and reach it whole.
+    std::string after = s.since(m);
+    std::size_t can = after.rfind('\x18');
+    ASSERT_NE(can, std::string::npos);
+    EXPECT_EQ(after.substr(can), std::string("\x18\x1b[?2004l") + (nocolor ? "" : "\x1b[0m") + "\x1b[19H\x1b[0m$ ");
+    EXPECT_EQ(s.cursor(), std::make_pair(3, r));
   }
 }

@@ -49,6 +49,7 @@ struct Screen {
   std::vector<std::string> keys;   // each cut where '|' stands
   const char *probe, *after;       // a key the screen takes, and what it shows then
   std::vector<std::string> alts;   // Alt keys whose letter the screen takes
+  bool field = false;              // an input field, which types a paste
 };
 
 // The keys of each screen's set that a sequence's tail would bring: arrows,
@@ -73,11 +74,11 @@ const Screen SCREENS[] = {
      "made/", {"\x1by", "\x1bn", "\x1b\r"}},
     {"LockFileDone", "L", "Press any key", {"\x1b|[A", "\x1b|OP", "\x1b|[D"}, "x", term::TITLE, {"\x1bx"}},
     {"DelayField", "D12", "[12···] ms", {"\x1b|[D", "\x1b|[3~", "\x1b|OH", "\x1b|[A"}, "\r", "pause? 12 ms",
-     {"\x1b" "5", "\x1b\r"}},
+     {"\x1b" "5", "\x1b\r"}, true},
     {"SysopNameField", "AAab", "[ab···", {"\x1b|[D", "\x1b|[3~", "\x1b|OH"}, "\r", "Sysop Name               ab",
-     {"\x1bx", "\x1b\r", "\x1b\x7f"}},
+     {"\x1bx", "\x1b\r", "\x1b\x7f"}, true},
     {"FormulaField", "GAab", "[ab···", {"\x1b|[D", "\x1b|[1~", "\x1b|OS"}, "\r", "formula   ab",
-     {"\x1bL", "\x1b\r"}},
+     {"\x1bL", "\x1b\r"}, true},
 };
 
 void PrintTo(const Screen &c, std::ostream *os) { *os << c.name; }
@@ -190,6 +191,20 @@ TEST_P(SplitKeys, AltKeysChangeNothing) {
   EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
 }
 
+// Mouse reports of every encoding whose bytes spell R (column 50) and Q
+// (row 49) are swallowed whole; so, on a screen that waits for a key, is a
+// bracketed paste, whatever it holds.
+TEST_P(SplitKeys, PastesAndMouseReportsChangeNothing) {
+  const Screen &c = GetParam();
+  auto o = std::make_unique<Opened>();
+  ASSERT_NO_FATAL_FAILURE(Open(c, *o));
+  std::vector<std::string> input = {"\x1b[M RQ", "\x1b[M#RQ", "\x1b[<0;50;49M\x1b[<0;50;49m", "\x1b[32;50;49M"};
+  if (!c.field) input.push_back("\x1b[200~R\r\nQ[]\rRQ\n[\n]\r\n\x1b[201~");
+  for (const std::string &in : input) ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, in, "", 0, std::chrono::hours(1)));
+  o->s->send(c.probe);
+  EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SplitKeys, testing::ValuesIn(SCREENS),
                          [](const testing::TestParamInfo<Screen> &i) { return std::string(i.param.name); });
 
@@ -251,6 +266,198 @@ TEST(TelnetEnter, CrLfAndCrNulAreOneEnter) {
     ASSERT_TRUE(s.wait_text(3, "C Normal Mana recovery   30 s")) << s.screen();
     EXPECT_EQ(term::read_file(d.at("setup.dat"))[257], 30);
   }
+}
+
+// A key cut right after its Escape, the tail later than the Escape's half
+// second: the Escape is answered (where it is a key, it acts), and the tail
+// still does nothing, also on the screen the Escape led to. A marker key
+// then acts, and shows that no key of the tail did.
+struct EscapeCut {
+  const char *screen;  // a row of SCREENS
+  const char *back;    // what the screen the Escape leads to shows; null: it stays
+  const char *written; // the file the Escape itself saves
+  const char *marker, *marked;
+};
+
+const EscapeCut CUTS[] = {
+    {"MainMenu", nullptr, nullptr, "D", "[·····] ms"},
+    {"NodeScreen", nullptr, nullptr, "K", "[·····]"},
+    {"GameScreen", " Redo lockfile", nullptr, "D", "[·····] ms"},
+    {"LockFileDone", " Redo lockfile", nullptr, "D", "[·····] ms"},
+    {"CreateDirectoryPrompt", "made/", "umbr1.dat", "K", "[·····]"},
+};
+
+void PrintTo(const EscapeCut &c, std::ostream *os) { *os << c.screen; }
+
+class CutAfterEscape : public testing::TestWithParam<EscapeCut> {};
+
+TEST_P(CutAfterEscape, TailDoesNothing) {
+  const EscapeCut &cut = GetParam();
+  const Screen *c = nullptr;
+  for (const Screen &k : SCREENS)
+    if (std::string(k.name) == cut.screen) c = &k;
+  ASSERT_NE(c, nullptr);
+  // "[" or "O" is taken as a sequence up to 3 s after the Escape; a tail
+  // that a loaded machine sends later proves nothing, and is tried again.
+  const auto window = std::chrono::milliseconds(2900);
+  const int gaps[] = {600, 1300, 2500};
+  const char *tails[] = {"OR", "OQ", "[A"};
+  for (int gap : gaps) {
+    for (const char *tail : tails) {
+      SCOPED_TRACE(std::string(tail) + " " + std::to_string(gap) + " ms after the Escape");
+      for (int late = 0;; late++) {
+        ASSERT_LT(late, 10) << "the tail never came within the wait";
+        Opened o;
+        ASSERT_NO_FATAL_FAILURE(Open(*c, o));
+        Session &s = *o.s;
+        auto sent = std::chrono::steady_clock::now();
+        s.send("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        s.send(tail);
+        if (std::chrono::steady_clock::now() - sent >= window) continue;
+        if (cut.back) {
+          ASSERT_TRUE(Shows(s, cut.back)) << s.screen();
+        }
+        s.send(cut.marker);
+        ASSERT_TRUE(Shows(s, cut.marked)) << s.screen();
+        ASSERT_TRUE(s.wait_idle());
+        ASSERT_TRUE(s.running());
+        auto files = Files(o.d.path);
+        if (cut.written) {
+          files.erase(cut.written);
+          o.files.erase(cut.written);
+        }
+        EXPECT_EQ(files, o.files);
+        break;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKeyScreen, CutAfterEscape, testing::ValuesIn(CUTS),
+                         [](const testing::TestParamInfo<EscapeCut> &i) { return std::string(i.param.screen); });
+
+// In a field a paste types its first line that is not blank, without the
+// blanks at its ends, as far as the field takes it; the rest of it is
+// dropped, and the next key is the keyboard's: nothing is stored before
+// Enter. A combining mark composes with the letter before it, typed or
+// pasted.
+TEST(Fields, PasteTypesItsFirstLine) {
+  const struct {
+    const char *open, *opened;  // keys from the main menu, and the field then
+    std::string paste;
+    const char *shown;          // the field with the paste
+    const char *entered;        // the screen after Enter
+    const char *file;
+    std::string stored;         // in the file
+  } cases[] = {
+      {"D", "[·····] ms", "250\r\nRestart nightly\r\n", "[250··] ms", "pause? 250 ms", "umbr1.dat", ""},
+      {"AE", "[···", "\n \t\r\n\t /tmp/ \r\nR\r\n", "[/tmp/···", "path           /tmp/", "umbr1.dat", "\x05/tmp/"},
+      {"AB", "[···", "Cafe\xcc\x81 Q\nR", "[Café Q···", "Name                 Café Q", "umbr1.dat", "\x06" "Caf\x82 Q"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.open);
+    term::Dir d;
+    term::write_file(d.at("users.dat"), "game");
+    term::Options opt;
+    opt.args = {"1"};
+    opt.dir = d.path;
+    Session s(opt);
+    ASSERT_TRUE(term::MenuUp(s));
+    for (char k : std::string(c.open)) {
+      s.send(std::string(1, k));
+      ASSERT_TRUE(s.wait_idle());
+    }
+    ASSERT_TRUE(Shows(s, c.opened)) << s.screen();
+    std::string before = term::read_file(d.at(c.file));
+    s.send("\x1b[200~" + c.paste + "\x1b[201~");
+    ASSERT_TRUE(Shows(s, c.shown)) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(term::read_file(d.at(c.file)), before);
+    s.send("\r");
+    ASSERT_TRUE(Shows(s, c.entered)) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    if (!c.stored.empty()) {
+      EXPECT_NE(term::read_file(d.at(c.file)).find(c.stored), std::string::npos);
+    }
+    EXPECT_TRUE(term::exists(d.at("users.dat")));
+    EXPECT_TRUE(s.running());
+  }
+}
+
+TEST(Fields, CombiningMarkComposesTyped) {
+  term::Dir d;
+  Session s(term::In(d));
+  ASSERT_TRUE(term::MenuUp(s));
+  s.send("A");
+  ASSERT_TRUE(Shows(s, "Editing node: 0"));
+  s.send("B");
+  ASSERT_TRUE(Shows(s, "[···"));
+  for (std::string k : {"C", "a", "f", "e", "\xcc\x81", "!", "\xcc\x81"}) {  // the second mark composes nothing
+    s.send(k);
+    ASSERT_TRUE(s.wait_idle());
+  }
+  EXPECT_TRUE(s.wait_text(2, "[Café!···")) << s.screen();
+  s.send("\x7f\x7f");  // the composed letter goes whole
+  ASSERT_TRUE(s.wait_text(2, "[Caf····")) << s.screen();
+  s.send("e\xcc\x80\r");
+  ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Cafè")) << s.screen();
+  EXPECT_NE(term::read_file(d.at("umbr0.dat")).find("\x04" "Caf\x8a"), std::string::npos);
+}
+
+// Past the field's limit the echo stops short of the row's last column, so
+// nothing wraps or scrolls; Backspace over what was not echoed changes no
+// cell. A paste is echoed only as far as the limit.
+TEST(Fields, LongPasteAndTypingNeverScroll) {
+  for (bool pasted : {true, false}) {
+    SCOPED_TRACE(pasted ? "pasted" : "typed");
+    term::Dir d;
+    Session s(term::In(d));
+    ASSERT_TRUE(term::MenuUp(s));
+    s.send("G");
+    ASSERT_TRUE(Shows(s, "Build Points formula"));
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(25, "To multiply")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    std::string row5 = s.row(5), row25 = s.row(25);
+    std::string text(2100, 'a');
+    s.send(pasted ? "\x1b[200~" + text + "\x1b[201~" : text);
+    // 255 characters from column 27 of row 1 end at column 41 of row 4.
+    ASSERT_TRUE(s.wait_text(4, std::string(pasted ? 41 : 79, 'a'))) << s.screen();
+    s.send(std::string(50, 'b'));
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(s.scrolls(), 0);
+    EXPECT_EQ(s.row(1).substr(0, 1), "A") << s.screen();
+    EXPECT_EQ(s.row(5), row5);
+    EXPECT_EQ(s.row(25), row25);
+    if (pasted) {
+      EXPECT_EQ(s.row(4), std::string(41, 'a') + std::string(38, 'b') + " ") << s.screen();
+      s.send(std::string(12, '\x7f'));  // not echoed: no cell changes
+      ASSERT_TRUE(s.wait_idle());
+      EXPECT_EQ(s.row(4), std::string(41, 'a') + std::string(38, 'b') + " ");
+      s.send(std::string(38, '\x7f'));
+      ASSERT_TRUE(s.wait_text(4, std::string(41, 'a') + std::string(39, ' '))) << s.screen();
+      EXPECT_EQ(s.cursor(), std::make_pair(42, 4));
+    }
+    s.send("\r");
+    EXPECT_TRUE(s.wait([&] { return term::read_file(d.at("setup.dat")).substr(0, 256) == "\xff" + std::string(255, 'a'); }));
+    ASSERT_TRUE(s.wait_text(1, "A Build Points formula   aaaa")) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_EQ(s.scrolls(), 0);
+  }
+}
+
+// Under cons25 ESC [ M is F1, ignored whole as any function key, and the
+// bytes after it are keys again.
+TEST(MouseReports, Cons25KeepsItsF1) {
+  term::Dir d;
+  term::Options o = term::In(d);
+  o.env = {"TERM=cons25"};
+  Session s(o);
+  ASSERT_TRUE(term::MenuUp(s));
+  ASSERT_TRUE(s.wait_idle());
+  s.send("\x1b[MD");
+  EXPECT_TRUE(Shows(s, "[·····] ms")) << s.screen();
 }
 
 }  // namespace

@@ -462,30 +462,44 @@ TEST(DoorPath, EntriesAreStoredWithAClosingSlash) {
 
 // A path with no room for its closing "/" is refused: the screen and the
 // field are drawn again, nothing is stored, no directory is offered.
-TEST(DoorPath, NoRoomForTheSlashIsRefused) {
-  Session s({"0"});
-  Open(s);
-  for (const std::string &typed : {"/" + std::string(39, 'y'), "/" + std::string(60, 'z')}) {
-    term::MakeOld(s.path("umbr0.dat"));
+// A path that the door-path rule refuses (no room for its "/", or not
+// ASCII) rings the bell and opens the field again holding what was typed,
+// the cursor at its end; the old path stays until an entry is taken, and a
+// corrected one then is.
+TEST(DoorPath, RefusedPathKeepsWhatWasTyped) {
+  const struct {
+    std::string typed, shown;  // as typed, and as row 4 shows its start
+    int back;                  // Backspaces that make it acceptable
+    std::string fix, stored;
+  } cases[] = {
+      {"/" + std::string(39, 'y'), "/" + std::string(39, 'y'), 1, "", "/" + std::string(38, 'y') + "/"},
+      {"/" + std::string(60, 'z'), "/" + std::string(52, 'z'), 30, "/", "/" + std::string(30, 'z') + "/"},
+      {"/umbr-none/caf\xc3\xa9", "/umbr-none/caf\xc3\xa9", 1, "e", "/umbr-none/cafe/"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s({"0"});
+    Open(s);
     std::string before = term::read_file(s.path("umbr0.dat"));
     auto stamp = term::MTime(s.path("umbr0.dat"));
-    std::size_t m = s.mark();
     s.send("E");
     ASSERT_TRUE(s.wait_text(4, "[···"));
-    s.send(typed + "\r");
-    ASSERT_TRUE(s.wait([&] { return s.since(m).find("\x1b[2J") != std::string::npos; })) << s.screen();
+    std::size_t m = s.mark();
+    s.send(c.typed + "\r");
+    ASSERT_TRUE(s.wait([&] { return s.since(m).find('\a') != std::string::npos; })) << s.screen();
     ASSERT_TRUE(s.wait_idle());
-    std::string dots;
-    for (int k = 0; k < 33; k++) dots += "·";
-    EXPECT_EQ(s.row(4), Padded("E Door file path" + std::string(10, ' ') + "[" + dots + "]", 1)) << s.screen();
-    EXPECT_EQ(s.row(5), Padded("F Multinode?               Yup!", 1)) << s.screen();
-    EXPECT_EQ(s.cursor(), std::make_pair(28, 4));
+    EXPECT_TRUE(s.wait_text(4, "E Door file path          [" + c.shown)) << s.screen();
+    int chars = static_cast<int>(c.typed.size()) - (c.typed.find('\xc3') != std::string::npos ? 1 : 0);
+    EXPECT_EQ(s.cursor(), std::make_pair(28 + chars <= 80 ? 28 + chars : 28 + chars - 80, 28 + chars <= 80 ? 4 : 5));
     EXPECT_EQ(s.since(m).find("Create directory?"), std::string::npos);
     EXPECT_EQ(term::read_file(s.path("umbr0.dat")), before);
     EXPECT_EQ(term::MTime(s.path("umbr0.dat")), stamp);
-    EXPECT_FALSE(term::exists(typed));
-    Repaint(s, "/tmp\r");  // the field takes a path that fits
-    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), "/tmp/");
+    s.send(std::string(static_cast<std::size_t>(c.back), '\x7f') + c.fix + "\r");
+    ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]?")) << s.screen();
+    s.send("n");
+    ASSERT_TRUE(NodeUp(s));
+    ASSERT_TRUE(s.wait([&] { return Str(term::read_file(s.path("umbr0.dat")), 100) == c.stored; }));
+    EXPECT_FALSE(term::exists(c.stored));
   }
 }
 

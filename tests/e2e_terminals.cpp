@@ -388,6 +388,8 @@ TEST(PcFamily, BoldForBrightAndCodePage437) {
     if (c.dot != ".") {
       EXPECT_EQ(Cells(*got.s), screen) << got.s->screen();
     }
+    // The bracketed paste mode only for the xterm family.
+    EXPECT_EQ(got.s->output().find("\x1b[?2004h") != std::string::npos, !c.pc);
   }
 }
 

@@ -42,15 +42,24 @@ int Next(void *ctx, int wait_ms) {
   return static_cast<unsigned char>(s->parts[s->part].second[s->pos++]);
 }
 
-std::vector<int> Keys(Timed parts, CHARSET cs = CS_UTF8, bool term = false) {
+// The pastes of the last Keys, in order; each stands in its keys as KEY_PASTE.
+std::vector<std::string> PASTES;
+
+std::vector<int> Keys(Timed parts, CHARSET cs = CS_UTF8, bool term = false, bool field = false, bool mouse = true) {
   Script s{std::move(parts)};
   if (!s.parts.empty()) s.gap = s.parts[0].first;
   KEYDEC d;
   d.cs = cs;
   d.term = term;
+  d.field = field;
+  d.mouse = mouse;
   std::vector<int> keys;
-  for (int k; (k = DECODEKEY(d, Next, &s)) != KEY_END;)
+  PASTES.clear();
+  for (int k; (k = DECODEKEY(d, Next, &s)) != KEY_END;) {
     if (k != KEY_NONE) keys.push_back(k);
+    if (k == KEY_PASTE) PASTES.push_back(d.paste);
+    if (k == KEY_MARK) keys.push_back(static_cast<int>(d.mark));
+  }
   return keys;
 }
 
@@ -187,8 +196,65 @@ TEST(KeyDecoder, SplitSequences) {
       {{{0, "\x1b[1"}, {3100, "5~"}}, {'5', '~'}},              // open too long: dropped, keys again
       {{{0, "\r"}, {2000, "\n"}, {0, "x"}}, {13, 'x'}},
       {{{0, "\xc3"}, {300, "\xa9"}}, {0x82}},                 // é in two packets
+      // Cut right after the Escape, later than its wait: the Escape is
+      // answered, and "[" or "O" up to 3 s after it still begins a sequence.
+      {{{0, "\x1b"}, {600, "OR"}}, {27}},
+      {{{0, "\x1b"}, {1300, "OQ"}}, {27}},
+      {{{0, "\x1b"}, {2500, "[A"}}, {27}},
+      {{{0, "\x1b"}, {600, "x"}, {0, "OR"}}, {27, 'x', 'O', 'R'}},  // only the byte right after it
+      {{{0, "\x1b"}, {3100, "OR"}}, {27, 'O', 'R'}},
   };
   for (auto &c : cases) EXPECT_EQ(Keys(c.in), c.keys) << testing::PrintToString(c.in);
+  // In a field "[" and "O" after the half second are text.
+  EXPECT_EQ(Keys({{0, "\x1b"}, {600, "[A"}}, CS_UTF8, true, true), (std::vector<int>{27, '[', 'A'}));
+}
+
+// A bracketed paste is never keys: its first line that is not blank comes
+// whole, trimmed, and the rest is dropped; so is a paste of blanks.
+TEST(KeyDecoder, Pastes) {
+  const std::string B = "\x1b[200~", E = "\x1b[201~";
+  const struct {
+    Timed in;
+    std::vector<int> keys;
+    std::vector<std::string> pastes;
+  } cases[] = {
+      {{{0, B + "250\r\nRestart nightly\r\n" + E + "x"}}, {KEY_PASTE, 'x'}, {"250"}},
+      {{{0, B + "R\rQ[]\nRQ" + E}}, {KEY_PASTE}, {"R"}},
+      {{{0, B + "\r\n \t\n\t /srv/doors/ \t\r\nx" + E}}, {KEY_PASTE}, {"/srv/doors/"}},
+      {{{0, B + "a \x01" "b\tc" + E}}, {KEY_PASTE}, {"a b\tc"}},   // a control is dropped, a tab kept inside
+      {{{0, B + " \r\n\t" + E + "q"}}, {'q'}, {}},
+      {{{0, B + "Cafe\xcc\x81\xcc\x81" + E}}, {KEY_PASTE}, {"Caf\x82"}},  // a second mark composes nothing
+      {{{0, B + std::string(2100, 'a') + "  " + E}}, {KEY_PASTE}, {std::string(256, 'a')}},
+      {{{0, B + "ab"}, {2000, "c\n"}, {2000, "RQ" + E + "x"}}, {KEY_PASTE, 'x'}, {"abc"}},
+      {{{0, B + "ab"}, {3100, "RQ"}}, {KEY_PASTE, 'R', 'Q'}, {"ab"}},  // 3 s without a byte ends it
+      {{{0, "\x1b"}, {100, "[200~R"}, {100, "Q" + E}}, {KEY_PASTE}, {"RQ"}},
+      {{{0, B + "a\x1b[20"}, {100, "1~R"}}, {KEY_PASTE, 'R'}, {"a"}},  // its end cut in two
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(Keys(c.in, CS_UTF8, true), c.keys) << testing::PrintToString(c.in);
+    EXPECT_EQ(PASTES, c.pastes) << testing::PrintToString(c.in);
+  }
+}
+
+// Mouse reports whose bytes spell keys are swallowed whole; a combining mark
+// comes as a mark, for a field; a second code point of a letter is the letter.
+TEST(KeyDecoder, MouseReportsAndMarks) {
+  const struct {
+    Timed in;
+    std::vector<int> keys;
+    bool mouse;
+  } cases[] = {
+      {{{0, "\x1b[M RQx"}}, {'x'}, true},                   // X10: a click at column 50, row 49
+      {{{0, "\x1b[M"}, {1000, " "}, {1000, "Q"}, {1000, "Rx"}}, {'x'}, true},
+      {{{0, "\x1b[M\x80\xfa\xffx"}}, {'x'}, true},          // raw bytes past 127
+      {{{0, "\x1b[<0;50;10MR\x1b[<0;50;10mQx"}}, {'R', 'Q', 'x'}, true},  // SGR
+      {{{0, "\x1b[<0;50;10M\x1b[<0;50;10mx"}}, {'x'}, true},
+      {{{0, "\x1b[32;82;81Mx"}}, {'x'}, true},               // urxvt
+      {{{0, "\x1b[MRQx"}}, {'R', 'Q', 'x'}, false},           // cons25's F1, and keys
+      {{{0, "e\xcc\x81"}}, {'e', KEY_MARK, 0x301}, true},
+      {{{0, "\xe2\x84\xab\xe2\x84\xa6"}}, {0x8f, 0xea}, true},  // the Angstrom and Ohm signs
+  };
+  for (auto &c : cases) EXPECT_EQ(Keys(c.in, CS_UTF8, true, false, c.mouse), c.keys) << testing::PrintToString(c.in);
 }
 
 // On a terminal an Escape sent together with the next byte is an Alt key,
@@ -240,6 +306,19 @@ TEST(Glyphs, TerminalFamilyAndCharset) {
                {"scoansi", TK_BBS},  {"cons25", TK_BBS},     {"syncterm", TK_BBS}, {"cons25l1", TK_OTHER},
                {"ansiterm", TK_OTHER}, {"", TK_OTHER},       {nullptr, TK_OTHER}};
   for (auto &k : kinds) EXPECT_EQ(TERMKIND_OF(k.term), k.kind) << (k.term ? k.term : "(unset)");
+  // The bracketed paste mode goes only to the xterm family.
+  for (const char *t : {"xterm", "xterm-256color", "xterm-kitty", "tmux-256color", "screen", "screen.xterm-256color",
+                        "rxvt-unicode", "alacritty", "foot-extra", "vte-256color", "putty", "st", "st-256color",
+                        "wezterm"})
+    EXPECT_TRUE(TERMPASTE(t)) << t;
+  for (const char *t : {"linux", "ansi", "ansi-bbs", "pc3", "syncterm", "scoansi", "cons25", "vt100", "dumb", "stterm",
+                        "", "unknown-term"})
+    EXPECT_FALSE(TERMPASTE(t)) << t;
+  EXPECT_FALSE(TERMPASTE(nullptr));
+  EXPECT_FALSE(TERMMOUSE("cons25"));
+  EXPECT_FALSE(TERMMOUSE("scoansi"));
+  EXPECT_TRUE(TERMMOUSE("xterm"));
+  EXPECT_TRUE(TERMMOUSE("linux"));
   // The names a BBS gives its callers' terminals mean code page 437 whatever
   // the host's locale; the consoles of other systems follow the locale; the
   // Linux console is no code page 437 terminal.

@@ -101,11 +101,10 @@ std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
       v.push_back({"length-damaged", "damaged length byte " + std::to_string(b) + ", past the field's maximum of " +
                                          std::to_string(f.SIZE)});
     unsigned n = b < f.SIZE ? b : f.SIZE;
-    bool seen[128] = {}, high = false;
+    bool seen[128] = {};
     unsigned count = 0;
     for (unsigned k = 1; k <= n; k++) {
       if (CONTROLBYTE(p[k])) count++, seen[p[k]] = true;
-      high |= p[k] >= 0x80;
     }
     std::string which;
     for (int c = 0; c < 128; c++)
@@ -113,7 +112,8 @@ std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
     if (count && b <= f.SIZE)  // past a damaged length byte lies no text
       v.push_back({"control-bytes", std::to_string(count) + (count == 1 ? " control byte (" : " control bytes (") + which +
                                         ") in the text, which the game sends as it is"});
-    if (high && f.PATH)
+    std::string path(reinterpret_cast<const char *>(p + 1), n);
+    if (f.PATH && DOORPATH(path) == DP_NOTASCII)  // the rule both programs enter a path by
       v.push_back({"door-path-not-ascii", "not ASCII, which a path of the file system must be"});
   }
   if (f.K == FLAG && b > 1) v.push_back({"flag-byte", "flag byte " + std::to_string(b) + ", not 0 or 1"});
@@ -171,12 +171,11 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
       if (cp.size() > f.SIZE)
         return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
       if (cli && f.PATH) {
-        // A path of the game's machine: its bytes are the file system's,
-        // not code page 437's.
-        for (char c : cp)
-          if (static_cast<unsigned char>(c) >= 0x80)
-            return REFUSE(why, v, "not ASCII; a door path is a path of the file system, stored byte for byte");
-        if (!DOORPATH(cp))
+        // The rule umbrsetup's entry applies too.
+        DOORPATHRULE r = DOORPATH(cp);
+        if (r == DP_NOTASCII)
+          return REFUSE(why, v, "not ASCII; a door path is a path of the file system, stored byte for byte");
+        if (r == DP_LONG)
           return REFUSE(why, v, "no room for the closing /; at most " + std::to_string(f.SIZE) + " characters with it");
       }
       std::memcpy(p + 1, cp.data(), cp.size());  // the bytes past the text stay

@@ -8,10 +8,9 @@
 // one, so every byte comes back through export and import.
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <vector>
 
-#include <utf8proc.h>
-
+#include "compose.h"
 #include "cp437.h"
 #include "ctl.h"
 #include "utf8.h"
@@ -38,17 +37,30 @@ std::string TOUTF8(std::string_view cp437, bool glyphs) {
 }
 
 // Decomposed letters ("e" and U+0301, as some systems paste them) become
-// the composed letter that code page 437 may have; u is valid UTF-8.
+// the composed letter that code page 437 has, by the table umbrsetup's
+// fields compose by; so does a second code point of a letter (the Angstrom
+// sign). A mark that composes nothing stays, and is refused below. u is
+// valid UTF-8.
 static std::string COMPOSED(std::string_view u) {
-  utf8proc_uint8_t *nfc = nullptr;
-  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(u.data()),
-                                    static_cast<utf8proc_ssize_t>(u.size()), &nfc, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-  if (n < 0) {
-    if (n == UTF8PROC_ERROR_NOMEM) throw std::bad_alloc();
-    return std::string(u);
+  std::vector<long> cps;
+  for (std::size_t i = 0; i < u.size();) {
+    long cp = UTF8DECODE(u, i);
+    int b = cps.empty() ? -1 : CP437_COMPOSE(static_cast<uint32_t>(cps.back()), static_cast<uint32_t>(cp));
+    if (b >= 0) cps.pop_back();
+    else b = CP437_COMPOSE(static_cast<uint32_t>(cp));
+    std::size_t k = 0;
+    cps.push_back(b < 0 ? cp : UTF8DECODE(CP437_UTF8(static_cast<unsigned char>(b)), k));
   }
-  std::string s(reinterpret_cast<char *>(nfc), static_cast<std::size_t>(n));
-  std::free(nfc);
+  std::string s;
+  for (long cp : cps) {
+    if (cp < 0x80) {
+      s += static_cast<char>(cp);
+      continue;
+    }
+    int more = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+    s += static_cast<char>((more == 1 ? 0xC0 : more == 2 ? 0xE0 : 0xF0) | (cp >> (6 * more)));
+    for (int k = more - 1; k >= 0; k--) s += static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F));
+  }
   return s;
 }
 

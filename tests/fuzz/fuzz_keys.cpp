@@ -30,11 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   KEYDEC d;
   d.cs = static_cast<CHARSET>(data[0] % 4);
   d.term = data[0] & 4;
+  d.field = data[0] & 8;
+  d.mouse = data[0] & 16;
   std::size_t calls = 0;
   for (;;) {
     int k = DECODEKEY(d, Next, &s);
     if (k == KEY_END) break;
-    if (k != KEY_NONE && (k < 0 || k > 255)) std::abort();
+    if (k == KEY_PASTE && (d.paste.empty() || d.paste.size() > 256)) std::abort();
+    if (k != KEY_NONE && k != KEY_PASTE && k != KEY_MARK && (k < 0 || k > 255)) std::abort();
     if (++calls > 2 * size + 2) std::abort();  // every call must make progress
   }
   if (s.pos != s.n) std::abort();

@@ -335,6 +335,15 @@ void Session::send(std::string_view keys) {
   }
 }
 
+void Session::others_write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(slave_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else pump(10);
+  }
+}
+
 bool Session::wait(const std::function<bool()> &pred, double seconds) {
   auto end = Clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {

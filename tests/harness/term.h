@@ -44,6 +44,9 @@ class Session {
   Session &operator=(const Session &) = delete;
 
   void send(std::string_view keys);
+  // Bytes that another program on the terminal writes, as the shell after
+  // the program: they reach the screen behind everything written before.
+  void others_write(std::string_view bytes);
   // Waits for a condition on the screen (or anything), pumping the output.
   bool wait(const std::function<bool()> &pred, double seconds = WAIT);
   bool wait_text(int row, std::string_view text, double seconds = WAIT);  // row holds text
