@@ -349,12 +349,12 @@ TEST(Live, SaveHoldsTheLockFromReadToWrite) {
 }
 
 // The lock table rebuilt again and again, from a missing file, beside
-// umbrsetup start-ups: no start-up ever reads it short.
+// umbrsetup start-ups: no start-up ever reads it short, which is fatal.
 TEST(Live, LockTableRebuildsBesideStartUps) {
   term::Dir d;
   std::atomic<bool> stop{false};
   std::atomic<int> rebuilds{0};
-  auto loop = std::async(std::launch::async, [&] {
+  auto rebuild = [&] {
     while (!stop) {
       unlink(d.at("lockfile.lck").c_str());
       ctl::Result r = ctl::Ctl(d.path, {"lock"});
@@ -362,17 +362,26 @@ TEST(Live, LockTableRebuildsBesideStartUps) {
       rebuilds++;
     }
     return std::string();
-  });
-  for (int k = 0; k < 25; k++) {
+  };
+  // Two rebuilds at a time, so that the table is often being made.
+  auto one = std::async(std::launch::async, rebuild), two = std::async(std::launch::async, rebuild);
+  struct Stop {
+    std::atomic<bool> &s;
+    ~Stop() { s = true; }  // on every way out, before the loop is waited for
+  } guard{stop};
+  for (int k = 0; k < 200; k++) {
     SCOPED_TRACE("start-up " + std::to_string(k));
     term::Options o;
     o.dir = d.path;
     Session s(o);
-    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    ASSERT_TRUE(s.wait([&] { return !s.running() || s.row(10).find(TITLE) != std::string::npos; })) << s.screen();
+    ASSERT_TRUE(s.running()) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0) << s.screen();
   }
   stop = true;
-  EXPECT_EQ(loop.get(), "");
+  EXPECT_EQ(one.get(), "");
+  EXPECT_EQ(two.get(), "");
   EXPECT_GT(rebuilds.load(), 0);
 }
