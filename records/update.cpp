@@ -145,10 +145,11 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
   UPDATED u{UP_SAME, 0, RECLOCK(fd, LOCK_EX)};
   long had = READALL(fd, old.data(), n);
   if (had < 0) {
-    u = fail(errno);
+    UPDATED e = fail(errno);
+    e.LOCK = u.LOCK;
     if (start == START_DEFAULTS) DEFAULTS(k, rec);
     APPLYEDITS(k, rec, edits);
-    return u;
+    return e;
   }
   bool whole = static_cast<std::size_t>(had) == n;
   made = made && had == 0;  // another program may have written it first
