@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "mudvar.h"
+#include "update.h"
 
 static const char CFG3FILE[] = "setup.dat";
 
@@ -16,8 +17,8 @@ void DEFCFG3(TCFG3REC &g) {
 
 void DEFCFG3() { DEFCFG3(CFG3); }
 
-void SAVECFG3() { SAVEREC(CFG3FILE, &CFG3, CFG3MARK, sizeof CFG3); }
+void SAVECFG3() { SAVEREC(CFG3FILE, GAMEKIND, &CFG3, CFG3MARK); }
 
-void LOADCFG3() { LOADREC(CFG3FILE, &CFG3, CFG3MARK, sizeof CFG3, DEFCFG3); }
+void LOADCFG3() { LOADREC(CFG3FILE, GAMEKIND, &CFG3, CFG3MARK); }
 
-bool RELOADCFG3() { return RELOADREC(CFG3FILE, &CFG3, CFG3MARK, sizeof CFG3); }
+int RELOADCFG3() { return RELOADREC(CFG3FILE, GAMEKIND, &CFG3, CFG3MARK); }

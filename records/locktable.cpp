@@ -1,9 +1,11 @@
 // The lock table's file rules, without a screen: see locktable.h.
 #include "locktable.h"
 #include "nodename.h"
+#include "reclock.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 const char LOCKNAME[] = "lockfile.lck";
@@ -48,10 +50,32 @@ bool LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f) {
   return true;
 }
 
+// A missing table is made whole before it has a name, so that a start-up
+// never reads it short; where the file system cannot, it is made in place
+// and written under its lock. An existing one is rewritten under the same
+// exclusive lock that start-ups read it under.
 bool LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f) {
-  int fd = LOCKCREATE(f);
-  if (fd < 0) return false;
-  if (!LOCKREWRITE(fd, false, t, f)) {
+  int fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    int cw = CREATEWHOLE(LOCKNAME, &t, sizeof t, 0666);
+    if (cw == CW_MADE) return true;
+    if (cw == CW_TAKEN) fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {  // no such files here, or a link to a file yet to be
+      fd = open(LOCKNAME, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      made = fd >= 0;
+      if (fd < 0 && errno == EEXIST) fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+  }
+  if (fd < 0) {
+    // Reported as a create, as the open that could not follow was meant to.
+    fd = LOCKCREATE(f);
+    if (fd < 0) return false;
+  }
+  bool held = RECLOCK(fd, LOCK_EX) == 0;
+  bool ok = LOCKREWRITE(fd, made, t, f);
+  if (held) flock(fd, LOCK_UN);
+  if (!ok) {
     close(fd);
     return false;
   }

@@ -28,5 +28,6 @@ bool LOCKREWRITE(int fd, bool made, const TLOCKFILE &t, LOCKFAULT &f);
 // Node n is present when its file opens for reading and writing; it is
 // never created, read or changed.
 bool LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f);
-// Writes the table as a rebuild does: created or cut, rewritten, closed.
+// Writes the table as a rebuild does, under the table's exclusive lock:
+// made whole when missing, else rewritten and cut; closed.
 bool LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f);

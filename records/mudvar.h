@@ -125,16 +125,6 @@ extern uint8_t CFG3MARK[sizeof(TCFG3REC)];
 void TOUCHBYTES(const void *rec, std::size_t off, std::size_t n);
 #define TOUCH(R, F) TOUCHBYTES(&(R), offsetof(decltype(R), F), sizeof((R).F))
 
-// Whole-record file access shared by the configuration files, each under
-// the file's lock. A load reads n bytes; when fewer come (missing, short,
-// unreadable) it puts the defaults (deflt) over them and saves. A save
-// writes the marked bytes over the file's record and takes the rest from
-// it; a missing or short file gets the whole record; it never truncates.
-// A reload takes the file's record, marked bytes excepted, and never
-// writes; true when the record in memory changed.
-void LOADREC(const char *name, void *rec, uint8_t *mark, std::size_t n, void (*deflt)());
-void SAVEREC(const char *name, void *rec, uint8_t *mark, std::size_t n);
-bool RELOADREC(const char *name, void *rec, const uint8_t *mark, std::size_t n);
 // Writes all n bytes at offset 0; false on any error.
 bool WRITEALL(int fd, const void *buf, std::size_t n);
 // Reads up to n bytes from offset 0: how many came (fewer at the end of
@@ -147,14 +137,20 @@ void DEFAULT(TCONFIGREC &c);
 void DEFMAINT(TMAINTREC &m);
 void DEFCFG3(TCFG3REC &g);
 void DEFAULT();
+// umbrsetup's records, each by its own file (update.h): a load takes the
+// file's record, or the defaults where the file is missing, short or
+// unreadable, and makes a missing or short file whole; a save writes the
+// marked fields; a reload (RR_...) takes the file's record, marked fields
+// excepted, and never writes or waits.
+enum { RR_SAME, RR_CHANGED, RR_BUSY };
 void LOADCFG();
 void SAVECFG();
-bool RELOADCFG();
+int RELOADCFG();
 void DEFMAINT();
 void LOADMAINT();
 void SAVEMAINT();
-bool RELOADMAINT();
+int RELOADMAINT();
 void DEFCFG3();
 void LOADCFG3();
 void SAVECFG3();
-bool RELOADCFG3();
+int RELOADCFG3();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "mudvar.h"
+#include "update.h"
 #include "nodename.h"
 
 static std::string NODEFILE() { return NODENAME(I); }
@@ -26,8 +27,8 @@ void DEFAULT(TCONFIGREC &c) {
 
 void DEFAULT() { DEFAULT(CFG); }
 
-void SAVECFG() { SAVEREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG); }
+void SAVECFG() { SAVEREC(NODEFILE().c_str(), NODEKIND, &CFG, CFGMARK); }
 
-void LOADCFG() { LOADREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG, DEFAULT); }
+void LOADCFG() { LOADREC(NODEFILE().c_str(), NODEKIND, &CFG, CFGMARK); }
 
-bool RELOADCFG() { return RELOADREC(NODEFILE().c_str(), &CFG, CFGMARK, sizeof CFG); }
+int RELOADCFG() { return RELOADREC(NODEFILE().c_str(), NODEKIND, &CFG, CFGMARK); }

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "mudvar.h"
 
@@ -23,14 +26,38 @@ static long long NOWMS() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// The files (device and inode, whatever name or link led there) whose
+// wait ran out in this command.
+static std::vector<std::pair<dev_t, ino_t>> GAVEUP;
+
+void RECLOCKNEW() { GAVEUP.clear(); }
+
+static bool GAVEUPON(int fd, bool add) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  for (const auto &g : GAVEUP)
+    if (g == id) return true;
+  if (add) GAVEUP.push_back(id);
+  return false;
+}
+
 int RECLOCK(int fd, int how) {
+  if (!GAVEUP.empty() && GAVEUPON(fd, false)) {
+    while (flock(fd, how | LOCK_NB) != 0)
+      if (errno != EINTR) return errno == EWOULDBLOCK ? RL_AGAIN : errno;
+    return 0;
+  }
   long long until = NOWMS() + RECLOCKMS;
   long nap = 100000;  // ns, doubled up to 20 ms
   for (;;) {
     if (flock(fd, how | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return errno;
-    if (NOWMS() >= until) return EWOULDBLOCK;
+    if (NOWMS() >= until) {
+      GAVEUPON(fd, true);
+      return EWOULDBLOCK;
+    }
     timespec t{0, nap};
     nanosleep(&t, nullptr);
     nap = nap < 10000000 ? nap * 2 : 20000000;

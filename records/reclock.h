@@ -6,8 +6,13 @@
 
 // A bounded wait for flock(how) on fd: 0 when held, EWOULDBLOCK when the
 // wait ran out, or the error of a file system that refuses locks. Either
-// failure means going on without the lock, as before there was one.
+// failure means going on without the lock, as before there was one. A file
+// whose wait ran out once in this command is not waited for again: it is
+// tried once, RL_AGAIN when still held.
+enum { RL_AGAIN = -1 };
 int RECLOCK(int fd, int how);
+// A new command (each of umbrsetup's saves): every file waited for again.
+void RECLOCKNEW();
 // How long the wait for a record's lock lasts at most.
 extern const int RECLOCKMS;
 

@@ -1,19 +1,22 @@
-// Whole-record reads and writes. Configuration files fail silently: the
-// caller keeps working on the record in memory.
+// Whole-record reads and writes at offset 0, and umbrsetup's loads, saves
+// and reloads of its records. Configuration files fail silently: the
+// program keeps working on the record in memory.
 //
 // Another program may change the same files at any time (umbrctl, a second
-// umbrsetup). So every load, save and reload locks the file, and a save
-// puts only this program's own edits (the marked bytes) on top of the
-// record as the file holds it at that moment; the rest of the record in
-// memory then follows the file.
+// umbrsetup). So a load and a save go through the one update (update.h),
+// which puts only this program's own edits (the marked fields) on top of
+// the record as the file holds it; the rest of the record in memory then
+// follows the file.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/file.h>
 #include <vector>
 
 #include "mudvar.h"
 #include "reclock.h"
+#include "update.h"
 
 static const int OPENFLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
@@ -42,83 +45,48 @@ long READALL(int fd, void *buf, std::size_t n) {
   return static_cast<long>(got);
 }
 
-// Up to n bytes, an error counting as none: a configuration file fails
-// silently. A pipe or a terminal in the file's place gives what it has at
-// once, never a wait.
-static std::size_t READN(int fd, void *rec, std::size_t n) {
-  long got = READALL(fd, rec, n);
-  return got < 0 ? 0 : static_cast<std::size_t>(got);
+void LOADREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark) {
+  RECLOCKNEW();
+  UPDATEREC(name, k, static_cast<uint8_t *>(rec), START_DEFAULTS, {});
+  std::memset(mark, 0, k.SIZE);
 }
 
-// A record that is missing: made whole where the file system allows it, so
-// that nobody ever reads it half written; elsewhere opened, created when
-// still missing, for the caller to lock and write. -2: made whole.
-static int MAKE(const char *name, const void *rec, std::size_t n) {
-  if (CREATEWHOLE(name, rec, n) == CW_MADE) return -2;
-  return open(name, O_RDWR | O_CREAT | OPENFLAGS, 0664);
-}
-
-void LOADREC(const char *name, void *rec, uint8_t *mark, std::size_t n, void (*deflt)()) {
-  std::memset(mark, 0, n);
-  int fd = open(name, O_RDWR | OPENFLAGS);
-  if (fd < 0 && errno != ENOENT) fd = open(name, O_RDONLY | OPENFLAGS);  // readable, not writable
-  if (fd < 0 && errno == ENOENT) {
-    deflt();
-    fd = MAKE(name, rec, n);
-    if (fd == -2) return;
-  }
-  if (fd < 0) {  // unreadable: the defaults, saved where that works
-    deflt();
-    SAVEREC(name, rec, mark, n);
-    return;
-  }
-  RECLOCK(fd, LOCK_EX);
-  // A short file's bytes land in rec all the same, under the defaults.
-  if (READN(fd, rec, n) < n) {
-    deflt();
-    WRITEALL(fd, rec, n);
-  }
-  close(fd);
-}
-
-void SAVEREC(const char *name, void *rec, uint8_t *mark, std::size_t n) {
-  int fd = open(name, O_RDWR | OPENFLAGS);
-  if (fd < 0 && errno == ENOENT) fd = MAKE(name, rec, n);
-  if (fd == -2) {
-    std::memset(mark, 0, n);
-    return;
-  }
-  if (fd < 0) return;  // the marks stay: the next save tries again
-  RECLOCK(fd, LOCK_EX);
-  std::vector<uint8_t> file(n);
+void SAVEREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark) {
   auto *r = static_cast<uint8_t *>(rec);
-  bool ok;
-  if (READN(fd, file.data(), n) < n) {
-    ok = WRITEALL(fd, rec, n);  // nothing worth keeping: the record as it is
-  } else {
-    std::vector<uint8_t> was = file;
-    for (std::size_t k = 0; k < n; k++)
-      if (mark[k]) file[k] = r[k];
-    // Edits that the file already holds cost no write.
-    ok = file == was || WRITEALL(fd, file.data(), n);
-    std::memcpy(r, file.data(), n);
+  std::vector<EDIT> edits;
+  for (int i = 0; i < k.NF; i++) {
+    const FIELD &f = k.F[i];
+    bool marked = false;
+    for (unsigned b = 0; b < f.SPAN; b++) marked |= mark[f.OFF + b] != 0;
+    if (!marked) continue;
+    // A text as far as its length byte goes: the bytes past it are the file's.
+    unsigned n = f.K == TEXT ? 1 + (r[f.OFF] < f.SIZE ? r[f.OFF] : f.SIZE) : f.SPAN;
+    edits.push_back({&f, std::vector<uint8_t>(r + f.OFF, r + f.OFF + n)});
   }
-  close(fd);
-  if (ok) std::memset(mark, 0, n);
+  RECLOCKNEW();
+  if (UPDATEREC(name, k, r, START_REC, edits).HOW != UP_ERROR) std::memset(mark, 0, k.SIZE);
 }
 
-bool RELOADREC(const char *name, void *rec, const uint8_t *mark, std::size_t n) {
+int RELOADREC(const char *name, const RECKIND &k, void *rec, const uint8_t *mark) {
+  std::size_t n = k.SIZE;
   int fd = open(name, O_RDONLY | OPENFLAGS);
-  if (fd < 0) return false;
-  RECLOCK(fd, LOCK_SH);
-  std::vector<uint8_t> file(n);
-  std::size_t got = READN(fd, file.data(), n);
+  if (fd < 0) return RR_SAME;
+  // Never a wait: a screen that waits for a key must answer it.
+  int lk;
+  while ((lk = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+  if (lk != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    return RR_BUSY;
+  }
+  uint8_t file[sizeof(TMAINTREC)];  // the largest record
+  static_assert(sizeof(TMAINTREC) >= sizeof(TCONFIGREC) && sizeof(TMAINTREC) >= sizeof(TCFG3REC));
+  long got = READALL(fd, file, n);
   close(fd);
-  if (got < n) return false;
+  if (got < 0 || static_cast<std::size_t>(got) < n) return RR_SAME;  // missing or short: left as it is
   auto *r = static_cast<uint8_t *>(rec);
-  for (std::size_t k = 0; k < n; k++)
-    if (mark[k]) file[k] = r[k];
-  if (std::memcmp(file.data(), r, n) == 0) return false;
-  std::memcpy(r, file.data(), n);
-  return true;
+  for (std::size_t b = 0; b < n; b++)
+    if (mark[b]) file[b] = r[b];
+  if (std::memcmp(file, r, n) == 0) return RR_SAME;
+  std::memcpy(r, file, n);
+  return RR_CHANGED;
 }

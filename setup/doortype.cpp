@@ -18,7 +18,10 @@ void SETDOOR() {
   }
   WRITELN();
   CFG.DOORTYPE = static_cast<uint8_t>(KEYIN("1234") - '0');
-  CFG.WFC = DOORWFC(CFG.DOORTYPE);  // only the internal login system waits for calls
+  // Only the internal login system waits for calls. The save writes WFC
+  // before DOORTYPE (the update writes a door type last), so that the game,
+  // which reads without a lock, never finds the new type with the old wfc.
+  CFG.WFC = DOORWFC(CFG.DOORTYPE);
   TOUCH(CFG, DOORTYPE);
   TOUCH(CFG, WFC);
 }

@@ -1,9 +1,14 @@
-// The screens follow their files: while a screen waits for a key, a change
-// that another program makes to a record it shows paints it again. On Linux
-// inotify on the data directory wakes the wait; where it cannot be had (a
-// directory that cannot be listed, no instances left) a timer does, and the
-// screen looks at its file every second.
+// The screens follow their files. Each screen reads the records it shows
+// again before every paint (on entry, at each repaint, once a field, prompt
+// or chooser ends), and while it waits for a key a change that another
+// program makes to one of them paints it again. On Linux inotify on the data
+// directory wakes the wait; where it cannot be had (a directory that cannot
+// be listed, no instances left) a timer does, and the screen looks at its
+// file every second. It looks every second too while a record it shows is
+// a symbolic link, whose file may change in a directory not watched, and
+// while a record's lock was not free at its last reload.
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #if __has_include(<sys/inotify.h>)
 #include <sys/inotify.h>
@@ -12,12 +17,13 @@
 
 #include "console.h"
 #include "mudvar.h"
+#include "nodename.h"
 #include "setup.h"
 
 static int WATCHOPEN() {
 #if __has_include(<sys/inotify.h>)
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd >= 0 && inotify_add_watch(fd, ".", IN_CLOSE_WRITE | IN_MOVED_TO) >= 0) return fd;
+  if (fd >= 0 && inotify_add_watch(fd, ".", IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) >= 0) return fd;
   if (fd >= 0) close(fd);
   fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   itimerspec second{{1, 0}, {1, 0}};
@@ -64,24 +70,39 @@ static std::string VIEW(SCREEN s) {
   return v;
 }
 
-static bool RELOAD(SCREEN s) {
+// The record a screen shows, read again: never a write, never a wait, and a
+// file missing or short leaves the screen as it is.
+static int RELOAD(SCREEN s) {
   switch (s) {
     case SC_MENU:
     case SC_NODE: return RELOADCFG();
     case SC_GAME: return RELOADCFG3();
     case SC_MAINT: return RELOADMAINT();
   }
-  return false;
+  return RR_SAME;
 }
+
+static bool LINKED(SCREEN s) {
+  std::string name = s == SC_GAME ? "setup.dat" : s == SC_MAINT ? "maint.dat" : NODENAME(I);
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+static bool BUSY;  // the last reload found the lock taken: tried again each second
+
+void SHOWFILES(SCREEN s) { BUSY = RELOAD(s) == RR_BUSY; }
 
 int SCREENKEY(std::string_view set, SCREEN s) {
   static int fd = WATCHOPEN();
   for (;;) {
-    int k = READKEY_OR(fd, fd < 0 ? 1000 : -1);
+    bool look = fd < 0 || BUSY || LINKED(s);
+    int k = READKEY_OR(fd, look ? 1000 : -1);
     if (k == KEY_WATCH) {
       DRAIN(fd);
       std::string before = VIEW(s);
-      if (RELOAD(s) && VIEW(s) != before) return 0;
+      int r = RELOAD(s);
+      BUSY = r == RR_BUSY;
+      if (r == RR_CHANGED && VIEW(s) != before) return 0;
       continue;
     }
     if (k >= 'a' && k <= 'z') k -= 'a' - 'A';

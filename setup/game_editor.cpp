@@ -128,6 +128,7 @@ static void EDITREC(int k) {
 
 void ECRIT4() {
   for (bool q4 = false; !q4;) {
+    SHOWFILES(SC_GAME);
     PAINT4();
     int k = SCREENKEY("ABCDEFGHQ\x1b", SC_GAME);
     if (k == 'A') {

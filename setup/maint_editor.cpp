@@ -19,6 +19,7 @@ void ECRIT2() {
 
 void MAINT() {
   for (bool quit = false; !quit;) {
+    SHOWFILES(SC_MAINT);
     ECRIT2();
     int k = SCREENKEY("AQ", SC_MAINT);
     if (k == 'Q') {

@@ -50,10 +50,11 @@ static void DELAYENTRY() {
 
 void MAINMENU() {
   for (bool quit = false; !quit;) {
+    SHOWFILES(SC_MENU);
     ECRIT3();
     switch (SCREENKEY("ABDGLQR", SC_MENU)) {
-      case 'A': ECRIT(); NODE(); break;
-      case 'B': ECRIT2(); MAINT(); break;
+      case 'A': SHOWFILES(SC_NODE); ECRIT(); NODE(); break;
+      case 'B': SHOWFILES(SC_MAINT); ECRIT2(); MAINT(); break;
       case 'D': DELAYENTRY(); break;
       case 'G': ECRIT4(); break;
       case 'L': UPDATELOCKFILE(); break;

@@ -111,6 +111,7 @@ static void STEP(int by) {
 
 void NODE() {
   for (bool done = false; !done;) {
+    SHOWFILES(SC_NODE);
     ECRIT();
     switch (SCREENKEY("ABCDEFGHIJKLMQ[]", SC_NODE)) {
       case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(CAPACITY(CFG.SYSOPNAME), FIELDAGAIN)); TOUCH(CFG, SYSOPNAME); SAVECFG(); break;

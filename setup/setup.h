@@ -26,3 +26,5 @@ void UPDATELOCKFILE();
 // program and the screen is to be painted again.
 enum SCREEN { SC_MENU, SC_NODE, SC_GAME, SC_MAINT };
 int SCREENKEY(std::string_view set, SCREEN s);
+// The records screen s shows, read again just before it is painted.
+void SHOWFILES(SCREEN s);

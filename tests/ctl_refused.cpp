@@ -250,8 +250,9 @@ TEST(CtlRefused, UnusableFileStopsBeforeAnyWrite) {
 }
 
 // A write that fails (here a file size limit, as a full disk would) leaves
-// no record torn: no short file is made, and the message says how far the
-// group got.
+// no record torn: no short file is made, a field written before the
+// failing one goes back (maint's first byte, below the limit, before its
+// last, above it), and the message says how far the group got.
 TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
   const struct {
     std::vector<std::string> args;
@@ -269,7 +270,8 @@ TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
     Data d;
     auto before = ctl::Snapshot(d.path);
     ctl::Result r = ctl::Ctl(d.path, c.args,
-                             "[game]\nstat-bar = true\n[maint]\nheal-everything = false\n[node.5]\ndaemon = true\n",
+                             "[game]\nstat-bar = true\n[maint]\nheal-everything = false\nfiller-2 = 7\n"
+                             "[node.5]\ndaemon = true\n",
                              c.fsize);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, c.message);

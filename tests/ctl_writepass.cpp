@@ -146,3 +146,25 @@ TEST(WritePass, EqualValuesLeaveTheFileUntouched) {
     EXPECT_EQ(Mtime(d.at("umbr1.dat")), 946684800);
   }
 }
+
+// A dangling link in the group whose file cannot be made (its directory is
+// missing) stops the command before its first write; one whose directory
+// is there gets its file, as any missing node does.
+TEST(WritePass, DanglingLinkIntoMissingDirectoryStopsFirst) {
+  for (bool there : {false, true}) {
+    SCOPED_TRACE(there ? "directory there" : "directory missing");
+    term::Dir d, elsewhere;
+    std::string target = elsewhere.at(there ? "umbr3.dat" : "gone/umbr3.dat");
+    ASSERT_EQ(symlink(target.c_str(), d.at("umbr3.dat").c_str()), 0);
+    ctl::Result r = ctl::Ctl(d.path, {"set", "1-5", "bbs-name=New"});
+    if (there) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(term::read_file(target).substr(22, 4), "\x03New");
+      EXPECT_TRUE(term::exists(d.at("umbr5.dat")));
+    } else {
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.err, "umbrctl: umbr3.dat: cannot be written: error 2 (No such file or directory); nothing written\n");
+      for (const char *f : {"umbr1.dat", "umbr2.dat", "umbr4.dat", "umbr5.dat"}) EXPECT_FALSE(term::exists(d.at(f))) << f;
+    }
+  }
+}

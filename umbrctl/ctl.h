@@ -9,6 +9,7 @@
 
 #include "fields.h"
 #include "nodename.h"
+#include "update.h"
 
 // Exit statuses.
 enum { EXIT_OK = 0, EXIT_FOUND = 1, EXIT_USAGE = 2, EXIT_FILE = 3 };
@@ -37,15 +38,14 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
 // outside the rules, or a number.
 bool PUTNUMBER(const FIELD &f, uint8_t *rec, long long v, std::string &why);
 bool PUTFLAG(const FIELD &f, uint8_t *rec, bool v, std::string &why);
-// The defaults over a record read from a missing or short file, as the
-// loads of umbrsetup give them.
-void DEFAULTS(const RECKIND &k, uint8_t *rec);
 
 // ---- {node}: each node's own number in the text fields of a node
 std::string NODEVALUE(const FIELD &f, std::string_view v, int n);
-// Checks a value of set or copy for each of nodes, or once for game and
-// maint (null), where {node} is refused; each refusal reported.
-bool CHECKVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::vector<int> *nodes);
+// A value of set or copy as its edits: one for every node (or for game and
+// maint, nodes null, where {node} is refused), or one for each of nodes
+// where {node} makes them differ; each refusal reported.
+bool EDITVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::vector<int> *nodes,
+               std::vector<EDIT> &each);
 
 // ---- text
 // The control bytes 0 to 31 and 127 as their glyphs, or as themselves.
@@ -70,16 +70,15 @@ struct LOADED {
 };
 LOADED READREC(const char *name, void *rec, std::size_t n);
 std::string STATETEXT(const LOADED &l, std::size_t n);
-// What a command does to record i of its group, as the file holds it at the
-// moment of writing (with the defaults over a missing or short one).
-using APPLY = std::function<void(std::size_t i, uint8_t *rec)>;
 // The write pass. First every file is checked for what can be foreseen (it
-// cannot be opened for writing, or the directory does not let a missing one
-// be made), and nothing is written when one fails. Then, signals held, each
-// file in turn is read again under its lock, changed by apply and written
-// when that changed a byte; a failure stops the pass, saying how many files
-// were written before it.
-int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds, const APPLY &apply);
+// cannot be opened for writing, the directory does not let a missing one be
+// made, or a dangling link leads into a directory where its file cannot
+// be), and nothing is written when one fails. Then, signals held, each file
+// in turn gets its edits (UPDATEREC: the defaults under a missing or short
+// one); a failure stops the pass, saying how many files were written
+// before it.
+int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds,
+               const std::vector<const std::vector<EDIT> *> &edits);
 // Every node file present, ascending; false, told, when the directory
 // cannot be listed.
 bool ALLNODES(std::vector<int> &v);
@@ -91,7 +90,7 @@ bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why);  /
 bool PARSENODE(std::string_view s, int &n);
 std::string RANGES(const std::vector<int> &v);  // ascending nodes as 0-3,7
 // Signals wait while a group of files is written, so that a group is
-// never cut short by one.
+// never cut short by one; the hold's end puts back the mask from before.
 void HOLDSIGNALS(bool hold);
 
 // ---- reporting

@@ -240,19 +240,3 @@ bool PUTFLAG(const FIELD &f, uint8_t *rec, bool v, std::string &why) {
   rec[f.OFF] = v;
   return true;
 }
-
-// Into a record of its own, never the process-wide ones; the bytes a
-// default leaves alone keep what rec holds.
-template <class REC>
-static void FILLDEFAULTS(uint8_t *rec, void (*fill)(REC &)) {
-  REC r;
-  std::memcpy(&r, rec, sizeof r);
-  fill(r);
-  std::memcpy(rec, &r, sizeof r);
-}
-
-void DEFAULTS(const RECKIND &k, uint8_t *rec) {
-  if (&k == &NODEKIND) FILLDEFAULTS<TCONFIGREC>(rec, DEFAULT);
-  else if (&k == &GAMEKIND) FILLDEFAULTS<TCFG3REC>(rec, DEFCFG3);
-  else FILLDEFAULTS<TMAINTREC>(rec, DEFMAINT);
-}

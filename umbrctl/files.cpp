@@ -14,6 +14,7 @@
 #include "ctl.h"
 #include "mudvar.h"
 #include "reclock.h"
+#include "update.h"
 
 bool QUIET;
 
@@ -36,11 +37,7 @@ static sigset_t HOLDSTOP() {
   return was;
 }
 
-static void LOCKED(const char *name, int fd, int how) {
-  if (RECLOCK(fd, how) == EWOULDBLOCK)
-    ERR(std::string(name) + ": held by another program for " + std::to_string(RECLOCKMS / 1000) +
-        " s; gone on without its lock");
-}
+static void TOLD(const std::string &name, int lock);
 
 // Reads up to n bytes into rec, under the file's shared lock; what a short
 // file holds lands in rec all the same. Only a regular file is a record: a
@@ -60,7 +57,7 @@ LOADED READREC(const char *name, void *rec, std::size_t n) {
     return {ST_BAD, 0, S_ISDIR(st.st_mode) ? EISDIR : NOTFILE};
   }
   sigset_t was = HOLDSTOP();
-  LOCKED(name, fd, LOCK_SH);
+  TOLD(name, RECLOCK(fd, LOCK_SH));
   long got = READALL(fd, rec, n);
   int err = got < 0 ? errno : 0;
   close(fd);
@@ -79,50 +76,26 @@ std::string STATETEXT(const LOADED &l, std::size_t n) {
   return {};
 }
 
-// One file of the write pass, under its lock: read again, changed, and
-// written only when a byte changed. Created 0664 when missing, whole or not
-// at all where the file system allows; never cut, so a longer file keeps
-// its tail. A write that stops part-way (a full disk, a size limit) is
-// undone: the old bytes go back, or a file made here goes again, so no
-// record is left torn. 0 or errno.
-static int WRITEREC(const char *name, const RECKIND &k, const std::function<void(uint8_t *)> &apply) {
-  std::size_t n = k.SIZE;
-  std::vector<uint8_t> rec(n, 0), old(n, 0);
-  bool made = false;
-  int fd = open(name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    DEFAULTS(k, rec.data());
-    apply(rec.data());
-    if (CREATEWHOLE(name, rec.data(), n) == CW_MADE) return 0;
-    fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
-    made = fd >= 0;
-    // A link to a file yet to be: that file is made, and emptied on failure.
-    if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0664);
-  }
-  if (fd < 0) return errno;
-  LOCKED(name, fd, LOCK_EX);
+// The lock wait of a write told as READREC tells it: once per file, since
+// a file whose wait ran out is not waited for again.
+static void TOLD(const std::string &name, int lock) {
+  if (lock == EWOULDBLOCK)
+    ERR(name + ": held by another program for " + std::to_string(RECLOCKMS / 1000) + " s; gone on without its lock");
+}
+
+// A dangling link whose target's directory is missing or shut: its file
+// cannot be made, which is seen before the first write.
+static int LINKTARGET(const char *name) {
   struct stat st;
-  long had = READALL(fd, old.data(), n);
-  if (had < 0 || fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    return err;
-  }
-  made = made && had == 0;  // another program may have written it first
-  rec = old;
-  if (static_cast<std::size_t>(had) < n) DEFAULTS(k, rec.data());
-  apply(rec.data());
-  if (static_cast<std::size_t>(had) == n && rec == old) return close(fd) != 0 ? errno : 0;
-  errno = 0;
-  int err = WRITEALL(fd, rec.data(), n) ? 0 : errno ? errno : EIO;
-  if (err && !made) {
-    if (had > 0) WRITEALL(fd, old.data(), static_cast<std::size_t>(had));
-    int cut = static_cast<std::size_t>(st.st_size) < n ? ftruncate(fd, st.st_size) : 0;
-    (void)cut;  // best effort: the error told is the write's
-  }
-  if (close(fd) != 0 && !err) err = errno;
-  if (err && made) unlink(name);
-  return err;
+  if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode) || access(name, F_OK) == 0) return 0;
+  char to[4096];
+  ssize_t n = readlink(name, to, sizeof to - 1);
+  if (n < 0) return errno;
+  std::string t(to, static_cast<std::size_t>(n));
+  std::size_t slash = t.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t.substr(0, slash);
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
+  return errno;
 }
 
 // What can be seen before the first write: a file that cannot be opened
@@ -130,10 +103,12 @@ static int WRITEREC(const char *name, const RECKIND &k, const std::function<void
 static int WRITABLE(const char *name) {
   if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0) return 0;
   if (errno != ENOENT) return errno;
+  if (int err = LINKTARGET(name)) return err;
   return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds, const APPLY &apply) {
+int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds,
+               const std::vector<const std::vector<EDIT> *> &edits) {
   for (const std::string &name : names)
     if (int err = WRITABLE(name.c_str())) {
       ERR(name + ": cannot be written: " + ERRNOTEXT(err) + "; nothing written");
@@ -141,17 +116,23 @@ int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RE
     }
   HOLDSIGNALS(true);
   int status = EXIT_OK;
+  std::vector<uint8_t> rec;
   for (std::size_t i = 0; i < names.size(); i++) {
-    bool made = access(names[i].c_str(), F_OK) != 0;
-    if (int err = WRITEREC(names[i].c_str(), *kinds[i], [&](uint8_t *rec) { apply(i, rec); })) {
-      ERR(names[i] + ": write: " + ERRNOTEXT(err) + "; " +
+    rec.assign(kinds[i]->SIZE, 0);
+    UPDATED u = UPDATEREC(names[i].c_str(), *kinds[i], rec.data(), START_DEFAULTS, *edits[i]);
+    TOLD(names[i], u.LOCK);
+    if (u.HOW == UP_ERROR) {
+      ERR(names[i] + ": write: " + ERRNOTEXT(u.ERR == NOTREG ? NOTFILE : u.ERR) + "; " +
           (i == 0 ? std::string("nothing written")
                   : std::to_string(i) + " of " + std::to_string(names.size()) +
                         " files written before it, the rest left as they were"));
       status = EXIT_FILE;
       break;
     }
-    TALLIED.WRITTEN++, TALLIED.CREATED += made;
+    // A file another program made just as it was about to be is counted
+    // as found, and one already as wanted as left alone.
+    if (u.HOW == UP_SAME) TALLIED.SAME++;
+    else TALLIED.WRITTEN++, TALLIED.CREATED += u.HOW == UP_CREATED;
   }
   HOLDSIGNALS(false);
   return status;
@@ -245,10 +226,18 @@ bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
   return st == EXIT_OK;
 }
 
+// The mask the process had before the hold, put back after it: a signal
+// that was blocked before stays blocked.
+static sigset_t BEFOREHOLD;
+
 void HOLDSIGNALS(bool hold) {
+  if (!hold) {
+    sigprocmask(SIG_SETMASK, &BEFOREHOLD, nullptr);
+    return;
+  }
   sigset_t s;
   sigemptyset(&s);
   // A stop too: a lock is held for each file of the group in turn.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&s, sig);
-  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &s, nullptr);
+  sigprocmask(SIG_BLOCK, &s, &BEFOREHOLD);
 }

@@ -119,8 +119,9 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   auto rank = [](const TARGET &t) { return t.K == &NODEKIND ? std::stol(t.FILE.substr(4)) : -100000L; };
   std::stable_sort(targets.begin(), targets.end(), [&](auto &a, auto &b) { return rank(a) < rank(b); });
 
-  // Every file read and every change tried in memory; the write pass does
-  // the same again on each file as it then is.
+  // Every file read and every change tried in memory, once: a field is an
+  // edit only where its value differs from the one shown, and the write
+  // pass puts those edits on each file as it then is.
   auto apply = [&](const TARGET &t, uint8_t *rec) {
     std::vector<uint8_t> s(rec, rec + t.K->SIZE);
     for (auto &[f, v] : t.VALUES) {
@@ -131,6 +132,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     }
   };
   std::vector<const TARGET *> dirty;
+  std::vector<std::vector<EDIT>> edits;
   for (TARGET &t : targets) {
     const RECKIND &k = *t.K;
     std::vector<uint8_t> r(k.SIZE, 0), before;
@@ -151,7 +153,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
         if (a != b) out += t.FILE + ": " + k.F[i].NAME + ": " + QUOTE(a) + " -> " + QUOTE(b) + "\n";
       }
     }
-    if (changed) dirty.push_back(&t);
+    if (changed) dirty.push_back(&t), edits.push_back(EDITSOF(k, before.data(), r.data()));
   }
   if (dry) {
     if (out.empty()) out = "no change\n";
@@ -164,6 +166,8 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
     to.push_back(t->FILE);
     kinds.push_back(t->K);
   }
+  std::vector<const std::vector<EDIT> *> of;
+  for (const auto &e : edits) of.push_back(&e);
   TALLIED.SAME = static_cast<unsigned>(targets.size() - dirty.size());
-  return WRITEGROUP(to, kinds, [&](std::size_t i, uint8_t *rec) { apply(*dirty[i], rec); });
+  return WRITEGROUP(to, kinds, of);
 }

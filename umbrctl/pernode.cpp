@@ -14,10 +14,23 @@ std::string NODEVALUE(const FIELD &f, std::string_view v, int n) {
   return s.append(v.substr(at));
 }
 
-// The verdict on a value before anything is read: once when it is the same
-// for every node, else for each node, since a longer number can push a
-// text past its field. The first node refused is named, and how many more.
-bool CHECKVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::vector<int> *nodes) {
+// The edit that a value makes of its field: a text's length and
+// characters, a door type's byte (its wfc follows in the update), else the
+// whole field.
+static bool EDITOF(const FIELD &f, std::string_view v, std::vector<uint8_t> &scratch, EDIT &e, std::string &why) {
+  if (!PUTTEXT(f, scratch.data(), v, true, why)) return false;
+  const uint8_t *p = scratch.data() + f.OFF;
+  std::size_t n = f.K == TEXT ? 1u + p[0] : f.K == DOOR ? 1u : f.SPAN;
+  e = {&f, std::vector<uint8_t>(p, p + n)};
+  return true;
+}
+
+// Each value is parsed and checked once: once when it is the same for
+// every node, else for each node, since a longer number can push a text
+// past its field. The first node refused is named, and how many more.
+bool EDITVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::vector<int> *nodes,
+               std::vector<EDIT> &each) {
+  each.clear();
   std::vector<uint8_t> scratch(k.SIZE, 0);
   std::string why;
   bool marked = v.find(MARK) != std::string_view::npos;
@@ -27,15 +40,19 @@ bool CHECKVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std:
     return false;
   }
   if (!nodes || !marked || f.K != TEXT) {
-    if (PUTTEXT(f, scratch.data(), v, true, why)) return true;
+    each.emplace_back();
+    if (EDITOF(f, v, scratch, each.back(), why)) return true;
     ERR(std::string(f.NAME) + ": " + why);
     return false;
   }
   std::string first;
   std::size_t refused = 0;
-  for (int n : *nodes)
-    if (!PUTTEXT(f, scratch.data(), NODEVALUE(f, v, n), true, why) && !refused++)
+  each.resize(nodes->size());
+  for (std::size_t i = 0; i < nodes->size(); i++) {
+    int n = (*nodes)[i];
+    if (!EDITOF(f, NODEVALUE(f, v, n), scratch, each[i], why) && !refused++)
       first = "node " + std::to_string(n) + ": " + f.NAME + ": " + why;
+  }
   if (!refused) return true;
   if (refused > 1) first += "; " + std::to_string(refused - 1) + " more nodes refused too";
   ERR(first);

@@ -1,0 +1,56 @@
+// The one way a record file is changed, by both programs: under the file's
+// lock, read, the caller's edits put on the record as the file holds it,
+// and only the fields that changed written back, each whole.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "fields.h"
+
+// An edit: the first bytes of one field of the table. A text's edit is its
+// length byte and its characters; the bytes past them keep what the file
+// holds, as a stored text leaves them.
+struct EDIT {
+  const FIELD *F;
+  std::vector<uint8_t> BYTES;  // at most F->SPAN
+};
+
+// Where a missing or short file starts from: the caller's record as given
+// (umbrsetup's save: its record in memory), or the defaults over what a
+// short file holds, the caller's record under both (umbrctl, and the loads).
+enum UPSTART { START_REC, START_DEFAULTS };
+enum UPHOW { UP_SAME, UP_WRITTEN, UP_CREATED, UP_ERROR };
+struct UPDATED {
+  UPHOW HOW;
+  int ERR;   // UP_ERROR: errno, or NOTREG
+  int LOCK;  // what RECLOCK said: 0, EWOULDBLOCK after a full wait, RL_AGAIN, or a file system's error
+};
+enum { NOTREG = -1 };  // a pipe, a device or a directory where a record belongs
+
+// The fields are written in the table's order, the door type last: the game
+// reads without a lock, and finds the path and wfc that go with a door type
+// before the type. A door type that changes brings the wfc the door type
+// chooser gives it, unless an edit sets wfc too. A missing file is created
+// (0664) whole where the file system allows, and a short one is written
+// whole; a longer file keeps its tail. A write that fails part-way puts
+// back what it had written, and a file made here goes again. rec: in, the
+// caller's start; out, the record as the file now holds it, or would with
+// the edits where the write failed.
+UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART start, const std::vector<EDIT> &edits);
+
+// The edits over rec, by the same rules, with no file.
+void APPLYEDITS(const RECKIND &k, uint8_t *rec, const std::vector<EDIT> &edits);
+
+// The edits that turn record was into now, a field at a time; a text's
+// edit stops at its length where the bytes past it did not change, and a
+// door type's edit brings the wfc of now with it.
+std::vector<EDIT> EDITSOF(const RECKIND &k, const uint8_t *was, const uint8_t *now);
+
+// The defaults over a record, as both programs create a missing file; the
+// bytes a default leaves alone keep what rec holds.
+void DEFAULTS(const RECKIND &k, uint8_t *rec);
+
+// umbrsetup's record files, by the rules of mudvar.h's LOADCFG and the rest.
+void LOADREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
+void SAVEREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
+int RELOADREC(const char *name, const RECKIND &k, void *rec, const uint8_t *mark);

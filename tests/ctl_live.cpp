@@ -1,0 +1,387 @@
+// The files as they are: every screen shows what its records hold when it
+// is painted, a writer puts in only the fields it changes, and a record's
+// lock is held from the read to the write and waited for, once, when
+// another holds it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ctlrun.h"
+#include "fixtures.h"
+
+using term::Session;
+using term::TITLE;
+
+namespace {
+
+std::string Str(const std::string &f, std::size_t off) {
+  return f.substr(off + 1, static_cast<unsigned char>(f[off]));
+}
+unsigned Byte(const std::string &f, std::size_t off) { return static_cast<unsigned char>(f[off]); }
+unsigned Word(const std::string &f, std::size_t off) { return Byte(f, off) | Byte(f, off + 1) << 8; }
+
+// The screens and what each shows of the changes below, from the main menu.
+struct SHOWN {
+  const char *what, *open;  // keys from the main menu ("" for the menu itself)
+  int row;                  // a row that shows the screen is up
+  const char *up;
+  std::vector<std::pair<int, const char *>> changed;  // rows that show the changes
+  const char *toggle;                                 // a key that flips a shown flag
+  const char *file;
+  std::size_t flag;  // the flag's offset in its file
+};
+const SHOWN SCREENS[] = {
+    {"menu", "", 10, TITLE, {{6, "pause? 777 ms"}}, nullptr, "umbr3.dat", 0},
+    {"node", "A", 18, TITLE, {{1, "Sysop Name               Changed"}, {5, "Multinode?               Nope!"}}, "F",
+     "umbr3.dat", 141},
+    {"game", "G", 10, "Q Quit", {{2, "Stat Bar               Yup!"}, {8, "77 s"}}, "B", "setup.dat", 256},
+    {"maint", "B", 1, "Maintenance", {{2, "Heal Everything?    False"}}, "A", "maint.dat", 0},
+};
+
+bool Open(Session &s, const SHOWN &c) {
+  s.send(c.open);
+  return s.wait_text(c.row, c.up) && s.wait_idle();
+}
+
+// Back to the main menu from any screen.
+bool Back(Session &s, const SHOWN &c) {
+  if (*c.open) s.send("Q");
+  return term::MenuUp(s) && s.wait_idle();
+}
+
+term::Options In3(const term::Dir &d) {
+  term::Options o;
+  o.args = {"3"};
+  o.dir = d.path;
+  return o;
+}
+
+// A child process with one more variable in its environment, its standard
+// error kept in a file.
+pid_t Start(const std::string &dir, std::vector<std::string> args, const std::string &env, const std::string &err) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(e, 2);
+    if (chdir(dir.c_str()) != 0) _exit(125);
+    putenv(const_cast<char *>(env.c_str()));
+    std::vector<char *> argv = {const_cast<char *>("umbrctl")};
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(UMBRCTL_PATH, argv.data());
+    _exit(126);
+  }
+  return pid;
+}
+
+// The test's end of the hold (UMBR_HOLDUPDATE): opened once an update
+// waits at it, between its read and its write; a byte then lets it go on.
+int Holding(const std::string &pipe) {
+  for (int k = 0; k < 3000; k++) {
+    int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    usleep(10000);
+  }
+  return -1;
+}
+
+void Release(int fd) {
+  ASSERT_EQ(write(fd, "x", 1), 1);
+  close(fd);
+}
+
+// Whether another process could take the file's lock at once.
+bool LockFree(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool free = flock(fd, LOCK_SH | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+int Status(pid_t pid) {
+  int st = -1;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+const char WAITED[] = "held by another program for 2 s; gone on without its lock";
+
+}  // namespace
+
+// Each screen open while umbrctl changes every record: every other screen,
+// opened after, shows the files at once, with no key pressed, and a toggle
+// there writes the opposite of what the file holds.
+TEST(Live, EveryScreenShowsTheFilesWhenOpened) {
+  for (const SHOWN &from : SCREENS) {
+    SCOPED_TRACE(std::string("changed while ") + from.what + " was open");
+    term::Dir d;
+    Session s(In3(d));
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    ASSERT_TRUE(Open(s, from)) << s.screen();
+    for (std::vector<std::string> args : {std::vector<std::string>{"set", "3", "delay=777", "multinode=no",
+                                                                   "sysop-name=Changed"},
+                                          {"set", "game", "stat-bar=yes", "hp-recovery=77"},
+                                          {"set", "maint", "heal-everything=no"}}) {
+      ctl::Result r = ctl::Ctl(d.path, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    ASSERT_TRUE(s.wait_idle());
+    ASSERT_TRUE(Back(s, from)) << s.screen();
+    for (const SHOWN &to : SCREENS) {
+      if (&to == &from) continue;
+      SCOPED_TRACE(std::string("then ") + to.what);
+      ASSERT_TRUE(Open(s, to)) << s.screen();
+      for (auto &[row, text] : to.changed) EXPECT_NE(s.row(row).find(text), std::string::npos) << s.screen();
+      if (to.toggle) {
+        unsigned was = Byte(term::read_file(d.at(to.file)), to.flag);
+        s.send(to.toggle);
+        ASSERT_TRUE(s.wait([&] { return Byte(term::read_file(d.at(to.file)), to.flag) != was; })) << s.screen();
+        EXPECT_EQ(Byte(term::read_file(d.at(to.file)), to.flag), was ? 0u : 1u);
+        s.send(to.toggle);  // as it was, for the screens after
+        ASSERT_TRUE(s.wait([&] { return Byte(term::read_file(d.at(to.file)), to.flag) == was; })) << s.screen();
+      }
+      ASSERT_TRUE(Back(s, to)) << s.screen();
+    }
+  }
+}
+
+// Two sessions: what one saves on the node screen, the other shows when it
+// opens that screen from the game screen, and its toggle undoes it.
+TEST(Live, TwoSessionsShowEachOthersSaves) {
+  term::Dir d;
+  Session a(In3(d)), b(In3(d));
+  ASSERT_TRUE(term::MenuUp(a) && term::MenuUp(b));
+  ASSERT_TRUE(Open(a, SCREENS[1])) << a.screen();
+  ASSERT_TRUE(Open(b, SCREENS[2])) << b.screen();
+  a.send("FM");
+  ASSERT_TRUE(a.wait_text(9, "Enable sysop keys?       Yup!")) << a.screen();
+  ASSERT_TRUE(a.wait_text(5, "Multinode?               Nope!")) << a.screen();
+  ASSERT_TRUE(a.wait_idle());
+  ASSERT_TRUE(Back(b, SCREENS[2])) << b.screen();
+  ASSERT_TRUE(Open(b, SCREENS[1])) << b.screen();
+  EXPECT_EQ(b.row(5), term::Pad("F Multinode?               Nope!"));
+  EXPECT_EQ(b.row(9), term::Pad("M Enable sysop keys?       Yup!"));
+  b.send("F");
+  ASSERT_TRUE(b.wait_text(5, "Multinode?               Yup!")) << b.screen();
+  ASSERT_TRUE(b.wait_idle());
+  std::string f = term::read_file(d.at("umbr3.dat"));
+  EXPECT_EQ(Byte(f, 141), 1u);
+  EXPECT_EQ(Byte(f, 191), 1u);
+}
+
+// A node file that is a symbolic link to a file elsewhere: a change made
+// through the link repaints the screen, which no event of the data
+// directory announces.
+TEST(Live, LinkedNodeFileRepaints) {
+  term::Dir d, elsewhere;
+  ASSERT_EQ(ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=Before"}).status, 0);
+  ASSERT_EQ(symlink(elsewhere.at("umbr4.dat").c_str(), d.at("umbr4.dat").c_str()), 0);
+  term::Options o;
+  o.args = {"4"};
+  o.dir = d.path;
+  Session s(o);
+  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(2, "BBS Name                 Before")) << s.screen();
+  ctl::Result r = ctl::Ctl(d.path, {"set", "4", "bbs-name=Through"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(s.wait_text(2, "BBS Name                 Through")) << s.screen();
+  r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(s.wait_text(2, "BBS Name                 There")) << s.screen();
+}
+
+// A change elsewhere to a field that the open screen does not show sends
+// nothing to the terminal; a change to one it shows, after them, is then
+// the one paint since.
+TEST(Live, UnshownFieldCostsNoPaint) {
+  const struct {
+    const char *what, *open, *shown;
+    int row;
+    const char *text;
+  } cases[] = {
+      {"main menu", "", "delay=5", 6, "pause? 5 ms"},
+      {"node screen", "A", "bbs-name=Elsewhere", 2, "BBS Name                 Elsewhere"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    term::Dir d;
+    Session s(In3(d));
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    if (*c.open) {
+      ASSERT_TRUE(Open(s, SCREENS[1])) << s.screen();
+    }
+    ASSERT_TRUE(s.wait_idle());
+    std::size_t m = s.mark();
+    for (const char *v : {"com-port=COM7", "modem-init=ATX"}) {
+      ctl::Result r = ctl::Ctl(d.path, {"set", "3", v});
+      ASSERT_EQ(r.status, 0) << r.err;
+      ASSERT_TRUE(s.wait_idle());
+    }
+    EXPECT_EQ(s.since(m), "");
+    ctl::Result r = ctl::Ctl(d.path, {"set", "3", c.shown});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(s.wait_text(c.row, c.text)) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    std::string sent = s.since(m);
+    EXPECT_EQ(sent.find("\x1b[2J"), sent.rfind("\x1b[2J")) << "painted more than once";
+  }
+}
+
+// A lock that another program keeps: each file is waited for once, for
+// 2 s, with one warning naming it; only the command's fields are written,
+// and the holder's own change, made under its lock, stays.
+TEST(Live, HeldLockIsWaitedForOnce) {
+  const struct {
+    std::vector<std::string> args;
+    std::size_t off;  // the field the command writes
+  } cases[] = {
+      {{"set", "2", "delay=77"}, 142},
+      {{"copy", "2", "2", "delay=77"}, 142},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    term::Dir d;
+    ASSERT_EQ(ctl::Ctl(d.path, {"set", "2", "sysop-name=Old"}).status, 0);
+    int fd = open(d.at("umbr2.dat").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    std::string rec = term::read_file(d.at("umbr2.dat"));
+    rec[63] = 6;
+    rec.replace(64, 6, "Holder");
+    ASSERT_EQ(pwrite(fd, rec.data(), rec.size(), 0), static_cast<ssize_t>(rec.size()));
+    ctl::Result r = ctl::Ctl(d.path, c.args);
+    close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "umbrctl: umbr2.dat: " + std::string(WAITED) + "\n");
+    std::string f = term::read_file(d.at("umbr2.dat"));
+    if (c.args[0] == "set") {
+      EXPECT_EQ(Str(f, 63), "Holder");
+    }
+    EXPECT_EQ(Word(f, c.off), 77u);
+  }
+}
+
+// A lock released after a second is waited for: no warning, and the
+// command's write comes after the holder's, which wrote its whole record.
+TEST(Live, LockReleasedSoonIsWaitedFor) {
+  term::Dir d;
+  ASSERT_EQ(ctl::Ctl(d.path, {"set", "1", "sysop-name=Old"}).status, 0);
+  int fd = open(d.at("umbr1.dat").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  std::string stale = term::read_file(d.at("umbr1.dat"));
+  auto run = std::async(std::launch::async, [&] { return ctl::Ctl(d.path, {"set", "1", "sysop-name=P2"}); });
+  // The holder's second, then its whole record, stale but for its own field.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  stale[22] = 6;
+  stale.replace(23, 6, "Holder");
+  ASSERT_EQ(pwrite(fd, stale.data(), stale.size(), 0), static_cast<ssize_t>(stale.size()));
+  close(fd);
+  ctl::Result r = run.get();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::string f = term::read_file(d.at("umbr1.dat"));
+  EXPECT_EQ(Str(f, 63), "P2");
+  EXPECT_EQ(Str(f, 22), "Holder");
+}
+
+// An umbrctl run held between its read and its write (as a stop or a hung
+// file system would hold it) keeps the lock all that time, and when it goes
+// on it replaces only its own field: the change another run made and
+// reported done meanwhile stays.
+TEST(Live, HeldWriterLosesNoOtherField) {
+  term::Dir d, tmp;
+  ASSERT_EQ(ctl::Ctl(d.path, {"set", "1", "sysop-name=Old"}).status, 0);
+  std::string pipe = tmp.at("hold");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  pid_t first = Start(d.path, {"set", "1", "bbs-name=P1"}, "UMBR_HOLDUPDATE=" + pipe, tmp.at("err"));
+  int hold = Holding(pipe);
+  ASSERT_GE(hold, 0);
+  EXPECT_FALSE(LockFree(d.at("umbr1.dat")));
+  ctl::Result r = ctl::Ctl(d.path, {"set", "1", "sysop-name=P2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "umbrctl: umbr1.dat: " + std::string(WAITED) + "\n");
+  EXPECT_EQ(Str(term::read_file(d.at("umbr1.dat")), 63), "P2");
+  Release(hold);
+  EXPECT_EQ(Status(first), 0);
+  std::string f = term::read_file(d.at("umbr1.dat"));
+  EXPECT_EQ(Str(f, 22), "P1");
+  EXPECT_EQ(Str(f, 63), "P2");
+}
+
+// umbrsetup's save holds the record's lock from its read to its write: a
+// command in that moment waits for it, and both changes stay.
+TEST(Live, SaveHoldsTheLockFromReadToWrite) {
+  term::Dir d, tmp;
+  std::string pipe = tmp.at("hold");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  term::Options o = In3(d);
+  o.env = {"UMBR_HOLDUPDATE=" + pipe};
+  Session s(o);
+  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+  ASSERT_TRUE(Open(s, SCREENS[1])) << s.screen();
+  s.send("F");
+  int hold = Holding(pipe);
+  ASSERT_GE(hold, 0);
+  EXPECT_FALSE(LockFree(d.at("umbr3.dat")));
+  ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=P2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "umbrctl: umbr3.dat: " + std::string(WAITED) + "\n");
+  Release(hold);
+  ASSERT_TRUE(s.wait_text(5, "Multinode?               Nope!")) << s.screen();
+  ASSERT_TRUE(s.wait_text(1, "Sysop Name               P2")) << s.screen();
+  std::string f = term::read_file(d.at("umbr3.dat"));
+  EXPECT_EQ(Byte(f, 141), 0u);
+  EXPECT_EQ(Str(f, 63), "P2");
+}
+
+// The lock table rebuilt again and again, from a missing file, beside
+// umbrsetup start-ups: no start-up ever reads it short, which is fatal.
+TEST(Live, LockTableRebuildsBesideStartUps) {
+  term::Dir d;
+  std::atomic<bool> stop{false};
+  std::atomic<int> rebuilds{0};
+  auto rebuild = [&] {
+    while (!stop) {
+      unlink(d.at("lockfile.lck").c_str());
+      ctl::Result r = ctl::Ctl(d.path, {"lock"});
+      if (r.status != 0) return r.err.empty() ? std::string("status ") + std::to_string(r.status) : r.err;
+      rebuilds++;
+    }
+    return std::string();
+  };
+  // Two rebuilds at a time, so that the table is often being made.
+  auto one = std::async(std::launch::async, rebuild), two = std::async(std::launch::async, rebuild);
+  struct Stop {
+    std::atomic<bool> &s;
+    ~Stop() { s = true; }  // on every way out, before the loop is waited for
+  } guard{stop};
+  for (int k = 0; k < 200; k++) {
+    SCOPED_TRACE("start-up " + std::to_string(k));
+    term::Options o;
+    o.dir = d.path;
+    Session s(o);
+    ASSERT_TRUE(s.wait([&] { return !s.running() || s.row(10).find(TITLE) != std::string::npos; })) << s.screen();
+    ASSERT_TRUE(s.running()) << s.screen();
+    ASSERT_TRUE(s.wait_idle());
+    s.send("Q");
+    EXPECT_EQ(s.wait_exit(), 0) << s.screen();
+  }
+  stop = true;
+  EXPECT_EQ(one.get(), "");
+  EXPECT_EQ(two.get(), "");
+  EXPECT_GT(rebuilds.load(), 0);
+}
