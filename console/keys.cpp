@@ -101,8 +101,11 @@ static int SWALLOW(KEYDEC &d, BYTESRC next, void *ctx, int intro) {
       return KEY_NONE;
     }
     if (b >= 0x40 && b <= 0x7E) return intro == '[' && b == '~' && par == 200 && !inter ? PASTE(d, next, ctx) : KEY_NONE;
-    if (b >= 0x20 && b <= 0x2F) inter = true;
-    else if (b < 0x30 || b > 0x3F || inter) return KEY_NONE;
+    if (b >= 0x20 && b <= 0x2F) {  // an intermediate: no more parameters
+      inter = true;
+      continue;
+    }
+    if (b < 0x30 || b > 0x3F || inter) return KEY_NONE;
     par = b <= '9' && par < 1000 ? par * 10 + (b - '0') : 1000;
   }
 }
