@@ -63,8 +63,7 @@ void APPLYEDITS(const RECKIND &k, uint8_t *rec, const std::vector<EDIT> &edits) 
   for (const EDIT &e : edits) wfc |= e.F->OFF == WFCAT && &k == &NODEKIND;
   for (const EDIT &e : edits) {
     std::size_t n = e.BYTES.size() < e.F->SPAN ? e.BYTES.size() : e.F->SPAN;
-    if (&k == &NODEKIND && e.F->OFF == DOORAT && n && !wfc && rec[DOORAT] != e.BYTES[0])
-      rec[WFCAT] = DOORWFC(e.BYTES[0]);
+    if (&k == &NODEKIND && e.F->OFF == DOORAT && n && !wfc) PUTDOORTYPE(rec, e.BYTES[0], WFC_ON_CHANGE);
     std::memcpy(rec + e.F->OFF, e.BYTES.data(), n);
   }
 }

@@ -16,6 +16,7 @@
 #endif
 
 #include "console.h"
+#include "doortypes.h"
 #include "mudvar.h"
 #include "nodename.h"
 #include "setup.h"
@@ -55,7 +56,7 @@ static std::string VIEW(SCREEN s) {
       TEXT(v, STR(CFG.SYSOPNAME));
       TEXT(v, STR(CFG.BBSNAME));
       TEXT(v, std::to_string(CFG.DOORTYPE));
-      TEXT(v, CFG.DOORTYPE < 3 ? STR(CFG.PATH) : "");
+      TEXT(v, DOORPATHSHOWN(CFG.DOORTYPE) ? STR(CFG.PATH) : "");
       for (uint8_t f : {CFG.MULTINODE, CFG.DAEMON, CFG.SYSOPKEYS}) v += f ? 'Y' : 'N';
       TEXT(v, std::to_string(CFG.TIMEMAX));
       break;

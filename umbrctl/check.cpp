@@ -92,8 +92,7 @@ void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
   std::map<std::string, std::vector<std::size_t>> same;
   for (const DROP &d : drops) {
     struct stat st;
-    std::string probe = DIRNAME(d) + "/.";
-    if (d.DIR.find('\0') == std::string::npos && stat(probe.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (FDIREXISTS(DIRNAME(d), st))
       key.push_back("inode " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + d.NAME);
     else
       key.push_back("text " + RESOLVED(d.DIR, here) + d.NAME);
