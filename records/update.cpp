@@ -27,9 +27,11 @@ static void FILLDEFAULTS(uint8_t *rec, void (*fill)(REC &)) {
 }
 
 void DEFAULTS(const RECKIND &k, uint8_t *rec) {
-  if (&k == &NODEKIND) FILLDEFAULTS<TCONFIGREC>(rec, DEFAULT);
-  else if (&k == &GAMEKIND) FILLDEFAULTS<TCFG3REC>(rec, DEFCFG3);
-  else FILLDEFAULTS<TMAINTREC>(rec, DEFMAINT);
+  switch (k.ID) {
+    case REC_NODE: FILLDEFAULTS<TCONFIGREC>(rec, DEFAULT); break;
+    case REC_GAME: FILLDEFAULTS<TCFG3REC>(rec, DEFCFG3); break;
+    case REC_MAINT: FILLDEFAULTS<TMAINTREC>(rec, DEFMAINT); break;
+  }
 }
 
 static const unsigned DOORAT = offsetof(TCONFIGREC, DOORTYPE), WFCAT = offsetof(TCONFIGREC, WFC);

@@ -1,6 +1,7 @@
 // The door type chooser: one of four digits, no way out without a pick.
 #include "app.h"
 #include "console.h"
+#include "current.h"
 #include "doortypes.h"
 #include "mudvar.h"
 #include "setup.h"

@@ -16,9 +16,9 @@
 #endif
 
 #include "console.h"
+#include "current.h"
 #include "doortypes.h"
 #include "mudvar.h"
-#include "nodename.h"
 #include "setup.h"
 
 static int WATCHOPEN() {
@@ -84,7 +84,7 @@ static int RELOAD(SCREEN s) {
 }
 
 static bool LINKED(SCREEN s) {
-  std::string name = s == SC_GAME ? "setup.dat" : s == SC_MAINT ? "maint.dat" : NODENAME(I);
+  std::string name = s == SC_GAME ? CFG3FILE() : s == SC_MAINT ? MAINTFILE() : CFGFILE();
   struct stat st;
   return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }

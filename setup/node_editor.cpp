@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "console.h"
+#include "current.h"
 #include "doorpath.h"
 #include "doortypes.h"
 #include "mudvar.h"

@@ -23,7 +23,7 @@ constexpr FIELD WIDEFLAG[] = {{"t", TEXT, 0, 1, false, 2}, {"f", FLAG, 2, 1, fal
 
 template <std::size_t N>
 constexpr bool TILES4(const FIELD (&f)[N]) {
-  return TILES({"test", f, static_cast<int>(N), 4});
+  return TILES({"test", f, static_cast<int>(N), 4, REC_NODE, nullptr});
 }
 
 TEST(FieldTable, TilingCheckRefusesEveryFault) {

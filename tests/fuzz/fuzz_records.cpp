@@ -26,6 +26,7 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include "console.h"
+#include "current.h"
 #include "doortypes.h"
 #include "mudvar.h"
 #include "screen.h"
