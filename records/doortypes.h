@@ -1,7 +1,10 @@
 // The door types as the game numbers them: their names in both programs and
 // what each one asks of the node's other fields.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "mudvar.h"
 
 struct TDOORTYPE {
   const char *KEY;     // umbrctl's word
@@ -25,3 +28,20 @@ constexpr const TDOORTYPE *DOORTYPEOF(unsigned t) { return t >= 1 && t <= 4 ? &D
 constexpr uint8_t DOORWFC(unsigned t) { return DOORTYPEOF(t) && DOORTYPEOF(t)->WFC; }
 // The drop file's name for type t, or null when it needs no door path.
 constexpr const char *DOORDROPFILE(unsigned t) { return DOORTYPEOF(t) ? DOORTYPEOF(t)->DROPFILE : nullptr; }
+// Whether the node screen shows the door path, or "Not needed": types 1 and
+// 2, and 0, which no chooser sets but an old file may hold.
+constexpr bool DOORPATHSHOWN(unsigned t) { return t < 3; }
+
+// How a new door type carries its WFC byte. umbrsetup's chooser writes it
+// even for the type the node already has; umbrctl, and the update applying
+// a type that another program wrote, only on a change of type, so that a
+// wfc set by hand stays while the type does.
+enum DOORWFCRULE { WFC_ALWAYS, WFC_ON_CHANGE };
+
+// Door type t put into a node record's bytes, its WFC as the rule has it.
+inline void PUTDOORTYPE(uint8_t *rec, unsigned t, DOORWFCRULE rule) {
+  uint8_t &type = rec[offsetof(TCONFIGREC, DOORTYPE)];
+  if (rule == WFC_ON_CHANGE && type == t) return;
+  type = static_cast<uint8_t>(t);
+  rec[offsetof(TCONFIGREC, WFC)] = DOORWFC(t);
+}

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "doortypes.h"
 #include "mudvar.h"
@@ -22,11 +23,15 @@ struct FIELD {
   // ending in "/" (DOORPATH, doorpath.h).
   bool PATH = false;
 };
+// Which record a kind is, for its defaults.
+enum RECID { REC_NODE, REC_GAME, REC_MAINT };
 struct RECKIND {
   const char *WHAT;  // "node", "game", "maint"
   const FIELD *F;
   int NF;
   unsigned SIZE;
+  RECID ID;
+  const char *FILE;  // its file in the data directory; a node's is named by its number
 };
 
 // A field's SIZE: a short string's capacity, else the bytes of its type.
@@ -86,9 +91,15 @@ inline constexpr FIELD MAINTF[] = {
 #undef UMBR_PATH
 #undef UMBR_ITEM
 
-inline constexpr RECKIND NODEKIND = {"node", NODEF, sizeof NODEF / sizeof *NODEF, sizeof(TCONFIGREC)};
-inline constexpr RECKIND GAMEKIND = {"game", GAMEF, sizeof GAMEF / sizeof *GAMEF, sizeof(TCFG3REC)};
-inline constexpr RECKIND MAINTKIND = {"maint", MAINTF, sizeof MAINTF / sizeof *MAINTF, sizeof(TMAINTREC)};
+inline constexpr RECKIND NODEKIND = {"node", NODEF, sizeof NODEF / sizeof *NODEF, sizeof(TCONFIGREC), REC_NODE, nullptr};
+inline constexpr RECKIND GAMEKIND = {"game", GAMEF, sizeof GAMEF / sizeof *GAMEF, sizeof(TCFG3REC), REC_GAME,
+                                     "setup.dat"};
+inline constexpr RECKIND MAINTKIND = {"maint", MAINTF, sizeof MAINTF / sizeof *MAINTF, sizeof(TMAINTREC), REC_MAINT,
+                                      "maint.dat"};
+
+// The file that holds a record of kind k: node's "umbr<node>.dat", else the
+// kind's one file.
+std::string RECFILE(const RECKIND &k, int node);
 
 // Whether the fields cover the record exactly: every byte, reserved ones
 // included, in exactly one field, and each field of a size its kind can

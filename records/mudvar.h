@@ -106,51 +106,17 @@ static_assert(offsetof(TCFG3REC, RESERVED) == 263);
 
 static_assert(sizeof(TLOCKFILE) == 256);
 
-// The process-wide records and the current node.
-extern TCONFIGREC CFG;
-extern TMAINTREC MAINTCFG;
-extern TCFG3REC CFG3;
-extern TLOCKFILE LOCKFILE;
-extern int16_t I;
-
-// What this program changed in each record since it last met its file: a
-// byte per byte of the record, set for the bytes of every field an edit
-// stored. A save writes these over the file's current record.
-extern uint8_t CFGMARK[sizeof(TCONFIGREC)];
-extern uint8_t MAINTMARK[sizeof(TMAINTREC)];
-extern uint8_t CFG3MARK[sizeof(TCFG3REC)];
-// Marks n bytes from offset off of CFG, MAINTCFG or CFG3 (rec) as changed
-// by an edit; TOUCH(CFG, DELAY) marks a field by name. By offset, since a
-// packed word's address is no word pointer.
-void TOUCHBYTES(const void *rec, std::size_t off, std::size_t n);
-#define TOUCH(R, F) TOUCHBYTES(&(R), offsetof(decltype(R), F), sizeof((R).F))
-
 // Writes all n bytes at offset 0; false on any error.
 bool WRITEALL(int fd, const void *buf, std::size_t n);
 // Reads up to n bytes from offset 0: how many came (fewer at the end of
 // the file), or -1 on an error, with errno.
 long READALL(int fd, void *buf, std::size_t n);
 
-// The defaults, written into a given record (both programs create a missing
-// file with them), or into the process-wide one.
+// What a reload of a record found in its file.
+enum { RR_SAME, RR_CHANGED, RR_BUSY };
+
+// The defaults, written into a record (both programs create a missing file
+// with them); the bytes a default leaves alone keep what the record holds.
 void DEFAULT(TCONFIGREC &c);
 void DEFMAINT(TMAINTREC &m);
 void DEFCFG3(TCFG3REC &g);
-void DEFAULT();
-// umbrsetup's records, each by its own file (update.h): a load takes the
-// file's record, or the defaults where the file is missing, short or
-// unreadable, and makes a missing or short file whole; a save writes the
-// marked fields; a reload (RR_...) takes the file's record, marked fields
-// excepted, and never writes or waits.
-enum { RR_SAME, RR_CHANGED, RR_BUSY };
-void LOADCFG();
-void SAVECFG();
-int RELOADCFG();
-void DEFMAINT();
-void LOADMAINT();
-void SAVEMAINT();
-int RELOADMAINT();
-void DEFCFG3();
-void LOADCFG3();
-void SAVECFG3();
-int RELOADCFG3();

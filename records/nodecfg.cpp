@@ -1,11 +1,5 @@
-// The node configuration file, one per node: "umbr<I>.dat", 194 bytes.
-#include <string>
-
+// The node configuration record's defaults.
 #include "mudvar.h"
-#include "update.h"
-#include "nodename.h"
-
-static std::string NODEFILE() { return NODENAME(I); }
 
 // WFC and TIMEMAX are left as they are: a node created by stepping from
 // another keeps that node's values.
@@ -24,11 +18,3 @@ void DEFAULT(TCONFIGREC &c) {
   c.SYSOPKEYS = 0;
   c.RESERVED[0] = c.RESERVED[1] = 0;
 }
-
-void DEFAULT() { DEFAULT(CFG); }
-
-void SAVECFG() { SAVEREC(NODEFILE().c_str(), NODEKIND, &CFG, CFGMARK); }
-
-void LOADCFG() { LOADREC(NODEFILE().c_str(), NODEKIND, &CFG, CFGMARK); }
-
-int RELOADCFG() { return RELOADREC(NODEFILE().c_str(), NODEKIND, &CFG, CFGMARK); }

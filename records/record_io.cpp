@@ -1,6 +1,6 @@
-// Whole-record reads and writes at offset 0, and umbrsetup's loads, saves
-// and reloads of its records. Configuration files fail silently: the
-// program keeps working on the record in memory.
+// Whole-record reads and writes at offset 0, and the loads, saves and
+// reloads of a record kept in memory with its marks. Configuration files
+// fail silently: the program keeps working on the record in memory.
 //
 // Another program may change the same files at any time (umbrctl, a second
 // umbrsetup). So a load and a save go through the one update (update.h),

@@ -27,9 +27,11 @@ static void FILLDEFAULTS(uint8_t *rec, void (*fill)(REC &)) {
 }
 
 void DEFAULTS(const RECKIND &k, uint8_t *rec) {
-  if (&k == &NODEKIND) FILLDEFAULTS<TCONFIGREC>(rec, DEFAULT);
-  else if (&k == &GAMEKIND) FILLDEFAULTS<TCFG3REC>(rec, DEFCFG3);
-  else FILLDEFAULTS<TMAINTREC>(rec, DEFMAINT);
+  switch (k.ID) {
+    case REC_NODE: FILLDEFAULTS<TCONFIGREC>(rec, DEFAULT); break;
+    case REC_GAME: FILLDEFAULTS<TCFG3REC>(rec, DEFCFG3); break;
+    case REC_MAINT: FILLDEFAULTS<TMAINTREC>(rec, DEFMAINT); break;
+  }
 }
 
 static const unsigned DOORAT = offsetof(TCONFIGREC, DOORTYPE), WFCAT = offsetof(TCONFIGREC, WFC);
@@ -63,8 +65,7 @@ void APPLYEDITS(const RECKIND &k, uint8_t *rec, const std::vector<EDIT> &edits) 
   for (const EDIT &e : edits) wfc |= e.F->OFF == WFCAT && &k == &NODEKIND;
   for (const EDIT &e : edits) {
     std::size_t n = e.BYTES.size() < e.F->SPAN ? e.BYTES.size() : e.F->SPAN;
-    if (&k == &NODEKIND && e.F->OFF == DOORAT && n && !wfc && rec[DOORAT] != e.BYTES[0])
-      rec[WFCAT] = DOORWFC(e.BYTES[0]);
+    if (&k == &NODEKIND && e.F->OFF == DOORAT && n && !wfc) PUTDOORTYPE(rec, e.BYTES[0], WFC_ON_CHANGE);
     std::memcpy(rec + e.F->OFF, e.BYTES.data(), n);
   }
 }

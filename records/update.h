@@ -50,7 +50,14 @@ std::vector<EDIT> EDITSOF(const RECKIND &k, const uint8_t *was, const uint8_t *n
 // bytes a default leaves alone keep what rec holds.
 void DEFAULTS(const RECKIND &k, uint8_t *rec);
 
-// umbrsetup's record files, by the rules of mudvar.h's LOADCFG and the rest.
+// A record kept in memory beside its file, with its marks (a byte per byte
+// of the record, set for the bytes that this program changed since it last
+// met the file), as umbrsetup keeps its records. A load takes the file's
+// record, or the defaults where the file is missing, short or unreadable,
+// and makes a missing or short file whole; a save writes the marked
+// fields; a reload (RR_...) takes the file's record, marked fields
+// excepted, and never writes or waits (RR_..., mudvar.h). A load and a
+// successful save clear the marks.
 void LOADREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
 void SAVEREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
 int RELOADREC(const char *name, const RECKIND &k, void *rec, const uint8_t *mark);

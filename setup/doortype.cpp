@@ -1,6 +1,7 @@
 // The door type chooser: one of four digits, no way out without a pick.
 #include "app.h"
 #include "console.h"
+#include "current.h"
 #include "doortypes.h"
 #include "mudvar.h"
 #include "setup.h"
@@ -17,11 +18,14 @@ void SETDOOR() {
     WRITELN(DOORTYPES[k].CHOICE);
   }
   WRITELN();
-  CFG.DOORTYPE = static_cast<uint8_t>(KEYIN("1234") - '0');
-  // Only the internal login system waits for calls. The save writes WFC
-  // before DOORTYPE (the update writes a door type last), so that the game,
-  // which reads without a lock, never finds the new type with the old wfc.
-  CFG.WFC = DOORWFC(CFG.DOORTYPE);
+  CHOOSEDOOR(static_cast<uint8_t>(KEYIN("1234") - '0'));
+}
+
+// The type rewrites WFC even when it stays. The save writes WFC before
+// DOORTYPE (the update writes a door type last), so that the game, which
+// reads without a lock, never finds the new type with the old wfc.
+void CHOOSEDOOR(uint8_t t) {
+  PUTDOORTYPE(reinterpret_cast<uint8_t *>(&CFG), t, WFC_ALWAYS);
   TOUCH(CFG, DOORTYPE);
   TOUCH(CFG, WFC);
 }

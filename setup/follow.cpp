@@ -16,8 +16,9 @@
 #endif
 
 #include "console.h"
+#include "current.h"
+#include "doortypes.h"
 #include "mudvar.h"
-#include "nodename.h"
 #include "setup.h"
 
 static int WATCHOPEN() {
@@ -55,7 +56,7 @@ static std::string VIEW(SCREEN s) {
       TEXT(v, STR(CFG.SYSOPNAME));
       TEXT(v, STR(CFG.BBSNAME));
       TEXT(v, std::to_string(CFG.DOORTYPE));
-      TEXT(v, CFG.DOORTYPE < 3 ? STR(CFG.PATH) : "");
+      TEXT(v, DOORPATHSHOWN(CFG.DOORTYPE) ? STR(CFG.PATH) : "");
       for (uint8_t f : {CFG.MULTINODE, CFG.DAEMON, CFG.SYSOPKEYS}) v += f ? 'Y' : 'N';
       TEXT(v, std::to_string(CFG.TIMEMAX));
       break;
@@ -83,7 +84,7 @@ static int RELOAD(SCREEN s) {
 }
 
 static bool LINKED(SCREEN s) {
-  std::string name = s == SC_GAME ? "setup.dat" : s == SC_MAINT ? "maint.dat" : NODENAME(I);
+  std::string name = s == SC_GAME ? CFG3FILE() : s == SC_MAINT ? MAINTFILE() : CFGFILE();
   struct stat st;
   return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }

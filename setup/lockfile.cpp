@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "current.h"
 #include "locktable.h"
 #include "reclock.h"
 #include "setup.h"

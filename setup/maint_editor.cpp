@@ -1,6 +1,7 @@
 // The maintenance screen: one switch, toggled and saved by A.
 #include "app.h"
 #include "console.h"
+#include "current.h"
 #include "mudvar.h"
 #include "setup.h"
 

@@ -3,6 +3,7 @@
 
 #include "app.h"
 #include "console.h"
+#include "current.h"
 #include "mudvar.h"
 #include "setup.h"
 

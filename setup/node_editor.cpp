@@ -4,6 +4,7 @@
 
 #include "app.h"
 #include "console.h"
+#include "current.h"
 #include "doorpath.h"
 #include "doortypes.h"
 #include "mudvar.h"
@@ -38,7 +39,7 @@ void ECRIT() {
   ROW('A', " Sysop Name               ", STR(CFG.SYSOPNAME));
   ROW('B', " BBS Name                 ", STR(CFG.BBSNAME));
   ROW('D', " Doortype                 ", DOORNAME(CFG.DOORTYPE));
-  ROW('E', " Door file path           ", CFG.DOORTYPE < 3 ? STR(CFG.PATH) : "Not needed");
+  ROW('E', " Door file path           ", DOORPATHSHOWN(CFG.DOORTYPE) ? STR(CFG.PATH) : "Not needed");
   ROW('F', " Multinode?               ", YUP(CFG.MULTINODE));
   ROW('J', " Daemon mode ?            ", YUP(CFG.DAEMON));
   ROW('K', " Time limit :             ", std::to_string(CFG.TIMEMAX));
@@ -126,7 +127,7 @@ void NODE() {
         TOUCH(CFG, TIMEMAX);
         SAVECFG();
         break;
-      case 'L': CFG.DOORTYPE = 3; CFG.WFC = DOORWFC(3); TOUCH(CFG, DOORTYPE); TOUCH(CFG, WFC); SAVECFG(); break;
+      case 'L': CHOOSEDOOR(3); SAVECFG(); break;
       case 'M': CFG.SYSOPKEYS = TOGGLE(CFG.SYSOPKEYS); TOUCH(CFG, SYSOPKEYS); SAVECFG(); break;
       case 'Q': CLRSCR(); done = true; SAVECFG(); break;
       case '[': STEP(-1); break;

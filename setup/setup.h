@@ -1,5 +1,6 @@
 // The program's screens and editors.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "doordir.h"
@@ -10,6 +11,8 @@ void MAINMENU();
 void ECRIT();   // node screen
 void NODE();
 void SETDOOR();
+// Door type t on the current node, with the WFC it carries, both marked.
+void CHOOSEDOOR(uint8_t t);
 void FCREATEDIR(std::string_view target, bool stay);
 void ECRIT2();  // maintenance screen
 void MAINT();

@@ -1,6 +1,7 @@
 #!/bin/bash
-# The bash completion offers umbrctl's commands, options and field names.
-# Needs bash-completion's own functions; status 77 (skipped) without them.
+# The bash completion offers umbrctl's commands, options and field names,
+# the names as the umbrctl given ($2) lists them. Needs bash-completion's
+# own functions; status 77 (skipped) without them.
 set -u
 lib=/usr/share/bash-completion/bash_completion
 [ -f "$lib" ] || exit 77
@@ -9,6 +10,7 @@ source "$lib"
 # shellcheck disable=SC1090
 source "$1"
 compopt() { :; }  # only meaningful inside a real completion
+PATH=$(dirname "$2"):$PATH
 fails=0
 expect() {  # the words typed so far, then the offers expected
   local line=$1 want=$2
@@ -18,7 +20,7 @@ expect() {  # the words typed so far, then the offers expected
   [[ $line == *" " ]] && COMP_WORDS+=("")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _umbrctl
+  _umbrctl umbrctl
   if [ "${COMPREPLY[*]}" != "$want" ]; then
     echo "\"$line\": got \"${COMPREPLY[*]}\", want \"$want\""
     fails=1
@@ -40,4 +42,7 @@ expect "umbrctl get " "game maint all"
 expect "umbrctl -" "-C -v --help --version"
 expect "umbrctl export -" "--help"
 expect "umbrctl show -" "--json --help"
+# the list that no completion asks for is refused, as a usage error
+umbrctl --list-names=nodes >/dev/null 2>&1
+[ $? -eq 2 ] || { echo "--list-names=nodes: not refused with status 2"; fails=1; }
 exit $fails

@@ -1,5 +1,5 @@
-// Writes records/compose_table.h from Unicode's NFC:
-//   build/tests/compose_gen > records/compose_table.h
+// Writes text/compose_table.h from Unicode's NFC:
+//   build/tests/compose_gen > text/compose_table.h
 #include <cstdio>
 
 #include "compose_nfc.h"

@@ -81,6 +81,21 @@ TEST(CtlSet, AcceptedValues) {
   }
 }
 
+// The type a node already has is no change: a wfc set by hand stays, where
+// umbrsetup's chooser would rewrite it.
+TEST(CtlSet, SameDoorTypeLeavesWfc) {
+  term::Dir d;
+  std::string rec = term::DefaultRec();
+  ASSERT_EQ(rec[21], 1);  // door.sys
+  rec[146] = 1;
+  term::write_file(d.at("umbr1.dat"), rec);
+  for (const char *same : {"door-type=door.sys", "door-type=1"}) {
+    SCOPED_TRACE(same);
+    ASSERT_EQ(Ctl(d.path, {"set", "1", same}).status, 0);
+    EXPECT_EQ(term::read_file(d.at("umbr1.dat")), rec);
+  }
+}
+
 TEST(CtlSet, MissingNodesGetDefaultsFirst) {
   term::Dir d;
   term::write_file(d.at("umbr3.dat"), Pattern(300, 3));  // longer: keeps its tail

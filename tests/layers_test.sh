@@ -26,6 +26,12 @@ check() {
   [ "$got" = "$3" ] || { echo "$1 including $2: $got, not $3"; bad=1; }
 }
 
+check text cp437.h found
+check text utf8.h found
+check text compose.h found
+check text mudvar.h refused
+check text console.h refused
+check text ctl.h refused
 check records mudvar.h found
 check records cp437.h found
 check records console.h refused
@@ -34,12 +40,17 @@ check records app.h refused
 check records setup.h refused
 check records ctl.h refused
 check console console.h found
-check console mudvar.h found
+check console cp437.h found
+check console utf8.h found
+check console mudvar.h refused
+check console fields.h refused
+check console update.h refused
 check console app.h refused
 check console setup.h refused
 check console ctl.h refused
 check app app.h found
 check app console.h found
+check app mudvar.h refused
 check app setup.h refused
 check app ctl.h refused
 check setup setup.h found
@@ -55,7 +66,7 @@ check umbrctl setup.h refused
 
 # A path that climbs out of its own directory would get round all of it.
 set +e
-grep -rn '#include *"\.\./' "$src/records" "$src/console" "$src/app" "$src/setup" "$src/umbrctl"
+grep -rn '#include *"\.\./' "$src/text" "$src/records" "$src/console" "$src/app" "$src/setup" "$src/umbrctl"
 found=$?
 set -e
 case $found in

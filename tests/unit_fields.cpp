@@ -1,5 +1,5 @@
 // The field table against what it must agree with: the records it covers,
-// and the field lists that umbrctl's completion and manual page print.
+// and the field lists that umbrctl's manual page prints.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,7 +23,7 @@ constexpr FIELD WIDEFLAG[] = {{"t", TEXT, 0, 1, false, 2}, {"f", FLAG, 2, 1, fal
 
 template <std::size_t N>
 constexpr bool TILES4(const FIELD (&f)[N]) {
-  return TILES({"test", f, static_cast<int>(N), 4});
+  return TILES({"test", f, static_cast<int>(N), 4, REC_NODE, nullptr});
 }
 
 TEST(FieldTable, TilingCheckRefusesEveryFault) {
@@ -36,20 +36,13 @@ TEST(FieldTable, TilingCheckRefusesEveryFault) {
   EXPECT_FALSE(TILES4(WIDEFLAG));
 }
 
-// ---- the lists in the completion and the manual page
+// ---- the lists in the manual page
 
 std::string Read(const std::string &name) {
   std::ifstream f(std::string(SOURCE_DIR) + "/" + name);
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
-}
-
-std::vector<std::string> Words(const std::string &s) {
-  std::istringstream in(s);
-  std::vector<std::string> w;
-  for (std::string x; in >> x;) w.push_back(x);
-  return w;
 }
 
 // The table's names, a text's capacity or a byte area's length in brackets,
@@ -68,25 +61,6 @@ std::vector<std::string> DoorKeys() {
   std::vector<std::string> v;
   for (auto &t : DOORTYPES) v.push_back(t.KEY);
   return v;
-}
-
-// The quoted word list on the first line after `after` that has `key"`.
-std::vector<std::string> Quoted(const std::string &text, const std::string &after, const std::string &key) {
-  std::size_t at = text.find(after);
-  if (at == std::string::npos) return {};
-  at = text.find(key + "\"", at);
-  if (at == std::string::npos) return {};
-  at += key.size() + 1;
-  return Words(text.substr(at, text.find('"', at) - at));
-}
-
-TEST(FieldTable, CompletionOffersTheTablesNames) {
-  std::string c = Read("umbrctl/completion.bash");
-  ASSERT_FALSE(c.empty());
-  EXPECT_EQ(Quoted(c, "", "local node="), Names(NODEKIND, false));
-  EXPECT_EQ(Quoted(c, "", "local game="), Names(GAMEKIND, false));
-  EXPECT_EQ(Quoted(c, "", "local maint="), Names(MAINTKIND, false));
-  EXPECT_EQ(Quoted(c, "door-type=*", "compgen -W "), DoorKeys());
 }
 
 // One argument of a .B or .BR line, font by font: bold, then roman, and so on.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/defaults.h"
+#include "current.h"
 #include "mudvar.h"
 
 namespace {

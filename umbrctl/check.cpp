@@ -92,8 +92,7 @@ void SHAREDDROP(std::vector<PROBLEM> &p, const std::vector<DROP> &drops) {
   std::map<std::string, std::vector<std::size_t>> same;
   for (const DROP &d : drops) {
     struct stat st;
-    std::string probe = DIRNAME(d) + "/.";
-    if (d.DIR.find('\0') == std::string::npos && stat(probe.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (FDIREXISTS(DIRNAME(d), st))
       key.push_back("inode " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + d.NAME);
     else
       key.push_back("text " + RESOLVED(d.DIR, here) + d.NAME);
@@ -130,14 +129,14 @@ int CMD_CHECK(std::string &out, bool json) {
   };
 
   TCFG3REC g;
-  if (file("setup.dat", READREC("setup.dat", &g, sizeof g), sizeof g)) {
-    RECORD(p, "setup.dat", GAMEKIND, reinterpret_cast<uint8_t *>(&g));
+  if (file(GAMEKIND.FILE, READREC(GAMEKIND.FILE, &g, sizeof g), sizeof g)) {
+    RECORD(p, GAMEKIND.FILE, GAMEKIND, reinterpret_cast<uint8_t *>(&g));
     std::string code, why = FORMULA(STR(g.BP), code);
-    if (!why.empty()) p.push_back({"setup.dat", "bp-formula", why, code});
+    if (!why.empty()) p.push_back({GAMEKIND.FILE, "bp-formula", why, code});
   }
   TMAINTREC m;
-  if (file("maint.dat", READREC("maint.dat", &m, sizeof m), sizeof m))
-    RECORD(p, "maint.dat", MAINTKIND, reinterpret_cast<uint8_t *>(&m));
+  if (file(MAINTKIND.FILE, READREC(MAINTKIND.FILE, &m, sizeof m), sizeof m))
+    RECORD(p, MAINTKIND.FILE, MAINTKIND, reinterpret_cast<uint8_t *>(&m));
 
   std::vector<DROP> drops;
   std::vector<int> nodes;

@@ -1,12 +1,11 @@
-# bash completion for umbrctl: commands, options and field names.
+# bash completion for umbrctl: commands, options and field names. The
+# field names and door types come from umbrctl itself (the command being
+# completed, $1), so that they follow its field table.
 _umbrctl() {
     local cur prev words cword
     _init_completion -n = || return
 
     local commands="show get set copy check export import lock reset"
-    local node="sysop-name bbs-name door-type door-path multinode daemon time-limit sysop-keys delay com-port alt-comm-io wfc modem-answer modem-init reserved"
-    local game="bp-formula stat-bar mana-recovery mana-recovery-temple mana-recovery-same-alignment mana-recovery-opposite-alignment mana-recovery-own-god hp-recovery reserved"
-    local maint="heal-everything filler-1 reserved filler-2"
 
     # The command and where its arguments start, past -C DIR.
     local i cmd="" at=0
@@ -27,10 +26,9 @@ _umbrctl() {
         return
     fi
 
-    local fields=$node
+    local kind=node fields
     case ${words[at + 1]} in
-        game) fields=$game ;;
-        maint) fields=$maint ;;
+        game | maint) kind=${words[at + 1]} ;;
     esac
     local n=$((cword - at))  # which argument of the command
     case $cmd in
@@ -42,7 +40,10 @@ _umbrctl() {
             COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
         get)
             if ((n == 1)); then COMPREPLY=($(compgen -W "game maint all" -- "$cur"))
-            elif ((n == 2)); then COMPREPLY=($(compgen -W "$fields" -- "$cur")); fi ;;
+            elif ((n == 2)); then
+                fields=$("$1" --list-names="$kind" 2>/dev/null)
+                COMPREPLY=($(compgen -W "$fields" -- "$cur"))
+            fi ;;
         set | copy)
             # copy FROM NODES, then the assignments as set takes them
             if [[ $cmd == copy ]] && ((n == 1)); then
@@ -52,10 +53,11 @@ _umbrctl() {
             elif ((n == 1)); then
                 COMPREPLY=($(compgen -W "game maint all" -- "$cur"))
             elif [[ $cur == door-type=* ]]; then
-                COMPREPLY=($(compgen -W "door.sys doorfile.sr local internal" -- "${cur#*=}"))
+                COMPREPLY=($(compgen -W "$("$1" --list-names=door-types 2>/dev/null)" -- "${cur#*=}"))
             elif [[ $cur == *=* ]]; then
                 COMPREPLY=()
             else
+                fields=$("$1" --list-names="$kind" 2>/dev/null)
                 COMPREPLY=($(compgen -S = -W "$fields" -- "$cur"))
                 compopt -o nospace
             fi ;;

@@ -38,8 +38,8 @@ bool TABLE(std::string &out, const std::string &head, const char *file, const RE
 
 int CMD_EXPORT(std::string &out, const std::vector<int> *only) {
   out += "# Umbravel configuration, written by umbrctl export; umbrctl import applies it.\n";
-  bool ok = TABLE(out, "game", "setup.dat", GAMEKIND);
-  ok &= TABLE(out, "maint", "maint.dat", MAINTKIND);
+  bool ok = TABLE(out, "game", GAMEKIND.FILE, GAMEKIND);
+  ok &= TABLE(out, "maint", MAINTKIND.FILE, MAINTKIND);
   std::vector<int> nodes;
   if (only) nodes = *only;
   else if (!ALLNODES(nodes)) ok = false;

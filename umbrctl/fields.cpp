@@ -9,10 +9,6 @@
 #include "doorpath.h"
 #include "mudvar.h"
 
-#define AT(rec, field) static_cast<unsigned>(offsetof(rec, field))
-
-static const unsigned WFCAT = AT(TCONFIGREC, WFC);
-
 const FIELD *FINDFIELD(const RECKIND &k, std::string_view name) {
   for (int i = 0; i < k.NF; i++)
     if (name == k.F[i].NAME) return &k.F[i];
@@ -153,13 +149,6 @@ static bool REFUSE(std::string &why, std::string_view v, const std::string &reas
   return false;
 }
 
-// The type a node already has is no change, and leaves wfc alone.
-static void SETDOOR(uint8_t *rec, unsigned t) {
-  if (rec[AT(TCONFIGREC, DOORTYPE)] == t) return;
-  rec[AT(TCONFIGREC, DOORTYPE)] = static_cast<uint8_t>(t);
-  rec[WFCAT] = DOORWFC(t);  // as the door type chooser sets it
-}
-
 bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::string &why) {
   uint8_t *p = rec + f.OFF;
   switch (f.K) {
@@ -202,7 +191,7 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
       std::string l = LOWER(v);
       for (unsigned t = 1; DOORTYPEOF(t); t++)
         if (l == DOORTYPEOF(t)->KEY || l == std::to_string(t)) {
-          SETDOOR(rec, t);
+          PUTDOORTYPE(rec, t, WFC_ON_CHANGE);
           return true;
         }
       std::string names;
@@ -229,7 +218,7 @@ bool PUTNUMBER(const FIELD &f, uint8_t *rec, long long v, std::string &why) {
   if (f.K == TEXT || f.K == BYTES) return REFUSE(why, s, "a number where a text is expected");
   long long max = f.K == WORD ? 65535 : 255;
   if (v < 0 || v > max) return REFUSE(why, s, "out of range 0 to " + std::to_string(max));
-  if (f.K == DOOR) SETDOOR(rec, static_cast<unsigned>(v));
+  if (f.K == DOOR) PUTDOORTYPE(rec, static_cast<unsigned>(v), WFC_ON_CHANGE);
   rec[f.OFF] = static_cast<uint8_t>(v);
   if (f.K == WORD) rec[f.OFF + 1] = static_cast<uint8_t>(v >> 8);
   return true;

@@ -95,8 +95,8 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
 
   for (auto &&[key, v] : root) {
     std::string_view k = key.str();
-    if (k == "game") collect(GAMEKIND, "game", "setup.dat", v);
-    else if (k == "maint") collect(MAINTKIND, "maint", "maint.dat", v);
+    if (k == "game") collect(GAMEKIND, "game", GAMEKIND.FILE, v);
+    else if (k == "maint") collect(MAINTKIND, "maint", MAINTKIND.FILE, v);
     else if (k == "node" && v.is_table()) {
       for (auto &&[nk, nv] : *v.as_table()) {
         int n;

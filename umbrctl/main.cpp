@@ -88,10 +88,31 @@ static std::size_t COLUMNS() {
   return 80;
 }
 
+// The words the bash completion offers, one a line, from the field table
+// itself (as git's completion asks git --list-cmds): the fields of node,
+// game or maint, or door-types' names. Not in the help: only the
+// completion asks.
+static int LISTNAMES(std::string_view kind) {
+  std::string out;
+  const RECKIND *k = kind == "node" ? &NODEKIND : kind == "game" ? &GAMEKIND : kind == "maint" ? &MAINTKIND : nullptr;
+  if (k)
+    for (int i = 0; i < k->NF; i++) out += std::string(k->F[i].NAME) + "\n";
+  else if (kind == "door-types")
+    for (const TDOORTYPE &t : DOORTYPES) out += std::string(t.KEY) + "\n";
+  else {
+    ERR(QUOTE(kind) + ": no such list; they are: node, game, maint, door-types");
+    return EXIT_USAGE;
+  }
+  return PRINTED(out, EXIT_OK);
+}
+
 int main(int argc, char **argv) try {
   // A file size limit is a failed write like a full disk, not the end of
   // the program half-way through a group of files.
   signal(SIGXFSZ, SIG_IGN);
+  static const std::string_view LIST = "--list-names=";
+  if (argc == 2 && std::string_view(argv[1]).substr(0, LIST.size()) == LIST)
+    return LISTNAMES(std::string_view(argv[1]).substr(LIST.size()));
   CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
   app.formatter(std::make_shared<WRAPPED>());
   app.set_version_flag("--version", "umbrctl " UMBR_VERSION);

@@ -77,8 +77,8 @@ int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
   std::vector<std::string> names;
   std::vector<int> nodes;
   std::string why;
-  if (target == "game") k = &GAMEKIND, names = {"setup.dat"};
-  else if (target == "maint") k = &MAINTKIND, names = {"maint.dat"};
+  if (target == "game") k = &GAMEKIND, names = {GAMEKIND.FILE};
+  else if (target == "maint") k = &MAINTKIND, names = {MAINTKIND.FILE};
   else {
     if (int st = NODELIST(target, nodes, why)) {
       if (!why.empty()) ERR(why);

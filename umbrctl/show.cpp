@@ -145,15 +145,15 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
   bool ok = true;
   if (only) nodes = *only;
   else ok = ALLNODES(nodes);
-  REC game = LOAD("setup.dat", GAMEKIND), maint = LOAD("maint.dat", MAINTKIND);
+  REC game = LOAD(GAMEKIND.FILE, GAMEKIND), maint = LOAD(MAINTKIND.FILE, MAINTKIND);
   REC lock{};
   lock.L = READREC("lockfile.lck", lock.B, 256);
   std::vector<int> marked;
   if (lock.L.ST == ST_OK)
     for (int n = 0; n < LOCKNODES; n++)
       if (lock.B[n]) marked.push_back(n);
-  ok &= READABLE("setup.dat", game, GAMEKIND.SIZE);
-  ok &= READABLE("maint.dat", maint, MAINTKIND.SIZE);
+  ok &= READABLE(GAMEKIND.FILE, game, GAMEKIND.SIZE);
+  ok &= READABLE(MAINTKIND.FILE, maint, MAINTKIND.SIZE);
   ok &= READABLE("lockfile.lck", lock, 256);
   std::vector<REC> recs;
   for (int n : nodes) {
@@ -168,8 +168,8 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
     j["nodes"] = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < nodes.size(); i++)
       j["nodes"].push_back(JSONREC(NODEKIND, recs[i], {{"node", nodes[i]}, {"file", NODENAME(nodes[i])}}));
-    j["game"] = JSONREC(GAMEKIND, game, {{"file", "setup.dat"}});
-    j["maint"] = JSONREC(MAINTKIND, maint, {{"file", "maint.dat"}});
+    j["game"] = JSONREC(GAMEKIND, game, {{"file", GAMEKIND.FILE}});
+    j["maint"] = JSONREC(MAINTKIND, maint, {{"file", MAINTKIND.FILE}});
     nlohmann::ordered_json l = {{"file", "lockfile.lck"}};
     JSONSTATE(l, lock);
     if (lock.L.ST == ST_OK) l["nodes"] = marked;
@@ -252,8 +252,8 @@ int CMD_GET(std::string &out, std::string_view target, std::string_view field) {
   std::string why;
   int n;
   bool one = true;
-  if (target == "game") k = &GAMEKIND, names = {"setup.dat"};
-  else if (target == "maint") k = &MAINTKIND, names = {"maint.dat"};
+  if (target == "game") k = &GAMEKIND, names = {GAMEKIND.FILE};
+  else if (target == "maint") k = &MAINTKIND, names = {MAINTKIND.FILE};
   else if (PARSENODE(target, n)) names = {NODENAME(n)};
   else if (int st = NODELIST(target, nodes, why)) {
     if (!why.empty()) ERR(why + "; or game, maint");

@@ -26,6 +26,8 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include "console.h"
+#include "current.h"
+#include "doortypes.h"
 #include "mudvar.h"
 #include "screen.h"
 #include "setup.h"
@@ -230,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       ROWS("ABDEFJKLM [] Q  EU");
       SHOWS(28, 1, OWN(CFG.SYSOPNAME));
       SHOWS(28, 2, OWN(CFG.BBSNAME));
-      if (CFG.DOORTYPE < 3) SHOWS(28, 4, OWN(CFG.PATH));
+      if (DOORPATHSHOWN(CFG.DOORTYPE)) SHOWS(28, 4, OWN(CFG.PATH));
       break;
     case 2: ROWS("MA  Q"); break;
     case 3: ROWS("ABCDEFGH Q"); SHOWS(26, 1, OWN(CFG3.BP).substr(0, static_cast<std::size_t>(LAYOUTW() - 25))); break;

@@ -1,8 +1,8 @@
 // The process-wide records: static storage, zero from the start and alive for
 // the whole run.
-#include <cstring>
+#include "current.h"
 
-#include "mudvar.h"
+#include <cstring>
 
 TCONFIGREC CFG;
 TMAINTREC MAINTCFG;
