@@ -171,7 +171,9 @@ void BytesPerPaint() {
                 {"G", "game screen", 10, "Quit"}};
   std::printf("2. bytes per paint (the least a terminal needs for the same cells; target <= 1.15x)\n");
   for (auto &p : paints) {
-    std::size_t mark = s.mark();
+    // strace's own notice comes first on the terminal, and the start-up
+    // paint may be in before a mark.
+    std::size_t mark = *p.keys ? s.mark() : 0;
     s.send(p.keys);
     s.wait_text(p.row, p.shows);
     s.wait_idle();
@@ -179,7 +181,7 @@ void BytesPerPaint() {
     // The bracketed paste mode goes out with the first paint, in its write:
     // counted apart, as no paint needs it.
     const std::string mode = "\x1b[?2004h";
-    long modes = s.since(mark).starts_with(mode) ? static_cast<long>(mode.size()) : 0;
+    long modes = s.since(mark).find(mode) != std::string::npos ? static_cast<long>(mode.size()) : 0;
     sent -= modes;
     long least = LeastBytes(s);
     std::printf("   %-12s %5ld bytes, least %5ld: %.3fx%s\n", p.what, sent, least,

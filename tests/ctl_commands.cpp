@@ -460,6 +460,29 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
                                              "umbr2.dat control-bytes", "umbr2.dat door-path-missing"}));
 }
 
+// show on a terminal cols wide: all it printed, and its lines, each checked
+// to be no wider than the terminal.
+static void ShowAt(const term::Dir &d, int cols, std::string &all, std::vector<std::string> &lines) {
+  term::Options o;
+  o.program = UMBRCTL_PATH;
+  o.args = {"show"};
+  o.dir = d.path;
+  o.cols = cols;
+  term::Session s(o);
+  ASSERT_EQ(s.wait_exit(), 0);
+  all = s.since(0);
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t end = all.find("\r\n", at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    std::size_t w = 0;
+    for (char c : line) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    EXPECT_LE(w, static_cast<std::size_t>(cols)) << line;
+    lines.push_back(line);
+    at = end + 2;
+  }
+}
+
 // On a terminal show fits its width, 80 columns included: texts cut with
 // a mark, or one block per node; in a pipe every text is whole.
 TEST(CtlShow, FitsTheTerminal) {
@@ -469,26 +492,10 @@ TEST(CtlShow, FitsTheTerminal) {
   ASSERT_EQ(Ctl(d.path, {"set", "game", "bp-formula=" + std::string(200, '7') + ":L"}).status, 0);
   for (int cols : {80, 120, 60}) {
     SCOPED_TRACE(cols);
-    term::Options o;
-    o.program = UMBRCTL_PATH;
-    o.args = {"show"};
-    o.dir = d.path;
-    o.cols = cols;
-    term::Session s(o);
-    ASSERT_EQ(s.wait_exit(), 0);
-    std::string all = s.since(0);
-    std::size_t lines = 0;
-    for (std::size_t at = 0; at < all.size();) {
-      std::size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      std::string line = all.substr(at, end - at);
-      std::size_t w = 0;
-      for (char c : line) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      EXPECT_LE(w, static_cast<std::size_t>(cols)) << line;
-      lines++;
-      at = end + 2;
-    }
-    EXPECT_GT(lines, 10u);
+    std::string all;
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(ShowAt(d, cols, all, lines));
+    EXPECT_GT(lines.size(), 10u);
     EXPECT_NE(all.find("\xe2\x80\xa6"), std::string::npos) << all;  // the mark
     if (cols == 120) {  // the table, the names cut
       EXPECT_EQ(all.rfind("node  sysop-name", 0), 0u) << all;
@@ -514,25 +521,11 @@ TEST(CtlShow, NarrowTerminals) {
   ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
   for (int cols : {20, 36, 37, 80}) {
     SCOPED_TRACE(cols);
-    term::Options o;
-    o.program = UMBRCTL_PATH;
-    o.args = {"show"};
-    o.dir = d.path;
-    o.cols = cols;
-    term::Session s(o);
-    ASSERT_EQ(s.wait_exit(), 0);
-    std::string all = s.since(0);
+    std::string all;
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(ShowAt(d, cols, all, lines));
     std::map<std::string, int> whole;  // each number as the last word of a line
-    for (std::size_t at = 0; at < all.size();) {
-      std::size_t end = all.find("\r\n", at);
-      if (end == std::string::npos) end = all.size();
-      std::string line = all.substr(at, end - at);
-      std::size_t w = 0;
-      for (char c : line) w += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      EXPECT_LE(w, static_cast<std::size_t>(cols)) << line;
-      whole[line.substr(line.rfind(' ') + 1)]++;
-      at = end + 2;
-    }
+    for (const std::string &line : lines) whole[line.substr(line.rfind(' ') + 1)]++;
     EXPECT_EQ(whole["65535"], 3) << all;
     EXPECT_EQ(whole["4321"], 3) << all;
     EXPECT_EQ(whole["255"], 1) << all;

@@ -22,14 +22,12 @@
 
 using term::Session;
 using term::TITLE;
+using term::Str;
+using term::Byte;
+using term::Word;
 
 namespace {
 
-std::string Str(const std::string &f, std::size_t off) {
-  return f.substr(off + 1, static_cast<unsigned char>(f[off]));
-}
-unsigned Byte(const std::string &f, std::size_t off) { return static_cast<unsigned char>(f[off]); }
-unsigned Word(const std::string &f, std::size_t off) { return Byte(f, off) | Byte(f, off + 1) << 8; }
 
 // The screens and what each shows of the changes below, from the main menu.
 struct SHOWN {

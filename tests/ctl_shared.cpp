@@ -18,14 +18,12 @@
 
 using term::Session;
 using term::TITLE;
+using term::Str;
+using term::Byte;
+using term::Word;
 
 namespace {
 
-std::string Str(const std::string &f, std::size_t off) {
-  return f.substr(off + 1, static_cast<unsigned char>(f[off]));
-}
-unsigned Byte(const std::string &f, std::size_t off) { return static_cast<unsigned char>(f[off]); }
-unsigned Word(const std::string &f, std::size_t off) { return Byte(f, off) | Byte(f, off + 1) << 8; }
 
 std::string Node(const term::Dir &d, int n) { return term::read_file(d.at("umbr" + std::to_string(n) + ".dat")); }
 

@@ -10,16 +10,13 @@
 using term::DefaultRec;
 using term::Session;
 using term::TITLE;
+using term::Str;
+using term::Byte;
+using term::Word;
 
 namespace {
 
 const int GREEN = 2, RED = 4, GREY = 8, WHITE = 15, BLACK = 0;
-
-std::string Str(const std::string &f, std::size_t off) {
-  return f.substr(off + 1, static_cast<unsigned char>(f[off]));
-}
-unsigned Byte(const std::string &f, std::size_t off) { return static_cast<unsigned char>(f[off]); }
-unsigned Word(const std::string &f, std::size_t off) { return Byte(f, off) | Byte(f, off + 1) << 8; }
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 // Text from column c to the end of the row.

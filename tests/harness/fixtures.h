@@ -41,4 +41,12 @@ Options In(const Dir &d, bool unprivileged = false);
 // A fixture with the old time stamp, so that any rewrite shows.
 void WriteOld(const std::string &path, std::string_view bytes, unsigned mode = 0664);
 
+// A stored record's fields, read from its file's bytes: a text (its
+// length byte, then its characters), a byte, a little-endian word.
+inline std::string Str(const std::string &f, std::size_t off) {
+  return f.substr(off + 1, static_cast<unsigned char>(f[off]));
+}
+inline unsigned Byte(const std::string &f, std::size_t off) { return static_cast<unsigned char>(f[off]); }
+inline unsigned Word(const std::string &f, std::size_t off) { return Byte(f, off) | Byte(f, off + 1) << 8; }
+
 }  // namespace term
