@@ -1,4 +1,4 @@
-// The screens' lines (rows.h): painted, shown, looked up by key, and the
+// The screens' lines (screen_rows.h): painted, shown, looked up by key, and the
 // input field opened on one.
 #pragma once
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fields.h"
-#include "rows.h"
+#include "screen_rows.h"
 
 using screens::screen_line;
 using screen_lines = std::span<const screen_line>;

@@ -8,7 +8,7 @@
 
 #include "current.h"
 #include "lines.h"
-#include "rows.h"
+#include "screen_rows.h"
 #include "setup.h"
 
 namespace {
