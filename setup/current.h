@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include <string>
+#include <string_view>
 
+#include "fields.h"
 #include "mudvar.h"
 
 extern TCONFIGREC CFG;
@@ -21,11 +23,22 @@ extern int16_t I;
 extern uint8_t CFGMARK[sizeof(TCONFIGREC)];
 extern uint8_t MAINTMARK[sizeof(TMAINTREC)];
 extern uint8_t CFG3MARK[sizeof(TCFG3REC)];
-// Marks n bytes from offset off of CFG, MAINTCFG or CFG3 (rec) as changed
-// by an edit; TOUCH(CFG, DELAY) marks a field by name. By offset, since a
-// packed word's address is no word pointer.
+// Marks n bytes from offset off of CFG, MAINTCFG or CFG3 (rec) as changed;
+// TOUCH(CFG, DELAY) marks a field by name. The editors store through
+// put_field, which marks; these are for a record changed some other way.
 void TOUCHBYTES(const void *rec, std::size_t off, std::size_t n);
 #define TOUCH(R, F) TOUCHBYTES(&(R), offsetof(decltype(R), F), sizeof((R).F))
+
+// Field f of the process-wide record of kind k: n bytes stored at its start
+// and the whole field marked, so that no edit goes without its mark.
+void put_field(const RECKIND &k, const FIELD &f, const void *bytes, std::size_t n);
+// A text cut to the field; the bytes past its new length are left alone.
+void put_text(const RECKIND &k, const FIELD &f, std::string_view t);
+// A byte, flag, door type or word, cut to its size as a cast would.
+void put_number(const RECKIND &k, const FIELD &f, uint32_t v);
+// A text field's text, a damaged length clamped to the field; a number.
+std::string_view text_of(const RECKIND &k, const FIELD &f);
+uint32_t number_of(const RECKIND &k, const FIELD &f);
 
 // The defaults put into the process-wide record; a load, as LOADREC has
 // it (update.h), for node I's file, "maint.dat" and "setup.dat"; a save of

@@ -3,6 +3,8 @@
 #include "console.h"
 #include "current.h"
 #include "doortypes.h"
+#include "fields.h"
+#include "lines.h"
 #include "mudvar.h"
 #include "setup.h"
 
@@ -25,7 +27,9 @@ void SETDOOR() {
 // DOORTYPE (the update writes a door type last), so that the game, which
 // reads without a lock, never finds the new type with the old wfc.
 void CHOOSEDOOR(uint8_t t) {
-  PUTDOORTYPE(reinterpret_cast<uint8_t *>(&CFG), t, WFC_ALWAYS);
-  TOUCH(CFG, DOORTYPE);
-  TOUCH(CFG, WFC);
+  TCONFIGREC next = CFG;
+  auto *b = reinterpret_cast<uint8_t *>(&next);
+  PUTDOORTYPE(b, t, WFC_ALWAYS);
+  const screen_line &l = screens::NODE_LINES[screens::row_of(screens::NODE_LINES, 'L') - 1];
+  for (const FIELD *f : {l.field, l.also}) put_field(NODEKIND, *f, b + f->OFF, f->SPAN);
 }

@@ -17,7 +17,8 @@
 
 #include "console.h"
 #include "current.h"
-#include "doortypes.h"
+#include "fields.h"
+#include "lines.h"
 #include "mudvar.h"
 #include "setup.h"
 
@@ -40,36 +41,22 @@ static void DRAIN(int fd) {
   while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {}
 }
 
-static void TEXT(std::string &v, std::string_view t) {
-  v += std::to_string(t.size());
-  v += ':';
-  v += t;
+// The lines of a screen and the record they show.
+static screen_lines lines_of_screen(SCREEN s) {
+  switch (s) {
+    case SC_MENU: return screens::MENU_LINES;
+    case SC_NODE: return screens::NODE_LINES;
+    case SC_GAME: return screens::GAME_LINES;
+    case SC_MAINT: return screens::MAINT_LINES;
+  }
+  return {};
 }
+
+static const RECKIND &kind_of_screen(SCREEN s) { return s == SC_GAME ? GAMEKIND : s == SC_MAINT ? MAINTKIND : NODEKIND; }
 
 // What a screen shows of its record, so that a change elsewhere in it (or
 // this program's own save coming back as an event) costs no paint.
-static std::string VIEW(SCREEN s) {
-  std::string v;
-  switch (s) {
-    case SC_MENU: TEXT(v, std::to_string(CFG.DELAY)); break;
-    case SC_NODE:
-      TEXT(v, STR(CFG.SYSOPNAME));
-      TEXT(v, STR(CFG.BBSNAME));
-      TEXT(v, std::to_string(CFG.DOORTYPE));
-      TEXT(v, DOORPATHSHOWN(CFG.DOORTYPE) ? STR(CFG.PATH) : "");
-      for (uint8_t f : {CFG.MULTINODE, CFG.DAEMON, CFG.SYSOPKEYS}) v += f ? 'Y' : 'N';
-      TEXT(v, std::to_string(CFG.TIMEMAX));
-      break;
-    case SC_GAME:
-      TEXT(v, STR(CFG3.BP));
-      v += CFG3.STATBAR ? 'Y' : 'N';
-      for (uint8_t b : CFG3.MANAREC) TEXT(v, std::to_string(b));
-      TEXT(v, std::to_string(CFG3.HPREC));
-      break;
-    case SC_MAINT: v += MAINTCFG.HEALALL ? 'Y' : 'N'; break;
-  }
-  return v;
-}
+static std::string VIEW(SCREEN s) { return view_of(kind_of_screen(s), lines_of_screen(s)); }
 
 // The record a screen shows, read again: never a write, never a wait, and a
 // file missing or short leaves the screen as it is.

@@ -5,57 +5,15 @@
 #include "app.h"
 #include "console.h"
 #include "current.h"
-#include "mudvar.h"
+#include "fields.h"
+#include "lines.h"
 #include "setup.h"
 
-static const char RANGEHELP[] = "from 0 to 255. 0 to disable recovery";
-
-struct RECOVERY {
-  const char *label, *help;
-};
-
-// Keys C to H, rows 3 to 8: MANAREC[1..5], then HPREC.
-static const RECOVERY RECOVERIES[6] = {
-    {" Normal Mana recovery   ", "Normal Mana recovery. Number of seconds before a user gain one mp"},
-    {" mp recovery at temple  ", "Mana recovery in worshipped god place (circle,temple,...) in seconds"},
-    {" Same alignement temple ", "Mana recovery when in the place of a god of the same alignement"},
-    {" Different aln temple   ", "Mana recovery in a place for a god of opposite alignement"},
-    {" MP rec at real temple  ", "Mana recovery when user is in a place for his real god."},
-    {" Hit Points recovery    ", "Normal Hitpoints recovery. Number of seconds before a user gain one hp"},
-};
-
-static uint8_t &RECBYTE(int k) { return k < 5 ? CFG3.MANAREC[k] : CFG3.HPREC; }
-
-// The formula gets what is left of row 1 and no more: a longer one is cut at
-// the edge so that the rows below keep their places. Writing the last column
-// already moves the cursor to the next row, which then needs no line end. A
-// narrower terminal than 80 columns shows part of the 80-column row.
-static void SHOWBP() {
-  GOTOXY(26, 1);
-  std::string_view bp = STR(CFG3.BP);
-  int room = (SCREENWIDTH() < 80 ? 80 : SCREENWIDTH()) - WHEREX() + 1;
-  if (room < 0) room = 0;
-  if (bp.size() > static_cast<std::size_t>(room)) bp = bp.substr(0, static_cast<std::size_t>(room));
-  WRITE(bp);
-  if (WHEREY() == 1) WRITELN();
-}
+using screens::act;
 
 void PAINT4() {
   CLRSCR();
-  ENTRY('A', " Build Points formula   ");
-  TEXTCOLOR(15);
-  SHOWBP();
-  ENTRY('B', " Stat Bar               ");
-  TEXTCOLOR(15);
-  WRITELN(CFG3.STATBAR ? "Yup!" : "Nope!");
-  for (int k = 0; k < 6; k++) {
-    ENTRY(static_cast<char>('C' + k), RECOVERIES[k].label);
-    TEXTCOLOR(15);
-    WRITELN(std::to_string(RECBYTE(k)) + " s");
-  }
-  WRITELN();
-  ENTRY('Q', " Quit   ");
-  WRITELN();
+  paint_lines(GAMEKIND, screens::GAME_LINES);
 }
 
 // Help meant for the rows from top down to 25 moves up on a shorter terminal
@@ -65,83 +23,66 @@ static int HELPROW(int top, int rows) {
   return top < room ? top : room < 1 ? 1 : room;
 }
 
-static void BPFIELD() {
-  GOTOXY(1, HELPROW(22, 4));
-  WRITELN("Form: First number : second number");
-  WRITELN("Variables: L = user level");
-  WRITELN("The first number is divided by the second one");
-  WRITE("To multiply, write: 'cL' or 'Lc' where c is a constant");
-  GOTOXY(26, 1);
-  STRINPUT(40);
-  GOTOXY(27, 1);
+static const screen_line *open_line;  // the line whose field is open
+
+// The open line's help at the foot of the screen: the formula's four lines
+// run on from row 22, a number's two are placed on rows 24 and 25.
+static void paint_help() {
+  int n = 0;
+  while (n < 4 && open_line->help[n]) n++;
+  int top = HELPROW(26 - n, n);
+  GOTOXY(1, top);
+  for (int k = 0; k < n; k++) {
+    if (k && open_line->does == act::text_entry) WRITELN();
+    if (k && open_line->does != act::text_entry) GOTOXY(1, top + k);
+    WRITE(open_line->help[k]);
+  }
 }
 
 // The screen with the open field, after a resize: the help finds its rows
 // for the new size.
-static void BPAGAIN() {
+static void paint_open() {
   PAINT4();
-  BPFIELD();
+  paint_help();
+  open_field(screens::GAME_LINES, *open_line);
 }
 
-static void EDITBP() {
-  BPFIELD();
-  SETSTR(CFG3.BP, READLN(CAPACITY(CFG3.BP), BPAGAIN));  // the game reads the formula; any text goes
-  TOUCH(CFG3, BP);
-  SAVECFG3();
-}
-
-static int OPENREC;  // the recovery interval being edited
-
-static void RECHELP() {
-  int help = HELPROW(24, 2);
-  GOTOXY(1, help);
-  WRITE(RECOVERIES[OPENREC].help);
-  GOTOXY(1, help + 1);
-  WRITE(RANGEHELP);
-}
-
-static void RECFIELD() {
-  GOTOXY(26, 3 + OPENREC);
-  STRINPUT(3);
-  GOTOXY(27, 3 + OPENREC);
-}
-
-static void RECAGAIN() {
-  PAINT4();
-  RECHELP();
-  RECFIELD();
+// The formula: the game reads it, any text goes.
+static void edit_text(const screen_line &l) {
+  open_line = &l;
+  paint_help();
+  open_field(screens::GAME_LINES, l);
+  const FIELD &f = *screens::value_field(l);
+  put_text(GAMEKIND, f, READLN(f.SIZE, paint_open));
 }
 
 // A number above 255 is refused without a word: the field is drawn again and
 // the setting keeps its value until a line in range comes.
-static void EDITREC(int k) {
-  OPENREC = k;
-  RECHELP();
+static void edit_number(const screen_line &l) {
+  open_line = &l;
+  paint_help();
   uint32_t v;
   do {
-    RECFIELD();
-    v = NUMUNSIGNED(READLN(255, RECAGAIN));
+    open_field(screens::GAME_LINES, l);
+    v = NUMUNSIGNED(READLN(255, paint_open));
   } while (v > 255);
-  RECBYTE(k) = static_cast<uint8_t>(v);
-  TOUCHBYTES(&CFG3, k < 5 ? offsetof(TCFG3REC, MANAREC) + static_cast<std::size_t>(k) : offsetof(TCFG3REC, HPREC), 1);
-  SAVECFG3();
+  put_number(GAMEKIND, *screens::value_field(l), v);
 }
 
 void ECRIT4() {
+  static const std::string keys = keys_of(screens::GAME_LINES);
   for (bool q4 = false; !q4;) {
     SHOWFILES(SC_GAME);
     PAINT4();
-    int k = SCREENKEY("ABCDEFGHQ\x1b", SC_GAME);
-    if (k == 'A') {
-      EDITBP();
-    } else if (k == 'B') {
-      CFG3.STATBAR = CFG3.STATBAR ? 0 : 1;
-      TOUCH(CFG3, STATBAR);
-      SAVECFG3();
-    } else if (k >= 'C' && k <= 'H') {
-      EDITREC(k - 'C');
-    } else if (k) {
-      q4 = true;  // nothing to save: every change already was
+    const screen_line *l = line_of(screens::GAME_LINES, SCREENKEY(keys, SC_GAME));
+    if (!l) continue;
+    const FIELD *f = screens::value_field(*l);
+    switch (l->does) {
+      case act::text_entry: edit_text(*l); break;
+      case act::number_entry: edit_number(*l); break;
+      case act::toggle: put_number(GAMEKIND, *f, number_of(GAMEKIND, *f) ? 0 : 1); break;
+      default: q4 = true; continue;  // Q or Escape: nothing to save, every change already was
     }
+    SAVECFG3();
   }
 }

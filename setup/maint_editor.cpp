@@ -2,33 +2,33 @@
 #include "app.h"
 #include "console.h"
 #include "current.h"
-#include "mudvar.h"
+#include "fields.h"
+#include "lines.h"
 #include "setup.h"
+
+using screens::act;
 
 void ECRIT2() {
   CLRSCR();
   TEXTBACKGROUND(0);
-  TEXTCOLOR(15);
-  WRITELN("Maintenance Stuff");
-  ENTRY('A', " Heal Everything?    ");
-  TEXTCOLOR(15);
-  WRITELN(MAINTCFG.HEALALL ? "True" : "False");
-  WRITELN();
-  WRITELN();
-  ENTRY('Q', " Quit                ");
+  paint_lines(MAINTKIND, screens::MAINT_LINES);
 }
 
 void MAINT() {
+  static const std::string keys = keys_of(screens::MAINT_LINES);
   for (bool quit = false; !quit;) {
     SHOWFILES(SC_MAINT);
     ECRIT2();
-    int k = SCREENKEY("AQ", SC_MAINT);
-    if (k == 'Q') {
-      quit = true;  // every change is already saved
-    } else if (k == 'A') {
-      MAINTCFG.HEALALL = MAINTCFG.HEALALL ? 0 : 1;
-      TOUCH(MAINTCFG, HEALALL);
-      SAVEMAINT();
+    const screen_line *l = line_of(screens::MAINT_LINES, SCREENKEY(keys, SC_MAINT));
+    if (!l) continue;
+    const FIELD *f = screens::value_field(*l);
+    switch (l->does) {
+      case act::toggle:
+        put_number(MAINTKIND, *f, number_of(MAINTKIND, *f) ? 0 : 1);
+        SAVEMAINT();
+        break;
+      case act::quit: quit = true; break;  // every change is already saved
+      default: break;
     }
   }
 }

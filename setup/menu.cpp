@@ -4,63 +4,45 @@
 #include "app.h"
 #include "console.h"
 #include "current.h"
-#include "mudvar.h"
+#include "fields.h"
+#include "lines.h"
 #include "setup.h"
+
+using screens::act;
 
 void ECRIT3() {
   CLRSCR();
-  ENTRY('A', " Node configuration  ");
-  WRITELN();
-  ENTRY('B', " Maintenance configuration   ");
-  WRITELN();
-  ENTRY('G', " Game configuration   ");
-  WRITELN();
-  ENTRY('L', " Redo lockfile ");
-  WRITELN();
-  ENTRY('R', " Reset Game");
-  WRITELN();
-  ENTRY('D', " Delay instead of pause? ");
-  TEXTCOLOR(15);
-  WRITELN(CFG.DELAY ? std::to_string(CFG.DELAY) + " ms" : "Nope!");
-  WRITELN();
-  ENTRY('Q', " Quit                ");
-  WRITELN();
-  WRITELN();
-  TEXTCOLOR(8);
-  WRITE("Umbravel a19 Setup program");
+  paint_lines(NODEKIND, screens::MENU_LINES);
 }
 
-static void DELAYFIELD() {
-  GOTOXY(27, 6);
-  STRINPUT(5);
-  WRITE(" ms");
-  GOTOXY(28, 6);
-}
+static const screen_line *open_line;  // the line whose field is open
 
-static void DELAYAGAIN() {
+static void paint_open() {
   ECRIT3();
-  DELAYFIELD();
-}
-
-static void DELAYENTRY() {
-  DELAYFIELD();
-  CFG.DELAY = static_cast<uint16_t>(NUMUNSIGNED(READLN(255, DELAYAGAIN)));
-  TOUCH(CFG, DELAY);
-  SAVECFG();
+  open_field(screens::MENU_LINES, *open_line);
 }
 
 void MAINMENU() {
+  static const std::string keys = keys_of(screens::MENU_LINES);
   for (bool quit = false; !quit;) {
     SHOWFILES(SC_MENU);
     ECRIT3();
-    switch (SCREENKEY("ABDGLQR", SC_MENU)) {
-      case 'A': SHOWFILES(SC_NODE); ECRIT(); NODE(); break;
-      case 'B': SHOWFILES(SC_MAINT); ECRIT2(); MAINT(); break;
-      case 'D': DELAYENTRY(); break;
-      case 'G': ECRIT4(); break;
-      case 'L': UPDATELOCKFILE(); break;
-      case 'R': RESETALL(); break;
-      case 'Q': quit = true; break;
+    const screen_line *l = line_of(screens::MENU_LINES, SCREENKEY(keys, SC_MENU));
+    if (!l) continue;
+    switch (l->does) {
+      case act::node_screen: SHOWFILES(SC_NODE); ECRIT(); NODE(); break;
+      case act::maint_screen: SHOWFILES(SC_MAINT); ECRIT2(); MAINT(); break;
+      case act::game_screen: ECRIT4(); break;
+      case act::number_entry:
+        open_line = l;
+        open_field(screens::MENU_LINES, *l);
+        put_number(NODEKIND, *screens::value_field(*l), NUMUNSIGNED(READLN(255, paint_open)));
+        SAVECFG();
+        break;
+      case act::lockfile: UPDATELOCKFILE(); break;
+      case act::reset: RESETALL(); break;
+      case act::quit: quit = true; break;
+      default: break;
     }
   }
 }

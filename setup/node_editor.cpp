@@ -6,99 +6,53 @@
 #include "console.h"
 #include "current.h"
 #include "doorpath.h"
-#include "doortypes.h"
-#include "mudvar.h"
+#include "fields.h"
+#include "lines.h"
 #include "setup.h"
 
-static void ROW(char key, std::string_view label, std::string_view value) {
-  ENTRY(key, label);
-  TEXTCOLOR(15);
-  WRITELN(value);
-}
-
-// The node steps have white labels.
-static void STEPROW(char key, std::string_view label) {
-  TEXTCOLOR(2);
-  WRITE(key);
-  TEXTCOLOR(15);
-  WRITELN(label);
-}
-
-static std::string_view YUP(uint8_t flag) { return flag ? "Yup!" : "Nope!"; }
-
-static std::string_view DOORNAME(uint8_t type) {
-  const TDOORTYPE *t = DOORTYPEOF(type);
-  return t ? t->NAME : std::string_view{};  // an unknown type is shown as nothing, not corrected
-}
+using screens::act;
 
 void ECRIT() {
   CLRSCR();
   TEXTBACKGROUND(0);
   TEXTCOLOR(2);
   CLRSCR();
-  ROW('A', " Sysop Name               ", STR(CFG.SYSOPNAME));
-  ROW('B', " BBS Name                 ", STR(CFG.BBSNAME));
-  ROW('D', " Doortype                 ", DOORNAME(CFG.DOORTYPE));
-  ROW('E', " Door file path           ", DOORPATHSHOWN(CFG.DOORTYPE) ? STR(CFG.PATH) : "Not needed");
-  ROW('F', " Multinode?               ", YUP(CFG.MULTINODE));
-  ROW('J', " Daemon mode ?            ", YUP(CFG.DAEMON));
-  ROW('K', " Time limit :             ", std::to_string(CFG.TIMEMAX));
-  ROW('L', " Local node ", {});
-  ROW('M', " Enable sysop keys?       ", YUP(CFG.SYSOPKEYS));
-  WRITELN();
-  STEPROW('[', " Previous node");
-  STEPROW(']', " Next node");
-  WRITELN();
-  ROW('Q', " Quit", {});
-  WRITELN();
-  WRITELN();
-  TEXTCOLOR(4);
-  WRITELN("Editing node: " + std::to_string(I));
-  TEXTCOLOR(8);
-  WRITE("Umbravel a19 Setup program");
+  paint_lines(NODEKIND, screens::NODE_LINES);
 }
 
-static int OPENROW;
-static uint8_t OPENWIDTH;
+static const screen_line *open_line;  // the line whose field is open
 
-// The frame of an input field just before the value on row y; the cursor
-// ends on its first place.
-static void FIELD(int y, uint8_t width) {
-  OPENROW = y;
-  OPENWIDTH = width;
-  GOTOXY(27, y);
-  STRINPUT(width);
-  GOTOXY(28, y);
+static void open_line_field(const screen_line &l) {
+  open_line = &l;
+  open_field(screens::NODE_LINES, l);
 }
 
 // The screen with the open field, after a resize.
 static void FIELDAGAIN() {
   ECRIT();
-  FIELD(OPENROW, OPENWIDTH);
+  open_field(screens::NODE_LINES, *open_line);
 }
 
 // A path that the door-path rule refuses (no room for its closing "/", or
 // not ASCII) rings the bell, and the field opens again holding what was
 // typed, so that the sysop can shorten or correct it. Nothing is stored
 // until a path is taken; there is no way out but a path.
-static void PATHENTRY() {
+static void PATHENTRY(const screen_line &l) {
   std::string t;
   for (std::string typed;;) {
-    FIELD(4, 33);
+    open_line_field(l);
     t = READLN(255, FIELDAGAIN, typed);
     typed = t;
     if (DOORPATH(t) == DP_OK) break;
     ECRIT();
     BEEP();
   }
-  SETSTR(CFG.PATH, t);
-  TOUCH(CFG, PATH);
+  const FIELD &path = *screens::value_field(l);
+  put_text(NODEKIND, path, t);
   // The question follows the echo, in the grey the field left set.
-  if (!FDIREXISTS(STR(CFG.PATH)) && IYESNO("Create directory?", true))
-    FCREATEDIR(STR(CFG.PATH), true);
+  std::string stored(text_of(NODEKIND, path));
+  if (!FDIREXISTS(stored) && IYESNO("Create directory?", true)) FCREATEDIR(stored, true);
 }
-
-static uint8_t TOGGLE(uint8_t flag) { return flag ? 0 : 1; }
 
 // One node down or up. Only the bound ahead is checked, so a node beyond the
 // bounds from the command line can still step back in. The current node is
@@ -111,28 +65,25 @@ static void STEP(int by) {
 }
 
 void NODE() {
+  static const std::string keys = keys_of(screens::NODE_LINES);
   for (bool done = false; !done;) {
     SHOWFILES(SC_NODE);
     ECRIT();
-    switch (SCREENKEY("ABCDEFGHIJKLMQ[]", SC_NODE)) {
-      case 'A': FIELD(1, 33); SETSTR(CFG.SYSOPNAME, READLN(CAPACITY(CFG.SYSOPNAME), FIELDAGAIN)); TOUCH(CFG, SYSOPNAME); SAVECFG(); break;
-      case 'B': FIELD(2, 33); SETSTR(CFG.BBSNAME, READLN(CAPACITY(CFG.BBSNAME), FIELDAGAIN)); TOUCH(CFG, BBSNAME); SAVECFG(); break;
-      case 'D': SETDOOR(); SAVECFG(); break;
-      case 'E': PATHENTRY(); SAVECFG(); break;
-      case 'F': CFG.MULTINODE = TOGGLE(CFG.MULTINODE); TOUCH(CFG, MULTINODE); SAVECFG(); break;
-      case 'J': CFG.DAEMON = TOGGLE(CFG.DAEMON); TOUCH(CFG, DAEMON); SAVECFG(); break;
-      case 'K':
-        FIELD(7, 5);
-        CFG.TIMEMAX = static_cast<uint16_t>(NUMUNSIGNED(READLN(255, FIELDAGAIN)));
-        TOUCH(CFG, TIMEMAX);
-        SAVECFG();
-        break;
-      case 'L': CHOOSEDOOR(3); SAVECFG(); break;
-      case 'M': CFG.SYSOPKEYS = TOGGLE(CFG.SYSOPKEYS); TOUCH(CFG, SYSOPKEYS); SAVECFG(); break;
-      case 'Q': CLRSCR(); done = true; SAVECFG(); break;
-      case '[': STEP(-1); break;
-      case ']': STEP(1); break;
-      default: break;  // C, G, H, I, or a change from elsewhere: only the repaint
+    const screen_line *l = line_of(screens::NODE_LINES, SCREENKEY(keys, SC_NODE));
+    if (!l) continue;  // a change from elsewhere: only the repaint
+    const FIELD *f = screens::value_field(*l);
+    switch (l->does) {
+      case act::text_entry: open_line_field(*l); put_text(NODEKIND, *f, READLN(f->SIZE, FIELDAGAIN)); break;
+      case act::number_entry: open_line_field(*l); put_number(NODEKIND, *f, NUMUNSIGNED(READLN(255, FIELDAGAIN))); break;
+      case act::toggle: put_number(NODEKIND, *f, number_of(NODEKIND, *f) ? 0 : 1); break;
+      case act::path_entry: PATHENTRY(*l); break;
+      case act::door_chooser: SETDOOR(); break;
+      case act::local_node: CHOOSEDOOR(3); break;
+      case act::quit: CLRSCR(); done = true; break;
+      case act::step_back: STEP(-1); continue;
+      case act::step_on: STEP(1); continue;
+      default: continue;  // C, G, H, I: only the repaint
     }
+    SAVECFG();
   }
 }
