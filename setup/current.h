@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mudvar.h"
+#include "reload.h"
 
 extern TCONFIGREC CFG;
 extern TMAINTREC MAINTCFG;
@@ -28,8 +29,8 @@ void TOUCHBYTES(const void *rec, std::size_t off, std::size_t n);
 #define TOUCH(R, F) TOUCHBYTES(&(R), offsetof(decltype(R), F), sizeof((R).F))
 
 // The defaults put into the process-wide record; a load, as LOADREC has
-// it (update.h), for node I's file, "maint.dat" and "setup.dat"; a save of
-// the marked fields; a reload (RR_...).
+// it (update.h), for node I's file and the game's and maintenance files; a
+// save of the marked fields; a reload (RR_..., reload.h).
 void DEFAULT();
 void LOADCFG();
 void SAVECFG();
