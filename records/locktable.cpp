@@ -10,9 +10,12 @@
 
 const char LOCKNAME[] = "lockfile.lck";
 
-static bool FAIL(LOCKFAULT &f, std::string name, const char *op, int err) {
-  f = {std::move(name), op, err};
-  return false;
+// The fault's place set, errno kept as the failed step left it.
+static int FAIL(LOCKFAULT &f, std::string name, const char *op) {
+  int err = errno;
+  f = {std::move(name), op};
+  errno = err;
+  return -1;
 }
 
 int LOCKOPENRW(const char *name) {
@@ -25,42 +28,41 @@ int LOCKOPENRW(const char *name) {
 // that could not follow. No read-only retry, since this handle has to write.
 int LOCKCREATE(LOCKFAULT &f) {
   int fd = open(LOCKNAME, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) FAIL(f, LOCKNAME, "create", errno);
+  if (fd < 0) FAIL(f, LOCKNAME, "create");
   return fd;
 }
 
 // The table goes over the old one before the file is cut to 256 bytes, so
 // a write that fails leaves the old table rather than an empty file.
-bool LOCKREWRITE(int fd, bool made, const TLOCKFILE &t, LOCKFAULT &f) {
-  errno = 0;
-  if (!WRITEALL(fd, &t, sizeof t)) {
-    int err = errno ? errno : EIO;
+int LOCKREWRITE(int fd, bool made, const TLOCKFILE &t, LOCKFAULT &f) {
+  if (WRITEALL(fd, &t, sizeof t) != 0) {
+    int err = errno;
     if (made) unlink(LOCKNAME);
-    return FAIL(f, LOCKNAME, "write", err);
+    errno = err;
+    return FAIL(f, LOCKNAME, "write");
   }
-  if (ftruncate(fd, sizeof t) != 0) return FAIL(f, LOCKNAME, "truncate", errno);
-  return true;
+  if (ftruncate(fd, sizeof t) != 0) return FAIL(f, LOCKNAME, "truncate");
+  return 0;
 }
 
-bool LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f) {
+int LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f) {
   std::string name = NODENAME(n);
   int fd = LOCKOPENRW(name.c_str());
   flag = fd >= 0;
-  if (fd >= 0 && close(fd) != 0) return FAIL(f, name, "close", errno);
-  return true;
+  if (fd >= 0 && close(fd) != 0) return FAIL(f, name, "close");
+  return 0;
 }
 
 // A missing table is made whole before it has a name, so that a start-up
 // never reads it short; where the file system cannot, it is made in place
 // and written under its lock. An existing one is rewritten under the same
 // exclusive lock that start-ups read it under.
-bool LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f) {
+int LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f) {
   int fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool made = false;
   if (fd < 0 && errno == ENOENT) {
-    int cw = CREATEWHOLE(LOCKNAME, &t, sizeof t, 0666);
-    if (cw == CW_MADE) return true;
-    if (cw == CW_TAKEN) fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (CREATEWHOLE(LOCKNAME, &t, sizeof t, 0666) == 0) return 0;
+    if (errno == EEXIST) fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {  // no such files here, or a link to a file yet to be
       fd = open(LOCKNAME, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
       made = fd >= 0;
@@ -70,15 +72,17 @@ bool LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f) {
   if (fd < 0) {
     // Reported as a create, as the open that could not follow was meant to.
     fd = LOCKCREATE(f);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
   }
   bool held = RECLOCK(fd, LOCK_EX) == 0;
-  bool ok = LOCKREWRITE(fd, made, t, f);
+  int written = LOCKREWRITE(fd, made, t, f);
+  int err = errno;
   if (held) flock(fd, LOCK_UN);
-  if (!ok) {
+  if (written != 0) {
     close(fd);
-    return false;
+    errno = err;
+    return -1;
   }
-  if (close(fd) != 0) return FAIL(f, LOCKNAME, "close", errno);
-  return true;
+  if (close(fd) != 0) return FAIL(f, LOCKNAME, "close");
+  return 0;
 }

@@ -106,17 +106,15 @@ static_assert(offsetof(TCFG3REC, RESERVED) == 263);
 
 static_assert(sizeof(TLOCKFILE) == 256);
 
-// Writes all n bytes at offset 0; false on any error.
-bool WRITEALL(int fd, const void *buf, std::size_t n);
+// Writes all n bytes at offset at: 0, or -1 with errno on any error.
+int WRITEALL(int fd, const void *buf, std::size_t n, std::size_t at = 0);
 // Reads up to n bytes from offset 0: how many came (fewer at the end of
 // the file), or -1 on an error, with errno.
 long READALL(int fd, void *buf, std::size_t n);
 
-// What a reload of a record found in its file.
-enum { RR_SAME, RR_CHANGED, RR_BUSY };
-
 // The defaults, written into a record (both programs create a missing file
-// with them); the bytes a default leaves alone keep what the record holds.
+// with them), as the field table gives them (DEFAULTS, fields.h); the
+// bytes a default leaves alone keep what the record holds.
 void DEFAULT(TCONFIGREC &c);
 void DEFMAINT(TMAINTREC &m);
 void DEFCFG3(TCFG3REC &g);

@@ -45,7 +45,7 @@ static bool GAVEUPON(int fd, bool add) {
 int RECLOCK(int fd, int how) {
   if (!GAVEUP.empty() && GAVEUPON(fd, false)) {
     while (flock(fd, how | LOCK_NB) != 0)
-      if (errno != EINTR) return errno == EWOULDBLOCK ? RL_AGAIN : errno;
+      if (errno != EINTR) return -1;
     return 0;
   }
   long long until = NOWMS() + RECLOCKMS;
@@ -53,10 +53,11 @@ int RECLOCK(int fd, int how) {
   for (;;) {
     if (flock(fd, how | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return errno;
+    if (errno != EWOULDBLOCK) return -1;
     if (NOWMS() >= until) {
       GAVEUPON(fd, true);
-      return EWOULDBLOCK;
+      errno = ETIMEDOUT;
+      return -1;
     }
     timespec t{0, nap};
     nanosleep(&t, nullptr);
@@ -67,20 +68,21 @@ int RECLOCK(int fd, int how) {
 int CREATEWHOLE(const char *name, const void *rec, std::size_t n, unsigned mode) {
 #ifdef O_TMPFILE
   int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return CW_CANNOT;
-  int made = CW_CANNOT;
-  if (WRITEALL(fd, rec, n)) {
+  if (fd < 0) return -1;
+  int made = -1;
+  if (WRITEALL(fd, rec, n) == 0) {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) made = CW_MADE;
-    else if (errno == EEXIST) made = CW_TAKEN;
-    else if (linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) made = CW_MADE;  // no /proc
-    else if (errno == EEXIST) made = CW_TAKEN;
+    if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) made = 0;
+    else if (errno != EEXIST && linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) made = 0;  // no /proc
   }
+  int err = errno;
   close(fd);
+  if (made != 0) errno = err;
   return made;
 #else
   (void)name, (void)rec, (void)n, (void)mode;
-  return CW_CANNOT;
+  errno = EOPNOTSUPP;
+  return -1;
 #endif
 }

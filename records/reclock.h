@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <sys/file.h>
 
-// A bounded wait for flock(how) on fd: 0 when held, EWOULDBLOCK when the
-// wait ran out, or the error of a file system that refuses locks. Either
-// failure means going on without the lock, as before there was one. A file
-// whose wait ran out once in this command is not waited for again: it is
-// tried once, RL_AGAIN when still held.
-enum { RL_AGAIN = -1 };
+// A bounded wait for flock(how) on fd: 0 when held, else -1 with errno:
+// ETIMEDOUT when the wait ran out, or the error of a file system that
+// refuses locks. Either failure means going on without the lock, as before
+// there was one. A file whose wait ran out once in this command is not
+// waited for again: it is tried once, EWOULDBLOCK when still held.
 int RECLOCK(int fd, int how);
 // A new command (each of umbrsetup's saves): every file waited for again.
 void RECLOCKNEW();
@@ -17,8 +16,8 @@ void RECLOCKNEW();
 extern const int RECLOCKMS;
 
 // Makes name hold the n bytes of rec, or not exist at all: written into a
-// file without a name, then linked in under its own.
-enum { CW_MADE, CW_TAKEN, CW_CANNOT };
-// CW_TAKEN: the name exists after all; CW_CANNOT: the file system has no
-// such files, or the write failed: the caller creates it in place.
+// file without a name, then linked in under its own. 0 when made, else -1
+// with errno: EEXIST when the name exists after all; any other when the
+// file system has no such files or the write failed, and the caller
+// creates it in place.
 int CREATEWHOLE(const char *name, const void *rec, std::size_t n, unsigned mode = 0664);

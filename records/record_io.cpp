@@ -20,16 +20,22 @@
 
 static const int OPENFLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-bool WRITEALL(int fd, const void *buf, std::size_t n) {
+int WRITEALL(int fd, const void *buf, std::size_t n, std::size_t at) {
   auto *p = static_cast<const char *>(buf);
   std::size_t done = 0;
   while (done < n) {
-    ssize_t w = pwrite(fd, p + done, n - done, static_cast<off_t>(done));
+    ssize_t w = pwrite(fd, p + done, n - done, static_cast<off_t>(at + done));
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w < 0) return -1;
+    // A write that takes no byte and names no error: EIO, the device's
+    // failure, rather than ENOSPC, which would be a guess at the cause.
+    if (w == 0) {
+      errno = EIO;
+      return -1;
+    }
     done += static_cast<std::size_t>(w);
   }
-  return true;
+  return 0;
 }
 
 long READALL(int fd, void *buf, std::size_t n) {

@@ -18,22 +18,6 @@
 
 static const int OPENFLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-template <class REC>
-static void FILLDEFAULTS(uint8_t *rec, void (*fill)(REC &)) {
-  REC r;
-  std::memcpy(&r, rec, sizeof r);
-  fill(r);
-  std::memcpy(rec, &r, sizeof r);
-}
-
-void DEFAULTS(const RECKIND &k, uint8_t *rec) {
-  switch (k.ID) {
-    case REC_NODE: FILLDEFAULTS<TCONFIGREC>(rec, DEFAULT); break;
-    case REC_GAME: FILLDEFAULTS<TCFG3REC>(rec, DEFCFG3); break;
-    case REC_MAINT: FILLDEFAULTS<TMAINTREC>(rec, DEFMAINT); break;
-  }
-}
-
 static const unsigned DOORAT = offsetof(TCONFIGREC, DOORTYPE), WFCAT = offsetof(TCONFIGREC, WFC);
 
 static const FIELD *FIELDAT(const RECKIND &k, unsigned off) {
@@ -86,37 +70,35 @@ static void HOLDFORTEST() {
 // Fields written so far go back on a failure, best effort: the error told
 // is the write's.
 static void PUTBACK(int fd, const uint8_t *old, const std::vector<const FIELD *> &done) {
-  for (const FIELD *f : done) {
-    ssize_t w = pwrite(fd, old + f->OFF, f->SPAN, f->OFF);
-    (void)w;
-  }
-}
-
-static int WRITEFIELD(int fd, const uint8_t *rec, const FIELD &f) {
-  std::size_t done = 0;
-  while (done < f.SPAN) {
-    ssize_t w = pwrite(fd, rec + f.OFF + done, f.SPAN - done, static_cast<off_t>(f.OFF + done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return w < 0 ? errno : EIO;
-    done += static_cast<std::size_t>(w);
-  }
-  return 0;
+  for (const FIELD *f : done) WRITEALL(fd, old + f->OFF, f->SPAN, f->OFF);
 }
 
 UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART start, const std::vector<EDIT> &edits) {
   std::size_t n = k.SIZE;
   std::vector<uint8_t> base(rec, rec + n), old(n, 0);
+  // The record as a missing file gets it: the caller's, the defaults over
+  // it where asked, then the edits. A file that cannot be read leaves rec so.
+  auto wanted = [&] {
+    if (start == START_DEFAULTS) DEFAULTS(k, rec);
+    APPLYEDITS(k, rec, edits);
+  };
+  UPDATED u{UP_ERROR, 0};  // an error until the update succeeds
+  auto fail = [&](int fd, int err) {
+    wanted();
+    if (fd >= 0) close(fd);
+    errno = err;
+    return u;
+  };
   bool made = false;
   int fd = open(name, O_RDWR | OPENFLAGS);
   int openerr = fd < 0 ? errno : 0;
   if (fd < 0 && openerr == ENOENT) {
-    if (start == START_DEFAULTS) DEFAULTS(k, rec);
-    APPLYEDITS(k, rec, edits);
-    int cw = CREATEWHOLE(name, rec, n);
-    if (cw == CW_MADE) return {UP_CREATED, 0, 0};
+    wanted();
+    if (CREATEWHOLE(name, rec, n) == 0) return {UP_CREATED, 0};
+    bool taken = errno == EEXIST;
     std::memcpy(rec, base.data(), n);
     // Made by another meanwhile: changed as found.
-    if (cw == CW_TAKEN) fd = open(name, O_RDWR | OPENFLAGS);
+    if (taken) fd = open(name, O_RDWR | OPENFLAGS);
     if (fd < 0) {
       fd = open(name, O_RDWR | O_CREAT | O_EXCL | OPENFLAGS, 0664);
       made = fd >= 0;
@@ -127,31 +109,16 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
   } else if (fd < 0) {
     fd = open(name, O_RDONLY | OPENFLAGS);  // readable, not writable: read, the write then refused
   }
-  auto fail = [&](int err) {
-    if (fd >= 0) close(fd);
-    return UPDATED{UP_ERROR, err, 0};
-  };
-  if (fd < 0) {
-    if (start == START_DEFAULTS) DEFAULTS(k, rec);
-    APPLYEDITS(k, rec, edits);
-    return fail(openerr);
-  }
+  if (fd < 0) return fail(fd, openerr);
   struct stat st;
-  if (fstat(fd, &st) != 0) return fail(errno);
+  if (fstat(fd, &st) != 0) return fail(fd, errno);
   if (!S_ISREG(st.st_mode)) {
-    if (start == START_DEFAULTS) DEFAULTS(k, rec);
-    APPLYEDITS(k, rec, edits);
-    return fail(S_ISDIR(st.st_mode) ? EISDIR : NOTREG);
+    u.not_regular = !S_ISDIR(st.st_mode);
+    return fail(fd, u.not_regular ? EINVAL : EISDIR);
   }
-  UPDATED u{UP_SAME, 0, RECLOCK(fd, LOCK_EX)};
+  u.LOCK = RECLOCK(fd, LOCK_EX) == 0 ? 0 : errno;
   long had = READALL(fd, old.data(), n);
-  if (had < 0) {
-    UPDATED e = fail(errno);
-    e.LOCK = u.LOCK;
-    if (start == START_DEFAULTS) DEFAULTS(k, rec);
-    APPLYEDITS(k, rec, edits);
-    return e;
-  }
+  if (had < 0) return fail(fd, errno);
   bool whole = static_cast<std::size_t>(had) == n;
   made = made && had == 0;  // another program may have written it first
   if (whole) {
@@ -171,7 +138,7 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
       if (std::memcmp(old.data() + f.OFF, rec + f.OFF, f.SPAN) != 0) order.push_back(&f);
     }
   if (whole && order.empty()) {
-    if (close(fd) != 0) return {UP_ERROR, errno, u.LOCK};
+    u.HOW = close(fd) == 0 ? UP_SAME : UP_ERROR;
     return u;
   }
   HOLDFORTEST();
@@ -179,15 +146,16 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
   if (whole) {
     std::vector<const FIELD *> done;
     for (const FIELD *f : order) {
-      if ((err = WRITEFIELD(fd, rec, *f)) != 0) break;
+      if (WRITEALL(fd, rec + f->OFF, f->SPAN, f->OFF) != 0) {
+        err = errno;
+        break;
+      }
       done.push_back(f);
     }
     if (err) PUTBACK(fd, old.data(), done);
-  } else {
-    // Missing or short: nothing worth keeping, so the whole record.
-    errno = 0;
-    err = WRITEALL(fd, rec, n) ? 0 : errno ? errno : EIO;
-    if (err && !made) {
+  } else if (WRITEALL(fd, rec, n) != 0) {  // missing or short: nothing worth keeping, so the whole record
+    err = errno;
+    if (!made) {
       if (had > 0) WRITEALL(fd, old.data(), static_cast<std::size_t>(had));
       int cut = static_cast<std::size_t>(st.st_size) < n ? ftruncate(fd, st.st_size) : 0;
       (void)cut;  // best effort: the error told is the write's
@@ -195,7 +163,10 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
   }
   if (close(fd) != 0 && !err) err = errno;
   if (err && made) unlink(name);
-  if (err) return {UP_ERROR, err, u.LOCK};
+  if (err) {
+    errno = err;
+    return u;  // still UP_ERROR
+  }
   u.HOW = made ? UP_CREATED : UP_WRITTEN;
   return u;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fields.h"
+#include "reload.h"
 
 // An edit: the first bytes of one field of the table. A text's edit is its
 // length byte and its characters; the bytes past them keep what the file
@@ -19,13 +20,15 @@ struct EDIT {
 // (umbrsetup's save: its record in memory), or the defaults over what a
 // short file holds, the caller's record under both (umbrctl, and the loads).
 enum UPSTART { START_REC, START_DEFAULTS };
+// UP_ERROR: the update failed, and errno says why.
 enum UPHOW { UP_SAME, UP_WRITTEN, UP_CREATED, UP_ERROR };
 struct UPDATED {
   UPHOW HOW;
-  int ERR;   // UP_ERROR: errno, or NOTREG
-  int LOCK;  // what RECLOCK said: 0, EWOULDBLOCK after a full wait, RL_AGAIN, or a file system's error
+  int LOCK;  // 0 when the file's lock was held, else why not (RECLOCK's errno)
+  // UP_ERROR for a pipe, a device or a socket where a record belongs: no
+  // errno names it, so errno is EINVAL (a directory is EISDIR).
+  bool not_regular = false;
 };
-enum { NOTREG = -1 };  // a pipe, a device or a directory where a record belongs
 
 // The fields are written in the table's order, the door type last: the game
 // reads without a lock, and finds the path and wfc that go with a door type
@@ -46,18 +49,14 @@ void APPLYEDITS(const RECKIND &k, uint8_t *rec, const std::vector<EDIT> &edits);
 // door type's edit brings the wfc of now with it.
 std::vector<EDIT> EDITSOF(const RECKIND &k, const uint8_t *was, const uint8_t *now);
 
-// The defaults over a record, as both programs create a missing file; the
-// bytes a default leaves alone keep what rec holds.
-void DEFAULTS(const RECKIND &k, uint8_t *rec);
-
 // A record kept in memory beside its file, with its marks (a byte per byte
 // of the record, set for the bytes that this program changed since it last
 // met the file), as umbrsetup keeps its records. A load takes the file's
 // record, or the defaults where the file is missing, short or unreadable,
 // and makes a missing or short file whole; a save writes the marked
-// fields; a reload (RR_...) takes the file's record, marked fields
-// excepted, and never writes or waits (RR_..., mudvar.h). A load and a
-// successful save clear the marks.
+// fields; a reload (RR_..., reload.h) takes the file's record, marked
+// fields excepted, and never writes or waits. A load and a successful save
+// clear the marks.
 void LOADREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
 void SAVEREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
 int RELOADREC(const char *name, const RECKIND &k, void *rec, const uint8_t *mark);

@@ -10,6 +10,7 @@
 
 #include "fields.h"
 #include "mudvar.h"
+#include "reload.h"
 
 extern TCONFIGREC CFG;
 extern TMAINTREC MAINTCFG;
@@ -41,8 +42,8 @@ std::string_view text_of(const RECKIND &k, const FIELD &f);
 uint32_t number_of(const RECKIND &k, const FIELD &f);
 
 // The defaults put into the process-wide record; a load, as LOADREC has
-// it (update.h), for node I's file, "maint.dat" and "setup.dat"; a save of
-// the marked fields; a reload (RR_...).
+// it (update.h), for node I's file and the game's and maintenance files; a
+// save of the marked fields; a reload (RR_..., reload.h).
 void DEFAULT();
 void LOADCFG();
 void SAVECFG();

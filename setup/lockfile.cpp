@@ -24,7 +24,8 @@ static int LOCKFD = -1;  // the start-up handle, kept until a rebuild
   std::exit(err > 0 && err < 256 ? err : 1);
 }
 
-[[noreturn]] static void FATAL(const LOCKFAULT &f) { FATAL(f.name.c_str(), f.op, f.err); }
+// A failed step of the table's file, with the errno it left.
+[[noreturn]] static void FATAL(const LOCKFAULT &f, int err) { FATAL(f.name.c_str(), f.op, err); }
 
 void OPENLOCKFILE() {
   LOCKFAULT f;
@@ -32,13 +33,13 @@ void OPENLOCKFILE() {
   // A missing file is made whole (LOCKFILE is still all zero here), so that
   // another program starting at the same moment never reads it short; where
   // the file system cannot, it is made in place under its lock.
-  if (LOCKFD < 0 && CREATEWHOLE(LOCKNAME, &LOCKFILE, sizeof LOCKFILE, 0666) != CW_CANNOT)
+  if (LOCKFD < 0 && (CREATEWHOLE(LOCKNAME, &LOCKFILE, sizeof LOCKFILE, 0666) == 0 || errno == EEXIST))
     LOCKFD = LOCKOPENRW(LOCKNAME);
   if (LOCKFD < 0) {
     LOCKFD = LOCKCREATE(f);
-    if (LOCKFD < 0) FATAL(f);
+    if (LOCKFD < 0) FATAL(f, errno);
     bool held = RECLOCK(LOCKFD, LOCK_EX) == 0;
-    if (!LOCKREWRITE(LOCKFD, true, LOCKFILE, f)) FATAL(f);
+    if (LOCKREWRITE(LOCKFD, true, LOCKFILE, f) != 0) FATAL(f, errno);
     if (held) flock(LOCKFD, LOCK_UN);
   }
   bool held = RECLOCK(LOCKFD, LOCK_SH) == 0;
@@ -55,11 +56,11 @@ void UPDATELOCKFILE() {
     GOTOXY(1, 1);
     WRITE("Progress: " + std::to_string(n) + "/" + std::to_string(LOCKNODES - 1));
     FLUSHSOON();
-    if (!LOCKPROBE(n, LOCKFILE.LOCKED[n], f)) FATAL(f);
+    if (LOCKPROBE(n, LOCKFILE.LOCKED[n], f) != 0) FATAL(f, errno);
   }
   if (LOCKFD >= 0) close(LOCKFD);
   LOCKFD = -1;
-  if (!LOCKSAVE(LOCKFILE, f)) FATAL(f);
+  if (LOCKSAVE(LOCKFILE, f) != 0) FATAL(f, errno);
   WRITELN();
   WRITE("Done! Press any key to continue...");
   READKEY();

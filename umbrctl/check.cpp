@@ -172,7 +172,7 @@ int CMD_CHECK(std::string &out, bool json) {
     for (int n = 0; n < LOCKNODES; n++) {
       uint8_t present;
       LOCKFAULT f;
-      if (!LOCKPROBE(n, present, f)) present = 1;  // it opened
+      if (LOCKPROBE(n, present, f) != 0) present = 1;  // it opened
       uint8_t b = t.LOCKED[n];
       std::string node = "node " + std::to_string(n);
       if (present && !b) p.push_back({LOCKNAME, node, "not marked, but " + NODENAME(n) + " is there" + fix, "lock-unmarked"});

@@ -63,10 +63,12 @@ std::string NAMED(std::string_view s);
 
 // ---- files
 enum STATE { ST_OK, ST_MISSING, ST_SHORT, ST_BAD };
+// ERR: ST_BAD's errno, kept for the reports made later.
 struct LOADED {
   STATE ST;
   std::size_t GOT;
   int ERR;
+  bool not_regular = false;  // ST_BAD: a pipe or a device where a record belongs (ERR EINVAL)
 };
 LOADED READREC(const char *name, void *rec, std::size_t n);
 std::string STATETEXT(const LOADED &l, std::size_t n);
@@ -97,7 +99,9 @@ void HOLDSIGNALS(bool hold);
 extern bool QUIET;  // no messages (the fuzz target)
 void ERR(const std::string &msg);  // "umbrctl: msg" on standard error
 std::string ERRNOTEXT(int err);    // "error 13 (Permission denied)"
-enum { NOTFILE = -1 };             // an error: a pipe or a device where a record belongs
+// ERRNOTEXT, or "not a regular file" for a record's place that a pipe or
+// a device holds.
+std::string fault_text(int err, bool not_regular);
 
 // ---- what a write command did: files written (created among them), and
 // those left as they were, for the summary line

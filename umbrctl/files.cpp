@@ -22,10 +22,9 @@ void ERR(const std::string &msg) {
   if (!QUIET) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
 }
 
-std::string ERRNOTEXT(int err) {
-  if (err == NOTFILE) return "not a regular file";
-  return "error " + std::to_string(err) + " (" + std::strerror(err) + ")";
-}
+std::string ERRNOTEXT(int err) { return "error " + std::to_string(err) + " (" + std::strerror(err) + ")"; }
+
+std::string fault_text(int err, bool not_regular) { return not_regular ? "not a regular file" : ERRNOTEXT(err); }
 
 // A stop (Ctrl-Z) waits while a lock is held, so that the other program
 // never waits on a stopped holder.
@@ -54,10 +53,11 @@ LOADED READREC(const char *name, void *rec, std::size_t n) {
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    return {ST_BAD, 0, S_ISDIR(st.st_mode) ? EISDIR : NOTFILE};
+    bool odd = !S_ISDIR(st.st_mode);
+    return {ST_BAD, 0, odd ? EINVAL : EISDIR, odd};
   }
   sigset_t was = HOLDSTOP();
-  TOLD(name, RECLOCK(fd, LOCK_SH));
+  if (RECLOCK(fd, LOCK_SH) != 0) TOLD(name, errno);
   long got = READALL(fd, rec, n);
   int err = got < 0 ? errno : 0;
   close(fd);
@@ -71,46 +71,48 @@ std::string STATETEXT(const LOADED &l, std::size_t n) {
     case ST_OK: return "ok";
     case ST_MISSING: return "missing";
     case ST_SHORT: return "short, " + std::to_string(l.GOT) + " of " + std::to_string(n) + " bytes";
-    case ST_BAD: return "unreadable, " + ERRNOTEXT(l.ERR);
+    case ST_BAD: return "unreadable, " + fault_text(l.ERR, l.not_regular);
   }
   return {};
 }
 
 // The lock wait of a write told as READREC tells it: once per file, since
-// a file whose wait ran out is not waited for again.
+// a file whose wait ran out is not waited for again. lock: why the lock
+// was not held (RECLOCK's errno), or 0.
 static void TOLD(const std::string &name, int lock) {
-  if (lock == EWOULDBLOCK)
+  if (lock == ETIMEDOUT)
     ERR(name + ": held by another program for " + std::to_string(RECLOCKMS / 1000) + " s; gone on without its lock");
 }
 
 // A dangling link whose target's directory is missing or shut: its file
-// cannot be made, which is seen before the first write.
+// cannot be made, which is seen before the first write. 0, or -1 with errno.
 static int LINKTARGET(const char *name) {
   struct stat st;
   if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode) || access(name, F_OK) == 0) return 0;
   char to[4096];
   ssize_t n = readlink(name, to, sizeof to - 1);
-  if (n < 0) return errno;
+  if (n < 0) return -1;
   std::string t(to, static_cast<std::size_t>(n));
   std::size_t slash = t.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t.substr(0, slash);
-  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return 0;
-  return errno;
+  return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS);
 }
 
 // What can be seen before the first write: a file that cannot be opened
-// for writing, or a directory in which a missing one cannot be made.
+// for writing, or a directory in which a missing one cannot be made. 0, or
+// -1 with errno.
 static int WRITABLE(const char *name) {
   if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  if (int err = LINKTARGET(name)) return err;
-  return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+  if (errno != ENOENT) return -1;
+  if (LINKTARGET(name) != 0) return -1;
+  return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS);
 }
 
 int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds,
                const std::vector<const std::vector<EDIT> *> &edits) {
   for (const std::string &name : names)
-    if (int err = WRITABLE(name.c_str())) {
+    if (WRITABLE(name.c_str()) != 0) {
+      int err = errno;
       ERR(name + ": cannot be written: " + ERRNOTEXT(err) + "; nothing written");
       return EXIT_FILE;
     }
@@ -120,9 +122,10 @@ int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RE
   for (std::size_t i = 0; i < names.size(); i++) {
     rec.assign(kinds[i]->SIZE, 0);
     UPDATED u = UPDATEREC(names[i].c_str(), *kinds[i], rec.data(), START_DEFAULTS, *edits[i]);
+    int err = errno;  // UP_ERROR's
     TOLD(names[i], u.LOCK);
     if (u.HOW == UP_ERROR) {
-      ERR(names[i] + ": write: " + ERRNOTEXT(u.ERR == NOTREG ? NOTFILE : u.ERR) + "; " +
+      ERR(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " +
           (i == 0 ? std::string("nothing written")
                   : std::to_string(i) + " of " + std::to_string(names.size()) +
                         " files written before it, the rest left as they were"));

@@ -7,15 +7,17 @@ int CMD_LOCK() {
   TLOCKFILE t{};
   LOCKFAULT f;
   for (int n = 0; n < LOCKNODES; n++)
-    if (!LOCKPROBE(n, t.LOCKED[n], f)) {
-      ERR(f.name + ": " + f.op + ": " + ERRNOTEXT(f.err));
+    if (LOCKPROBE(n, t.LOCKED[n], f) != 0) {
+      int err = errno;
+      ERR(f.name + ": " + f.op + ": " + ERRNOTEXT(err));
       return EXIT_FILE;
     }
   HOLDSIGNALS(true);
-  bool ok = LOCKSAVE(t, f);
+  int saved = LOCKSAVE(t, f);
+  int err = errno;
   HOLDSIGNALS(false);
-  if (!ok) {
-    ERR(f.name + ": " + f.op + ": " + ERRNOTEXT(f.err));
+  if (saved != 0) {
+    ERR(f.name + ": " + f.op + ": " + ERRNOTEXT(err));
     return EXIT_FILE;
   }
   return EXIT_OK;

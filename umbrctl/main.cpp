@@ -21,10 +21,11 @@ static const char EXITS[] =
     "(nothing written); 3 a file could not be read, written, created or removed,\n"
     "or standard output could not be written.";
 
-// The whole of a file, or of standard input for "-"; EFBIG past max.
+// The whole of a file, or of standard input for "-": 0, or -1 with errno,
+// EFBIG past max.
 static int SLURP(const std::string &name, std::string &text, std::size_t max) {
   int fd = name == "-" ? 0 : open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return -1;
   char buf[65536];
   int err = 0;
   for (;;) {
@@ -39,7 +40,9 @@ static int SLURP(const std::string &name, std::string &text, std::size_t max) {
     text.append(buf, static_cast<std::size_t>(r));
   }
   if (fd != 0) close(fd);
-  return err;
+  if (!err) return 0;
+  errno = err;
+  return -1;
 }
 
 // Help at 80 columns: a long line goes on under its own description.
@@ -224,7 +227,8 @@ int main(int argc, char **argv) try {
   else if (exp->parsed()) status = CMD_EXPORT(out, haslist ? &list : nullptr);
   else if (imp->parsed()) {
     std::string text;
-    if (int err = SLURP(file, text, IMPORTMAX)) {
+    if (SLURP(file, text, IMPORTMAX) != 0) {
+      int err = errno;
       if (err == EFBIG) {
         ERR(NAMED(file == "-" ? "standard input" : file) + ": more than " + std::to_string(IMPORTMAX >> 20) +
             " MiB, far past any export; nothing written");

@@ -54,6 +54,13 @@ bool RESETFILES(std::vector<std::string> &v) {
   return true;
 }
 
+// The file steps below return 0, or -1 with errno. This one gives err as
+// errno after the clean-up that may have changed it.
+int fail_with(int err) {
+  errno = err;
+  return -1;
+}
+
 // Each directory of the path that is missing, as mkdir -p; the ones made
 // are kept in made, so that a refusal can take them away again.
 int MAKEDIRS(const std::string &dir, std::vector<std::string> &made) {
@@ -61,11 +68,11 @@ int MAKEDIRS(const std::string &dir, std::vector<std::string> &made) {
     if (i < dir.size() && dir[i] != '/') continue;
     std::string part = dir.substr(0, i);
     if (mkdir(part.c_str(), 0777) == 0) made.push_back(part);
-    else if (errno != EEXIST) return errno;
+    else if (errno != EEXIST) return -1;
   }
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (stat(dir.c_str(), &st) != 0) return -1;
+  return S_ISDIR(st.st_mode) ? 0 : fail_with(ENOTDIR);
 }
 
 void UNMAKEDIRS(const std::vector<std::string> &made) {
@@ -80,18 +87,18 @@ std::string DIROF(const std::string &path) {
 // Into place without replacing what may have come there meanwhile.
 int PLACE(const std::string &from, const std::string &to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (link(from.c_str(), to.c_str()) != 0) return errno;  // a file system without the flag
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (link(from.c_str(), to.c_str()) != 0) return -1;  // a file system without the flag
   unlink(from.c_str());
   return 0;
 }
 
 int SYNCDIR(const std::string &dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return -1;
   int err = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
-  return err;
+  return err ? fail_with(err) : 0;
 }
 
 int COPYBYTES(int in, int out) {
@@ -99,12 +106,12 @@ int COPYBYTES(int in, int out) {
   for (;;) {
     ssize_t r = read(in, buf, sizeof buf);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return errno;
+    if (r < 0) return -1;
     if (r == 0) return 0;
     for (ssize_t done = 0; done < r;) {
       ssize_t w = write(out, buf + done, static_cast<std::size_t>(r - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return errno;
+      if (w < 0) return -1;
       done += w;
     }
   }
@@ -125,7 +132,7 @@ struct MOVED {
 int CARRY(const std::string &from, const std::string &to, std::string &step, MOVED &kept) {
   struct stat st, got {};
   step = "read";
-  if (lstat(from.c_str(), &st) != 0) return errno;
+  if (lstat(from.c_str(), &st) != 0) return -1;
   std::string dir = DIROF(to), tmp = dir + "/.umbrctl-" + std::to_string(getpid()) + ".tmp";
   bool root = geteuid() == 0;
   const timespec times[2] = {st.st_atim, st.st_mtim};
@@ -133,10 +140,10 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
   if (S_ISLNK(st.st_mode)) {
     std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
     ssize_t n = readlink(from.c_str(), target.data(), target.size());
-    if (n < 0) return errno;
+    if (n < 0) return -1;
     target.resize(static_cast<std::size_t>(n));
     step = "copy";
-    if (symlink(target.c_str(), tmp.c_str()) != 0) return errno;
+    if (symlink(target.c_str(), tmp.c_str()) != 0) return -1;
     // Another user's copy may have to stay in the user's group: a roll-back tells it.
     int owned = root ? lchown(tmp.c_str(), st.st_uid, st.st_gid) : lchown(tmp.c_str(), static_cast<uid_t>(-1), st.st_gid);
     if (owned != 0 && root) err = errno;
@@ -144,15 +151,15 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
     if (!err && lstat(tmp.c_str(), &got) != 0) err = errno;
   } else if (S_ISREG(st.st_mode)) {
     int in = open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (in < 0) return errno;
+    if (in < 0) return -1;
     step = "copy";
     int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     if (out < 0) {
       err = errno;
       close(in);
-      return err;
+      return fail_with(err);
     }
-    err = COPYBYTES(in, out);
+    err = COPYBYTES(in, out) == 0 ? 0 : errno;
     close(in);
     int owned = err ? 0 : root ? fchown(out, st.st_uid, st.st_gid) : fchown(out, static_cast<uid_t>(-1), st.st_gid);
     if (owned != 0 && root) err = errno;
@@ -162,22 +169,22 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
     if (!err && fsync(out) != 0) step = "sync", err = errno;
     if (close(out) != 0 && !err) err = errno;
   } else {
-    return EXDEV;  // a pipe or a device: the pre-check refuses those
+    return fail_with(EXDEV);  // a pipe or a device: the pre-check refuses those
   }
   if (!err) {
     step = "rename";
-    err = PLACE(tmp, to);
+    err = PLACE(tmp, to) == 0 ? 0 : errno;
   }
   if (err) {
     unlink(tmp.c_str());
-    return err;
+    return fail_with(err);
   }
   SYNCDIR(dir);
   step = "remove the original";
   if (unlink(from.c_str()) != 0) {
     err = errno;
     unlink(to.c_str());  // the original stays: the move did not happen
-    return err;
+    return fail_with(err);
   }
   kept = {true, got.st_uid == st.st_uid, got.st_gid == st.st_gid};
   return 0;
@@ -187,8 +194,8 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
 int MOVE(const std::string &from, const std::string &to, std::string &step, MOVED &kept) {
   step = "rename";
   kept = {};
-  int err = PLACE(from, to);
-  return err == EXDEV ? CARRY(from, to, step, kept) : err;
+  if (PLACE(from, to) == 0) return 0;
+  return errno == EXDEV ? CARRY(from, to, step, kept) : -1;
 }
 
 // What a roll-back brought back, truthfully: a file copied back is a new
@@ -272,7 +279,8 @@ int BACKUP(const std::vector<std::string> &files, const std::string &dir) {
     return EXIT_USAGE;
   }
   std::vector<std::string> made;
-  if (int err = MAKEDIRS(dir, made)) {
+  if (MAKEDIRS(dir, made) != 0) {
+    int err = errno;
     ERR(NAMED(dir) + ": " + ERRNOTEXT(err) + "; nothing moved");
     UNMAKEDIRS(made);
     return EXIT_FILE;
@@ -290,7 +298,10 @@ int BACKUP(const std::vector<std::string> &files, const std::string &dir) {
   MOVED kept;
   std::vector<MOVED> out;  // what the way out kept, which the way back cannot restore
   for (; i < files.size(); i++) {
-    if ((err = MOVE(files[i], INTO(dir, files[i]), step, kept))) break;
+    if (MOVE(files[i], INTO(dir, files[i]), step, kept) != 0) {
+      err = errno;
+      break;
+    }
     out.push_back(kept);
   }
   if (err) {
@@ -300,7 +311,8 @@ int BACKUP(const std::vector<std::string> &files, const std::string &dir) {
     std::vector<std::pair<std::string, MOVED>> back;
     for (std::size_t j = 0; j < i; j++) {
       std::string failed;
-      if (int e = MOVE(INTO(dir, files[j]), files[j], failed, kept)) {
+      if (MOVE(INTO(dir, files[j]), files[j], failed, kept) != 0) {
+        int e = errno;
         ERR(NAMED(INTO(dir, files[j])) + " -> " + NAMED(files[j]) + ": " + failed + ": " + ERRNOTEXT(e));
         stuck.push_back(files[j]);
       } else {

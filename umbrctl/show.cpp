@@ -8,8 +8,9 @@ namespace {
 
 struct REC {
   LOADED L;
-  uint8_t B[514];
+  uint8_t B[sizeof(TMAINTREC)];  // the largest record
 };
+static_assert(sizeof(TMAINTREC) >= sizeof(TCONFIGREC) && sizeof(TMAINTREC) >= sizeof(TCFG3REC));
 
 REC LOAD(const char *name, const RECKIND &k) {
   REC r{};
@@ -79,7 +80,7 @@ nlohmann::ordered_json JSONVAL(const FIELD &f, const uint8_t *rec) {
 void JSONSTATE(nlohmann::ordered_json &j, const REC &r) {
   j["file-state"] = r.L.ST == ST_OK ? "ok" : r.L.ST == ST_MISSING ? "missing" : r.L.ST == ST_SHORT ? "short" : "unreadable";
   if (r.L.ST == ST_SHORT) j["size"] = r.L.GOT;
-  if (r.L.ST == ST_BAD) j["error"] = ERRNOTEXT(r.L.ERR);
+  if (r.L.ST == ST_BAD) j["error"] = fault_text(r.L.ERR, r.L.not_regular);
 }
 
 nlohmann::ordered_json JSONREC(const RECKIND &k, const REC &r, nlohmann::ordered_json j) {
@@ -147,14 +148,14 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
   else ok = ALLNODES(nodes);
   REC game = LOAD(GAMEKIND.FILE, GAMEKIND), maint = LOAD(MAINTKIND.FILE, MAINTKIND);
   REC lock{};
-  lock.L = READREC("lockfile.lck", lock.B, 256);
+  lock.L = READREC(LOCKNAME, lock.B, sizeof(TLOCKFILE));
   std::vector<int> marked;
   if (lock.L.ST == ST_OK)
     for (int n = 0; n < LOCKNODES; n++)
       if (lock.B[n]) marked.push_back(n);
   ok &= READABLE(GAMEKIND.FILE, game, GAMEKIND.SIZE);
   ok &= READABLE(MAINTKIND.FILE, maint, MAINTKIND.SIZE);
-  ok &= READABLE("lockfile.lck", lock, 256);
+  ok &= READABLE(LOCKNAME, lock, sizeof(TLOCKFILE));
   std::vector<REC> recs;
   for (int n : nodes) {
     std::string name = NODENAME(n);
@@ -170,7 +171,7 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
       j["nodes"].push_back(JSONREC(NODEKIND, recs[i], {{"node", nodes[i]}, {"file", NODENAME(nodes[i])}}));
     j["game"] = JSONREC(GAMEKIND, game, {{"file", GAMEKIND.FILE}});
     j["maint"] = JSONREC(MAINTKIND, maint, {{"file", MAINTKIND.FILE}});
-    nlohmann::ordered_json l = {{"file", "lockfile.lck"}};
+    nlohmann::ordered_json l = {{"file", std::string(LOCKNAME)}};
     JSONSTATE(l, lock);
     if (lock.L.ST == ST_OK) l["nodes"] = marked;
     j["lock"] = l;
@@ -234,11 +235,12 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
   }
   if (nodes.empty()) out += "(no node files)\n";
   out += "\n";
-  SECTION(out, "game (setup.dat)", GAMEKIND, game, width);
+  SECTION(out, std::string("game (") + GAMEKIND.FILE + ")", GAMEKIND, game, width);
   out += "\n";
-  SECTION(out, "maint (maint.dat)", MAINTKIND, maint, width);
+  SECTION(out, std::string("maint (") + MAINTKIND.FILE + ")", MAINTKIND, maint, width);
   out += "\n";
-  PAIR(out, "lock (lockfile.lck)", lock.L.ST == ST_OK ? "marks " + RANGES(marked) : STATETEXT(lock.L, 256), width);
+  PAIR(out, std::string("lock (") + LOCKNAME + ")",
+       lock.L.ST == ST_OK ? "marks " + RANGES(marked) : STATETEXT(lock.L, sizeof(TLOCKFILE)), width);
   return status;
 }
 

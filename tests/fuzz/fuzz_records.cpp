@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (chdir(SCRATCH) != 0) FAIL("no scratch directory");
     const char *file = screen < 2 ? "umbr0.dat" : screen == 2 ? "maint.dat" : "setup.dat";
     int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || !WRITEALL(fd, data + 1, size - 1)) FAIL("cannot write the record's file");
+    if (fd < 0 || WRITEALL(fd, data + 1, size - 1) != 0) FAIL("cannot write the record's file");
     close(fd);
     if (screen < 2) LOADCFG();
     else if (screen == 2) LOADMAINT();
