@@ -81,7 +81,9 @@ struct FieldCase {
 
 template <class REC>
 FieldCase Change(const char *assign, void (*f)(REC &)) {
-  const RECKIND *kind = std::is_same_v<REC, TCONFIGREC> ? &NODEKIND : std::is_same_v<REC, TCFG3REC> ? &GAMEKIND : &MAINTKIND;
+  const RECKIND *kind = std::is_same_v<REC, TCONFIGREC> ? &NODEKIND
+                        : std::is_same_v<REC, TCFG3REC> ? &GAMEKIND
+                                                        : &MAINTKIND;
   const char *target = kind == &NODEKIND ? "1" : kind->WHAT;
   const char *file = kind == &NODEKIND ? "umbr1.dat" : kind->FILE;
   return {assign, kind, target, file, sizeof(REC), [f](std::string &b) {
@@ -95,6 +97,12 @@ FieldCase Change(const char *assign, void (*f)(REC &)) {
 }  // namespace
 
 TEST(CtlSet, AcceptedValues) {
+  // The fields' places in the record.
+  const std::size_t daemon = offsetof(TCONFIGREC, DAEMON), multinode = offsetof(TCONFIGREC, MULTINODE),
+                    door_type = offsetof(TCONFIGREC, DOORTYPE), wfc = offsetof(TCONFIGREC, WFC),
+                    time_limit = offsetof(TCONFIGREC, TIMEMAX), delay = offsetof(TCONFIGREC, DELAY),
+                    door_path = offsetof(TCONFIGREC, PATH), bbs_name = offsetof(TCONFIGREC, BBSNAME),
+                    sysop_name = offsetof(TCONFIGREC, SYSOPNAME), reserved = offsetof(TCONFIGREC, RESERVED);
   const struct {
     std::string assign;
     std::size_t off;
@@ -102,23 +110,23 @@ TEST(CtlSet, AcceptedValues) {
     std::size_t off2 = 0;
     std::string bytes2 = "";
   } cases[] = {
-      {"daemon=yes", offsetof(TCONFIGREC, DAEMON), "\x01"}, {"daemon=ON", offsetof(TCONFIGREC, DAEMON), "\x01"}, {"daemon=true", offsetof(TCONFIGREC, DAEMON), "\x01"},
-      {"daemon=1", offsetof(TCONFIGREC, DAEMON), "\x01"},   {"multinode=no", offsetof(TCONFIGREC, MULTINODE), std::string(1, '\0')},
-      {"multinode=Off", offsetof(TCONFIGREC, MULTINODE), std::string(1, '\0')}, {"multinode=false", offsetof(TCONFIGREC, MULTINODE), std::string(1, '\0')},
-      {"multinode=0", offsetof(TCONFIGREC, MULTINODE), std::string(1, '\0')},
-      {"door-type=doorfile.sr", offsetof(TCONFIGREC, DOORTYPE), "\x02"}, {"door-type=Local", offsetof(TCONFIGREC, DOORTYPE), "\x03"}, {"door-type=1", offsetof(TCONFIGREC, DOORTYPE), "\x01"},
-      {"door-type=internal", offsetof(TCONFIGREC, DOORTYPE), "\x04", offsetof(TCONFIGREC, WFC), "\x01"},  // WFC as the chooser sets it
-      {"door-type=4", offsetof(TCONFIGREC, DOORTYPE), "\x04", offsetof(TCONFIGREC, WFC), "\x01"},
-      {"time-limit=65535", offsetof(TCONFIGREC, TIMEMAX), "\xff\xff"}, {"delay=258", offsetof(TCONFIGREC, DELAY), "\x02\x01"},
-      {"door-path=/tmp", offsetof(TCONFIGREC, PATH), "\x05/tmp/"}, {"door-path=", offsetof(TCONFIGREC, PATH), "\x01/"}, {"door-path=/x/", offsetof(TCONFIGREC, PATH), "\x03/x/"},
-      {"door-path=/" + std::string(38, 'p'), offsetof(TCONFIGREC, PATH), "\x28/" + std::string(38, 'p') + "/"},
-      {"door-path=/" + std::string(38, 'p') + "/", offsetof(TCONFIGREC, PATH), "\x28/" + std::string(38, 'p') + "/"},
-      {"bbs-name=" + std::string(40, 'b'), offsetof(TCONFIGREC, BBSNAME), "\x28" + std::string(40, 'b')},
-      {"bbs-name=", offsetof(TCONFIGREC, BBSNAME), std::string(1, '\0')},
-      {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", offsetof(TCONFIGREC, SYSOPNAME), "\x08J\x82r\x93me \xb0"},
-      {"sysop-name=\xc2\xa0\xe2\x96\x88", offsetof(TCONFIGREC, SYSOPNAME), "\x02\xff\xdb"},  // glyphs of 255 and 219
-      {"sysop-name=Jose\xcc\x81", offsetof(TCONFIGREC, SYSOPNAME), "\x04Jos\x82"},  // a decomposed letter, composed
-      {"reserved=0a", offsetof(TCONFIGREC, RESERVED), std::string("\x0a\0", 2)},
+      {"daemon=yes", daemon, "\x01"}, {"daemon=ON", daemon, "\x01"}, {"daemon=true", daemon, "\x01"},
+      {"daemon=1", daemon, "\x01"},   {"multinode=no", multinode, std::string(1, '\0')},
+      {"multinode=Off", multinode, std::string(1, '\0')}, {"multinode=false", multinode, std::string(1, '\0')},
+      {"multinode=0", multinode, std::string(1, '\0')},
+      {"door-type=doorfile.sr", door_type, "\x02"}, {"door-type=Local", door_type, "\x03"}, {"door-type=1", door_type, "\x01"},
+      {"door-type=internal", door_type, "\x04", wfc, "\x01"},  // WFC as the chooser sets it
+      {"door-type=4", door_type, "\x04", wfc, "\x01"},
+      {"time-limit=65535", time_limit, "\xff\xff"}, {"delay=258", delay, "\x02\x01"},
+      {"door-path=/tmp", door_path, "\x05/tmp/"}, {"door-path=", door_path, "\x01/"}, {"door-path=/x/", door_path, "\x03/x/"},
+      {"door-path=/" + std::string(38, 'p'), door_path, "\x28/" + std::string(38, 'p') + "/"},
+      {"door-path=/" + std::string(38, 'p') + "/", door_path, "\x28/" + std::string(38, 'p') + "/"},
+      {"bbs-name=" + std::string(40, 'b'), bbs_name, "\x28" + std::string(40, 'b')},
+      {"bbs-name=", bbs_name, std::string(1, '\0')},
+      {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", sysop_name, "\x08J\x82r\x93me \xb0"},
+      {"sysop-name=\xc2\xa0\xe2\x96\x88", sysop_name, "\x02\xff\xdb"},  // glyphs of 255 and 219
+      {"sysop-name=Jose\xcc\x81", sysop_name, "\x04Jos\x82"},  // a decomposed letter, composed
+      {"reserved=0a", reserved, std::string("\x0a\0", 2)},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.assign);
@@ -294,18 +302,21 @@ TEST(CtlCheck, NamesEachPlantedFault) {
   ctl::Result r = Ctl(d.path, {"check"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
+  const std::size_t door_type = offsetof(TCONFIGREC, DOORTYPE), daemon = offsetof(TCONFIGREC, DAEMON),
+                    wfc = offsetof(TCONFIGREC, WFC), bbs_name = offsetof(TCONFIGREC, BBSNAME),
+                    door_path = offsetof(TCONFIGREC, PATH);
   const struct {
     const char *file;
     std::size_t off;
     std::string bytes;
     const char *line;
   } cases[] = {
-      {"umbr1.dat", offsetof(TCONFIGREC, DOORTYPE), "\x07", "umbr1.dat: door-type: door type 7, outside 1 to 4\n"},
-      {"umbr1.dat", offsetof(TCONFIGREC, DOORTYPE), std::string(1, '\0'), "umbr1.dat: door-type: door type 0, outside 1 to 4\n"},
-      {"umbr2.dat", offsetof(TCONFIGREC, DAEMON), "\x02", "umbr2.dat: daemon: flag byte 2, not 0 or 1\n"},
-      {"umbr2.dat", offsetof(TCONFIGREC, WFC), "\xff", "umbr2.dat: wfc: flag byte 255, not 0 or 1\n"},
-      {"umbr3.dat", offsetof(TCONFIGREC, BBSNAME), "\x29", "umbr3.dat: bbs-name: damaged length byte 41, past the field's maximum of 40\n"},
-      {"umbr3.dat", offsetof(TCONFIGREC, PATH), "\x04/no/", "umbr3.dat: door-path: directory \"/no/\" does not exist\n"},
+      {"umbr1.dat", door_type, "\x07", "umbr1.dat: door-type: door type 7, outside 1 to 4\n"},
+      {"umbr1.dat", door_type, std::string(1, '\0'), "umbr1.dat: door-type: door type 0, outside 1 to 4\n"},
+      {"umbr2.dat", daemon, "\x02", "umbr2.dat: daemon: flag byte 2, not 0 or 1\n"},
+      {"umbr2.dat", wfc, "\xff", "umbr2.dat: wfc: flag byte 255, not 0 or 1\n"},
+      {"umbr3.dat", bbs_name, "\x29", "umbr3.dat: bbs-name: damaged length byte 41, past the field's maximum of 40\n"},
+      {"umbr3.dat", door_path, "\x04/no/", "umbr3.dat: door-path: directory \"/no/\" does not exist\n"},
       {"setup.dat", 0, "\x03L:0", "setup.dat: bp-formula: \"L:0\": divides by zero\n"},
       {"setup.dat", 0, "\x03L;7", "setup.dat: bp-formula: \"L;7\": the game cannot read it"},
       {"setup.dat", 0, std::string(1, '\0'), "setup.dat: bp-formula: \"\": the game cannot read it"},

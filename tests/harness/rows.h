@@ -23,7 +23,8 @@ constexpr int NodeFooterRow() { return NodeRow('Q') + 3; }
 constexpr int NodeTitleRow() { return NodeFooterRow() + 1; }
 // Rows above the title that hold nothing.
 constexpr bool NodeBlankRow(int r) {
-  return r >= 1 && r < NodeFooterRow() && (r > static_cast<int>(NODE_KEYS.size()) || NODE_KEYS[static_cast<std::size_t>(r - 1)] == ' ');
+  if (r < 1 || r >= NodeFooterRow()) return false;
+  return r > static_cast<int>(NODE_KEYS.size()) || NODE_KEYS[static_cast<std::size_t>(r - 1)] == ' ';
 }
 
 // The door type chooser: its question, a blank row, the four types.
