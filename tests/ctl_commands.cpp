@@ -5,11 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
-#include <tuple>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "ctl.h"
 #include "ctlrun.h"
@@ -31,17 +34,75 @@ std::string Pattern(std::size_t n, int seed) {
 // type 7, flag 2, a text tail, reserved bytes, a damaged length byte.
 std::string OddRec() {
   std::string r = term::DefaultRec();
-  r[21] = 7;           // door type
-  r[145] = 2;          // daemon
-  r[22 + 1 + 20] = 'T';  // a byte past the BBS name's length
-  r[192] = '\x5a';     // reserved
-  r[63] = 50;          // the sysop name's length past its field
+  r[offsetof(TCONFIGREC, DOORTYPE)] = 7;
+  r[offsetof(TCONFIGREC, DAEMON)] = 2;
+  r[offsetof(TCONFIGREC, BBSNAME) + 1 + 20] = 'T';  // a byte past the BBS name's length
+  r[offsetof(TCONFIGREC, RESERVED)] = '\x5a';
+  r[offsetof(TCONFIGREC, SYSOPNAME)] = 50;  // the length past its field
   return r;
+}
+
+// The cells of a node's row in show's table, each under its column's name:
+// a cell runs from where its name begins in the heading to where the next
+// one begins, its trailing blanks dropped.
+std::map<std::string, std::string> ShowCells(const std::string &out, const std::string &node) {
+  std::string head = out.substr(0, out.find('\n'));
+  std::size_t at = out.find("\n" + node + " ");
+  if (at == std::string::npos) return {};
+  std::string row = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+  std::vector<std::pair<std::size_t, std::string>> columns;
+  for (std::size_t k = 0; k < head.size();) {
+    std::size_t end = head.find(' ', k);
+    if (end == std::string::npos) end = head.size();
+    columns.emplace_back(k, head.substr(k, end - k));
+    k = head.find_first_not_of(' ', end);
+    if (k == std::string::npos) break;
+  }
+  std::map<std::string, std::string> cells;
+  for (std::size_t c = 0; c < columns.size(); c++) {
+    std::size_t from = columns[c].first, to = c + 1 < columns.size() ? columns[c + 1].first : row.size();
+    std::string cell = from < row.size() ? row.substr(from, to - from) : "";
+    cell.erase(cell.find_last_not_of(' ') + 1);
+    cells[columns[c].second] = cell;
+  }
+  return cells;
+}
+
+// A set of one field (assign) on a record REC of the file: its kind in
+// umbrctl's table, the target set names, and the change it makes to the
+// record's bytes, made through the game's layout.
+struct FieldCase {
+  const char *assign;
+  const RECKIND *kind;
+  const char *target, *file;
+  std::size_t size;
+  std::function<void(std::string &)> change;
+};
+
+template <class REC>
+FieldCase Change(const char *assign, void (*f)(REC &)) {
+  const RECKIND *kind = std::is_same_v<REC, TCONFIGREC> ? &NODEKIND
+                        : std::is_same_v<REC, TCFG3REC> ? &GAMEKIND
+                                                        : &MAINTKIND;
+  const char *target = kind == &NODEKIND ? "1" : kind->WHAT;
+  const char *file = kind == &NODEKIND ? "umbr1.dat" : kind->FILE;
+  return {assign, kind, target, file, sizeof(REC), [f](std::string &b) {
+            REC c;
+            std::memcpy(&c, b.data(), sizeof c);
+            f(c);
+            std::memcpy(b.data(), &c, sizeof c);
+          }};
 }
 
 }  // namespace
 
 TEST(CtlSet, AcceptedValues) {
+  // The fields' places in the record.
+  const std::size_t daemon = offsetof(TCONFIGREC, DAEMON), multinode = offsetof(TCONFIGREC, MULTINODE),
+                    door_type = offsetof(TCONFIGREC, DOORTYPE), wfc = offsetof(TCONFIGREC, WFC),
+                    time_limit = offsetof(TCONFIGREC, TIMEMAX), delay = offsetof(TCONFIGREC, DELAY),
+                    door_path = offsetof(TCONFIGREC, PATH), bbs_name = offsetof(TCONFIGREC, BBSNAME),
+                    sysop_name = offsetof(TCONFIGREC, SYSOPNAME), reserved = offsetof(TCONFIGREC, RESERVED);
   const struct {
     std::string assign;
     std::size_t off;
@@ -49,23 +110,23 @@ TEST(CtlSet, AcceptedValues) {
     std::size_t off2 = 0;
     std::string bytes2 = "";
   } cases[] = {
-      {"daemon=yes", 145, "\x01"}, {"daemon=ON", 145, "\x01"}, {"daemon=true", 145, "\x01"},
-      {"daemon=1", 145, "\x01"},   {"multinode=no", 141, std::string(1, '\0')},
-      {"multinode=Off", 141, std::string(1, '\0')}, {"multinode=false", 141, std::string(1, '\0')},
-      {"multinode=0", 141, std::string(1, '\0')},
-      {"door-type=doorfile.sr", 21, "\x02"}, {"door-type=Local", 21, "\x03"}, {"door-type=1", 21, "\x01"},
-      {"door-type=internal", 21, "\x04", 146, "\x01"},  // WFC as the chooser sets it
-      {"door-type=4", 21, "\x04", 146, "\x01"},
-      {"time-limit=65535", 189, "\xff\xff"}, {"delay=258", 142, "\x02\x01"},
-      {"door-path=/tmp", 100, "\x05/tmp/"}, {"door-path=", 100, "\x01/"}, {"door-path=/x/", 100, "\x03/x/"},
-      {"door-path=/" + std::string(38, 'p'), 100, "\x28/" + std::string(38, 'p') + "/"},
-      {"door-path=/" + std::string(38, 'p') + "/", 100, "\x28/" + std::string(38, 'p') + "/"},
-      {"bbs-name=" + std::string(40, 'b'), 22, "\x28" + std::string(40, 'b')},
-      {"bbs-name=", 22, std::string(1, '\0')},
-      {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", 63, "\x08J\x82r\x93me \xb0"},
-      {"sysop-name=\xc2\xa0\xe2\x96\x88", 63, "\x02\xff\xdb"},  // glyphs of 255 and 219
-      {"sysop-name=Jose\xcc\x81", 63, "\x04Jos\x82"},  // a decomposed letter, composed
-      {"reserved=0a", 192, std::string("\x0a\0", 2)},
+      {"daemon=yes", daemon, "\x01"}, {"daemon=ON", daemon, "\x01"}, {"daemon=true", daemon, "\x01"},
+      {"daemon=1", daemon, "\x01"},   {"multinode=no", multinode, std::string(1, '\0')},
+      {"multinode=Off", multinode, std::string(1, '\0')}, {"multinode=false", multinode, std::string(1, '\0')},
+      {"multinode=0", multinode, std::string(1, '\0')},
+      {"door-type=doorfile.sr", door_type, "\x02"}, {"door-type=Local", door_type, "\x03"}, {"door-type=1", door_type, "\x01"},
+      {"door-type=internal", door_type, "\x04", wfc, "\x01"},  // WFC as the chooser sets it
+      {"door-type=4", door_type, "\x04", wfc, "\x01"},
+      {"time-limit=65535", time_limit, "\xff\xff"}, {"delay=258", delay, "\x02\x01"},
+      {"door-path=/tmp", door_path, "\x05/tmp/"}, {"door-path=", door_path, "\x01/"}, {"door-path=/x/", door_path, "\x03/x/"},
+      {"door-path=/" + std::string(38, 'p'), door_path, "\x28/" + std::string(38, 'p') + "/"},
+      {"door-path=/" + std::string(38, 'p') + "/", door_path, "\x28/" + std::string(38, 'p') + "/"},
+      {"bbs-name=" + std::string(40, 'b'), bbs_name, "\x28" + std::string(40, 'b')},
+      {"bbs-name=", bbs_name, std::string(1, '\0')},
+      {"sysop-name=J\xc3\xa9r\xc3\xb4me \xe2\x96\x91", sysop_name, "\x08J\x82r\x93me \xb0"},
+      {"sysop-name=\xc2\xa0\xe2\x96\x88", sysop_name, "\x02\xff\xdb"},  // glyphs of 255 and 219
+      {"sysop-name=Jose\xcc\x81", sysop_name, "\x04Jos\x82"},  // a decomposed letter, composed
+      {"reserved=0a", reserved, std::string("\x0a\0", 2)},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.assign);
@@ -86,8 +147,8 @@ TEST(CtlSet, AcceptedValues) {
 TEST(CtlSet, SameDoorTypeLeavesWfc) {
   term::Dir d;
   std::string rec = term::DefaultRec();
-  ASSERT_EQ(rec[21], 1);  // door.sys
-  rec[146] = 1;
+  ASSERT_EQ(rec[offsetof(TCONFIGREC, DOORTYPE)], 1);  // door.sys
+  rec[offsetof(TCONFIGREC, WFC)] = 1;
   term::write_file(d.at("umbr1.dat"), rec);
   for (const char *same : {"door-type=door.sys", "door-type=1"}) {
     SCOPED_TRACE(same);
@@ -103,21 +164,21 @@ TEST(CtlSet, MissingNodesGetDefaultsFirst) {
   ctl::Result r = Ctl(d.path, {"set", "2-5", "bbs-name=Night Owl BBS", "sysop-name=Ada"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string want = term::DefaultRec();
-  want.replace(22, 14, "\x0dNight Owl BBS");
-  want.replace(63, 4, "\x03" "Ada");
+  want.replace(offsetof(TCONFIGREC, BBSNAME), 14, "\x0dNight Owl BBS");
+  want.replace(offsetof(TCONFIGREC, SYSOPNAME), 4, "\x03" "Ada");
   for (int n : {2, 5}) EXPECT_EQ(term::read_file(d.at("umbr" + std::to_string(n) + ".dat")), want);
   std::string three = Pattern(300, 3);
-  three.replace(22, 14, "\x0dNight Owl BBS");
-  three.replace(63, 4, "\x03" "Ada");
+  three.replace(offsetof(TCONFIGREC, BBSNAME), 14, "\x0dNight Owl BBS");
+  three.replace(offsetof(TCONFIGREC, SYSOPNAME), 4, "\x03" "Ada");
   EXPECT_EQ(term::read_file(d.at("umbr3.dat")), three);
   // As umbrsetup loads a short file: its bytes, then the defaults over
   // them, so its WFC stays.
   std::string four = term::read_file(d.at("umbr4.dat"));
-  ASSERT_EQ(four.size(), 194u);
-  EXPECT_EQ(four.substr(22, 14), "\x0dNight Owl BBS");
-  EXPECT_EQ(four.substr(100, 17), "\x10/home/bbs/doors/");
-  EXPECT_EQ(four[146], Pattern(150, 4)[146]);
-  EXPECT_EQ(four.substr(189), std::string(5, '\0'));
+  ASSERT_EQ(four.size(), sizeof(TCONFIGREC));
+  EXPECT_EQ(four.substr(offsetof(TCONFIGREC, BBSNAME), 14), "\x0dNight Owl BBS");
+  EXPECT_EQ(four.substr(offsetof(TCONFIGREC, PATH), 17), "\x10/home/bbs/doors/");
+  EXPECT_EQ(four[offsetof(TCONFIGREC, WFC)], Pattern(150, 4)[offsetof(TCONFIGREC, WFC)]);
+  EXPECT_EQ(four.substr(offsetof(TCONFIGREC, TIMEMAX), 5), std::string(5, '\0'));
   EXPECT_FALSE(term::exists(d.at("lockfile.lck")));  // set leaves the lock table alone
   EXPECT_FALSE(term::exists(d.at("umbr1.dat")));
 }
@@ -127,12 +188,12 @@ TEST(CtlSet, OddBytesStayUnlessTheirFieldIsSet) {
   term::write_file(d.at("umbr1.dat"), OddRec());
   ASSERT_EQ(Ctl(d.path, {"set", "1", "time-limit=5"}).status, 0);
   std::string want = OddRec();
-  want[189] = 5;
+  want[offsetof(TCONFIGREC, TIMEMAX)] = 5;
   EXPECT_EQ(term::read_file(d.at("umbr1.dat")), want);
   ASSERT_EQ(Ctl(d.path, {"set", "1", "daemon=no", "door-type=local", "sysop-name=Bo"}).status, 0);
-  want[145] = 0;
-  want[21] = 3;
-  want.replace(63, 3, "\x02" "Bo");
+  want[offsetof(TCONFIGREC, DAEMON)] = 0;
+  want[offsetof(TCONFIGREC, DOORTYPE)] = 3;
+  want.replace(offsetof(TCONFIGREC, SYSOPNAME), 3, "\x02" "Bo");
   EXPECT_EQ(term::read_file(d.at("umbr1.dat")), want);
 }
 
@@ -158,7 +219,7 @@ TEST(CtlCopy, WholeRecordOntoEachNode) {
   term::write_file(d.at("lockfile.lck"), std::string(256, '\0'));
   ASSERT_EQ(Ctl(d.path, {"copy", "1", "2,-3"}).status, 0);
   EXPECT_EQ(term::read_file(d.at("umbr-3.dat")), OddRec());
-  EXPECT_EQ(term::read_file(d.at("umbr2.dat")), OddRec() + Pattern(250, 2).substr(194));
+  EXPECT_EQ(term::read_file(d.at("umbr2.dat")), OddRec() + Pattern(250, 2).substr(sizeof(TCONFIGREC)));
   EXPECT_EQ(term::read_file(d.at("lockfile.lck")), std::string(256, '\0'));
 }
 
@@ -176,13 +237,13 @@ TEST(CtlShow, ReadsOnly) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("node  sysop-name", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\n1     You   "), std::string::npos) << r.out;
-  std::size_t at = r.out.find("\n1 ");
-  ASSERT_NE(at, std::string::npos) << r.out;
-  std::string row = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1), words;
-  for (char c : row)
-    if (c != ' ' || (!words.empty() && words.back() != ' ')) words += c;
-  EXPECT_EQ(words, "1 You Your BBS 7 /home/bbs/doors/ yes 2 0 no 0");
-  EXPECT_NE(r.out.find("\n2     umbr2.dat: short, 100 of 194 bytes\n"), std::string::npos) << r.out;
+  std::map<std::string, std::string> one = ShowCells(r.out, "1");
+  for (auto [column, cell] : std::map<std::string, std::string>{
+           {"node", "1"}, {"sysop-name", "You"}, {"bbs-name", "Your BBS"}, {"door-type", "7"},
+           {"door-path", "/home/bbs/doors/"}, {"multinode", "yes"}, {"daemon", "2"}, {"time-limit", "0"},
+           {"sysop-keys", "no"}, {"delay", "0"}})
+    EXPECT_EQ(one[column], cell) << column << "\n" << r.out;
+  EXPECT_NE(r.out.find("\n2     umbr2.dat: short, 100 of " + std::to_string(sizeof(TCONFIGREC)) + " bytes\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("\n7 "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n  bp-formula" + std::string(24, ' ') + "L:7\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("maint (maint.dat): missing\n"), std::string::npos) << r.out;
@@ -241,24 +302,27 @@ TEST(CtlCheck, NamesEachPlantedFault) {
   ctl::Result r = Ctl(d.path, {"check"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
+  const std::size_t door_type = offsetof(TCONFIGREC, DOORTYPE), daemon = offsetof(TCONFIGREC, DAEMON),
+                    wfc = offsetof(TCONFIGREC, WFC), bbs_name = offsetof(TCONFIGREC, BBSNAME),
+                    door_path = offsetof(TCONFIGREC, PATH);
   const struct {
     const char *file;
     std::size_t off;
     std::string bytes;
     const char *line;
   } cases[] = {
-      {"umbr1.dat", 21, "\x07", "umbr1.dat: door-type: door type 7, outside 1 to 4\n"},
-      {"umbr1.dat", 21, std::string(1, '\0'), "umbr1.dat: door-type: door type 0, outside 1 to 4\n"},
-      {"umbr2.dat", 145, "\x02", "umbr2.dat: daemon: flag byte 2, not 0 or 1\n"},
-      {"umbr2.dat", 146, "\xff", "umbr2.dat: wfc: flag byte 255, not 0 or 1\n"},
-      {"umbr3.dat", 22, "\x29", "umbr3.dat: bbs-name: damaged length byte 41, past the field's maximum of 40\n"},
-      {"umbr3.dat", 100, "\x04/no/", "umbr3.dat: door-path: directory \"/no/\" does not exist\n"},
+      {"umbr1.dat", door_type, "\x07", "umbr1.dat: door-type: door type 7, outside 1 to 4\n"},
+      {"umbr1.dat", door_type, std::string(1, '\0'), "umbr1.dat: door-type: door type 0, outside 1 to 4\n"},
+      {"umbr2.dat", daemon, "\x02", "umbr2.dat: daemon: flag byte 2, not 0 or 1\n"},
+      {"umbr2.dat", wfc, "\xff", "umbr2.dat: wfc: flag byte 255, not 0 or 1\n"},
+      {"umbr3.dat", bbs_name, "\x29", "umbr3.dat: bbs-name: damaged length byte 41, past the field's maximum of 40\n"},
+      {"umbr3.dat", door_path, "\x04/no/", "umbr3.dat: door-path: directory \"/no/\" does not exist\n"},
       {"setup.dat", 0, "\x03L:0", "setup.dat: bp-formula: \"L:0\": divides by zero\n"},
       {"setup.dat", 0, "\x03L;7", "setup.dat: bp-formula: \"L;7\": the game cannot read it"},
       {"setup.dat", 0, std::string(1, '\0'), "setup.dat: bp-formula: \"\": the game cannot read it"},
       {"setup.dat", 256, "\x03", "setup.dat: stat-bar: flag byte 3, not 0 or 1\n"},
       {"maint.dat", 0, "\x07", "maint.dat: heal-everything: flag byte 7, not 0 or 1\n"},
-      {"lockfile.lck", 2, "\x01", "lockfile.lck: node 2: not marked, but umbr2.dat is there; umbrctl lock brings the table in step\n"},
+      {"lockfile.lck", 2, std::string(1, '\0'), "lockfile.lck: node 2: not marked, but umbr2.dat is there; umbrctl lock brings the table in step\n"},
       {"lockfile.lck", 9, "\x01", "lockfile.lck: node 9: marked, but umbr9.dat is missing"},
       {"lockfile.lck", 3, "\x02", "lockfile.lck: node 3: flag byte 2, not 0 or 1; umbrctl lock"},
   };
@@ -266,8 +330,7 @@ TEST(CtlCheck, NamesEachPlantedFault) {
     SCOPED_TRACE(c.line);
     std::string path = d.at(c.file), old = term::read_file(path);
     std::string bad = old;
-    if (std::string(c.file) == "lockfile.lck" && c.off == 2) bad[2] = 0;  // node 2 present, unmarked
-    else bad.replace(c.off, c.bytes.size(), c.bytes);
+    bad.replace(c.off, c.bytes.size(), c.bytes);
     term::write_file(path, bad);
     auto before = Snapshot(d.path);
     r = Ctl(d.path, {"check"});
@@ -345,34 +408,10 @@ TEST(CtlShow, EmptyDirectoryStaysEmpty) {
 // read the same wrong bytes.
 TEST(CtlSet, EveryFieldAtItsOwnBytes) {
   // Every byte 0xEE, so each change shows.
-  auto node = [](const char *assign, void (*f)(TCONFIGREC &)) {
-    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
-        assign, "umbr1.dat", [f](std::string &b) {
-          TCONFIGREC c;
-          std::memcpy(&c, b.data(), sizeof c);
-          f(c);
-          std::memcpy(b.data(), &c, sizeof c);
-        }};
-  };
-  auto game = [](const char *assign, void (*f)(TCFG3REC &)) {
-    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
-        assign, "game", [f](std::string &b) {
-          TCFG3REC c;
-          std::memcpy(&c, b.data(), sizeof c);
-          f(c);
-          std::memcpy(b.data(), &c, sizeof c);
-        }};
-  };
-  auto maint = [](const char *assign, void (*f)(TMAINTREC &)) {
-    return std::tuple<const char *, std::string, std::function<void(std::string &)>>{
-        assign, "maint", [f](std::string &b) {
-          TMAINTREC c;
-          std::memcpy(&c, b.data(), sizeof c);
-          f(c);
-          std::memcpy(b.data(), &c, sizeof c);
-        }};
-  };
-  const std::vector<std::tuple<const char *, std::string, std::function<void(std::string &)>>> cases = {
+  const auto node = Change<TCONFIGREC>;
+  const auto game = Change<TCFG3REC>;
+  const auto maint = Change<TMAINTREC>;
+  const std::vector<FieldCase> cases = {
       node("sysop-name=Ada", [](TCONFIGREC &c) { SETSTR(c.SYSOPNAME, "Ada"); }),
       node("bbs-name=Night Owl", [](TCONFIGREC &c) { SETSTR(c.BBSNAME, "Night Owl"); }),
       node("door-type=doorfile.sr", [](TCONFIGREC &c) { c.DOORTYPE = 2, c.WFC = 0; }),
@@ -410,23 +449,18 @@ TEST(CtlSet, EveryFieldAtItsOwnBytes) {
   };
   // Every field of umbrctl's table has its case here.
   std::set<std::string> named;
-  for (auto &[assign, target, f] : cases) named.insert(target.substr(0, 4) + " " + std::string(assign).substr(0, std::string(assign).find('=')));
+  for (auto &c : cases) named.insert(std::string(c.kind->WHAT) + " " + std::string(c.assign).substr(0, std::string(c.assign).find('=')));
   for (auto *k : {&NODEKIND, &GAMEKIND, &MAINTKIND})
-    for (int i = 0; i < k->NF; i++) {
-      std::string t = k == &NODEKIND ? "umbr" : k == &GAMEKIND ? "game" : "main";
-      EXPECT_TRUE(named.count(t + " " + k->F[i].NAME)) << k->F[i].NAME;
-    }
-  for (auto &[assign, target, change] : cases) {
-    SCOPED_TRACE(assign);
+    for (int i = 0; i < k->NF; i++) EXPECT_TRUE(named.count(std::string(k->WHAT) + " " + k->F[i].NAME)) << k->F[i].NAME;
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.assign);
     term::Dir d;
-    std::string file = target == "game" ? "setup.dat" : target == "maint" ? "maint.dat" : target;
-    std::size_t size = target == "game" ? sizeof(TCFG3REC) : target == "maint" ? sizeof(TMAINTREC) : sizeof(TCONFIGREC);
-    std::string bytes(size, '\xee');
-    term::write_file(d.at(file), bytes);
-    ctl::Result r = Ctl(d.path, {"set", target == "umbr1.dat" ? "1" : target, assign});
+    std::string bytes(c.size, '\xee');
+    term::write_file(d.at(c.file), bytes);
+    ctl::Result r = Ctl(d.path, {"set", c.target, c.assign});
     ASSERT_EQ(r.status, 0) << r.err;
-    change(bytes);
-    EXPECT_EQ(term::read_file(d.at(file)), bytes);
+    c.change(bytes);
+    EXPECT_EQ(term::read_file(d.at(c.file)), bytes);
   }
 }
 
@@ -440,9 +474,9 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
   ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
   ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
   std::string one = term::read_file(d.at("umbr1.dat")), two = term::read_file(d.at("umbr2.dat"));
-  one.replace(22, 4, "\x03" "a\x1b\x1b");      // bbs-name with two ESCs
-  one.replace(100, 6, "\x05/d\x94r/");        // door-path with code page 437's ö
-  two.replace(100, 6, "\x05/tm\x7f/");        // a DEL in a path that does not exist
+  one.replace(offsetof(TCONFIGREC, BBSNAME), 4, "\x03" "a\x1b\x1b");      // bbs-name with two ESCs
+  one.replace(offsetof(TCONFIGREC, PATH), 6, "\x05/d\x94r/");        // door-path with code page 437's ö
+  two.replace(offsetof(TCONFIGREC, PATH), 6, "\x05/tm\x7f/");        // a DEL in a path that does not exist
   term::write_file(d.at("umbr1.dat"), one);
   term::write_file(d.at("umbr2.dat"), two);
   ctl::Result r = Ctl(d.path, {"check"});

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <future>
 #include <string>
 #include <thread>
@@ -40,11 +41,14 @@ struct SHOWN {
   std::size_t flag;  // the flag's offset in its file
 };
 const SHOWN SCREENS[] = {
-    {"menu", "", 10, TITLE, {{6, "pause? 777 ms"}}, nullptr, "umbr3.dat", 0},
-    {"node", "A", 18, TITLE, {{1, "Sysop Name               Changed"}, {5, "Multinode?               Nope!"}}, "F",
-     "umbr3.dat", 141},
-    {"game", "G", 10, "Q Quit", {{2, "Stat Bar               Yup!"}, {8, "77 s"}}, "B", "setup.dat", 256},
-    {"maint", "B", 1, "Maintenance", {{2, "Heal Everything?    False"}}, "A", "maint.dat", 0},
+    {"menu", "", term::MenuTitleRow(), TITLE, {{term::MenuRow('D'), "pause? 777 ms"}}, nullptr, "umbr3.dat", 0},
+    {"node", "A", term::NodeTitleRow(), TITLE,
+     {{term::NodeRow('A'), "Sysop Name               Changed"}, {term::NodeRow('F'), "Multinode?               Nope!"}}, "F",
+     "umbr3.dat", offsetof(TCONFIGREC, MULTINODE)},
+    {"game", "G", term::GameRow('Q'), "Q Quit",
+     {{term::GameRow('B'), "Stat Bar               Yup!"}, {term::GameRow('H'), "77 s"}}, "B", "setup.dat", 256},
+    {"maint", "B", term::MaintHeadingRow(), "Maintenance", {{term::MaintRow('A'), "Heal Everything?    False"}}, "A",
+     "maint.dat", 0},
 };
 
 bool Open(Session &s, const SHOWN &c) {
@@ -68,6 +72,13 @@ term::Options In3(const term::Dir &d) {
 // A child process with one more variable in its environment, its standard
 // error kept in a file.
 pid_t Start(const std::string &dir, std::vector<std::string> args, const std::string &env, const std::string &err) {
+  // The variable reaches the program only: the test's own environment stays.
+  std::vector<char *> argv = {const_cast<char *>("umbrctl")}, envp;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (char **e = environ; *e; e++) envp.push_back(*e);
+  envp.push_back(const_cast<char *>(env.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -76,11 +87,7 @@ pid_t Start(const std::string &dir, std::vector<std::string> args, const std::st
     dup2(null, 1);
     dup2(e, 2);
     if (chdir(dir.c_str()) != 0) _exit(125);
-    putenv(const_cast<char *>(env.c_str()));
-    std::vector<char *> argv = {const_cast<char *>("umbrctl")};
-    for (auto &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(UMBRCTL_PATH, argv.data());
+    execve(UMBRCTL_PATH, argv.data(), envp.data());
     _exit(126);
   }
   return pid;
@@ -166,19 +173,19 @@ TEST(Live, TwoSessionsShowEachOthersSaves) {
   ASSERT_TRUE(Open(a, SCREENS[1])) << a.screen();
   ASSERT_TRUE(Open(b, SCREENS[2])) << b.screen();
   a.send("FM");
-  ASSERT_TRUE(a.wait_text(9, "Enable sysop keys?       Yup!")) << a.screen();
-  ASSERT_TRUE(a.wait_text(5, "Multinode?               Nope!")) << a.screen();
+  ASSERT_TRUE(a.wait_text(term::NodeRow('M'), "Enable sysop keys?       Yup!")) << a.screen();
+  ASSERT_TRUE(a.wait_text(term::NodeRow('F'), "Multinode?               Nope!")) << a.screen();
   ASSERT_TRUE(a.wait_idle());
   ASSERT_TRUE(Back(b, SCREENS[2])) << b.screen();
   ASSERT_TRUE(Open(b, SCREENS[1])) << b.screen();
-  EXPECT_EQ(b.row(5), term::Pad("F Multinode?               Nope!"));
-  EXPECT_EQ(b.row(9), term::Pad("M Enable sysop keys?       Yup!"));
+  EXPECT_EQ(b.row(term::NodeRow('F')), term::Pad("F Multinode?               Nope!"));
+  EXPECT_EQ(b.row(term::NodeRow('M')), term::Pad("M Enable sysop keys?       Yup!"));
   b.send("F");
-  ASSERT_TRUE(b.wait_text(5, "Multinode?               Yup!")) << b.screen();
+  ASSERT_TRUE(b.wait_text(term::NodeRow('F'), "Multinode?               Yup!")) << b.screen();
   ASSERT_TRUE(b.wait_idle());
   std::string f = term::read_file(d.at("umbr3.dat"));
-  EXPECT_EQ(Byte(f, 141), 1u);
-  EXPECT_EQ(Byte(f, 191), 1u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, MULTINODE)), 1u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, SYSOPKEYS)), 1u);
 }
 
 // A node file that is a symbolic link to a file elsewhere: a change made
@@ -194,13 +201,13 @@ TEST(Live, LinkedNodeFileRepaints) {
   Session s(o);
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
   s.send("A");
-  ASSERT_TRUE(s.wait_text(2, "BBS Name                 Before")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
   ctl::Result r = ctl::Ctl(d.path, {"set", "4", "bbs-name=Through"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(2, "BBS Name                 Through")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Through")) << s.screen();
   r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(2, "BBS Name                 There")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
 }
 
 // A change elsewhere to a field that the open screen does not show sends
@@ -212,8 +219,8 @@ TEST(Live, UnshownFieldCostsNoPaint) {
     int row;
     const char *text;
   } cases[] = {
-      {"main menu", "", "delay=5", 6, "pause? 5 ms"},
-      {"node screen", "A", "bbs-name=Elsewhere", 2, "BBS Name                 Elsewhere"},
+      {"main menu", "", "delay=5", term::MenuRow('D'), "pause? 5 ms"},
+      {"node screen", "A", "bbs-name=Elsewhere", term::NodeRow('B'), "BBS Name                 Elsewhere"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,10 +253,10 @@ TEST(Live, UnshownFieldCostsNoPaint) {
 TEST(Live, HeldLockIsWaitedForOnce) {
   const struct {
     std::vector<std::string> args;
-    std::size_t off;  // the field the command writes
+    bool holder_kept;  // the holder's sysop name is still there afterwards
   } cases[] = {
-      {{"set", "2", "delay=77"}, 142},
-      {{"copy", "2", "2", "delay=77"}, 142},
+      {{"set", "2", "delay=77"}, true},
+      {{"copy", "2", "2", "delay=77"}, false},  // not checked: the copy writes its source whole
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -258,18 +265,18 @@ TEST(Live, HeldLockIsWaitedForOnce) {
     int fd = open(d.at("umbr2.dat").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
     std::string rec = term::read_file(d.at("umbr2.dat"));
-    rec[63] = 6;
-    rec.replace(64, 6, "Holder");
+    rec[offsetof(TCONFIGREC, SYSOPNAME)] = 6;
+    rec.replace(offsetof(TCONFIGREC, SYSOPNAME) + 1, 6, "Holder");
     ASSERT_EQ(pwrite(fd, rec.data(), rec.size(), 0), static_cast<ssize_t>(rec.size()));
     ctl::Result r = ctl::Ctl(d.path, c.args);
     close(fd);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "umbrctl: umbr2.dat: " + std::string(WAITED) + "\n");
     std::string f = term::read_file(d.at("umbr2.dat"));
-    if (c.args[0] == "set") {
-      EXPECT_EQ(Str(f, 63), "Holder");
+    if (c.holder_kept) {
+      EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "Holder");
     }
-    EXPECT_EQ(Word(f, c.off), 77u);
+    EXPECT_EQ(Word(f, offsetof(TCONFIGREC, DELAY)), 77u);
   }
 }
 
@@ -284,7 +291,7 @@ TEST(Live, LockReleasedSoonIsWaitedFor) {
   auto run = std::async(std::launch::async, [&] { return ctl::Ctl(d.path, {"set", "1", "sysop-name=P2"}); });
   // The holder's second, then its whole record, stale but for its own field.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  stale[22] = 6;
+  stale[offsetof(TCONFIGREC, BBSNAME)] = 6;
   stale.replace(23, 6, "Holder");
   ASSERT_EQ(pwrite(fd, stale.data(), stale.size(), 0), static_cast<ssize_t>(stale.size()));
   close(fd);
@@ -292,8 +299,8 @@ TEST(Live, LockReleasedSoonIsWaitedFor) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   std::string f = term::read_file(d.at("umbr1.dat"));
-  EXPECT_EQ(Str(f, 63), "P2");
-  EXPECT_EQ(Str(f, 22), "Holder");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "P2");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "Holder");
 }
 
 // An umbrctl run held between its read and its write (as a stop or a hung
@@ -312,12 +319,12 @@ TEST(Live, HeldWriterLosesNoOtherField) {
   ctl::Result r = ctl::Ctl(d.path, {"set", "1", "sysop-name=P2"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "umbrctl: umbr1.dat: " + std::string(WAITED) + "\n");
-  EXPECT_EQ(Str(term::read_file(d.at("umbr1.dat")), 63), "P2");
+  EXPECT_EQ(Str(term::read_file(d.at("umbr1.dat")), offsetof(TCONFIGREC, SYSOPNAME)), "P2");
   Release(hold);
   EXPECT_EQ(Status(first), 0);
   std::string f = term::read_file(d.at("umbr1.dat"));
-  EXPECT_EQ(Str(f, 22), "P1");
-  EXPECT_EQ(Str(f, 63), "P2");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "P1");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "P2");
 }
 
 // umbrsetup's save holds the record's lock from its read to its write: a
@@ -339,11 +346,11 @@ TEST(Live, SaveHoldsTheLockFromReadToWrite) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "umbrctl: umbr3.dat: " + std::string(WAITED) + "\n");
   Release(hold);
-  ASSERT_TRUE(s.wait_text(5, "Multinode?               Nope!")) << s.screen();
-  ASSERT_TRUE(s.wait_text(1, "Sysop Name               P2")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('F'), "Multinode?               Nope!")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               P2")) << s.screen();
   std::string f = term::read_file(d.at("umbr3.dat"));
-  EXPECT_EQ(Byte(f, 141), 0u);
-  EXPECT_EQ(Str(f, 63), "P2");
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, MULTINODE)), 0u);
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "P2");
 }
 
 // The lock table rebuilt again and again, from a missing file, beside
@@ -372,7 +379,7 @@ TEST(Live, LockTableRebuildsBesideStartUps) {
     term::Options o;
     o.dir = d.path;
     Session s(o);
-    ASSERT_TRUE(s.wait([&] { return !s.running() || s.row(10).find(TITLE) != std::string::npos; })) << s.screen();
+    ASSERT_TRUE(s.wait([&] { return !s.running() || s.row(term::MenuTitleRow()).find(TITLE) != std::string::npos; })) << s.screen();
     ASSERT_TRUE(s.running()) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     s.send("Q");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -34,11 +35,11 @@ TEST(CtlMultinode, SetGivesEachNodeItsOwnText) {
     SCOPED_TRACE(n);
     std::string s = std::to_string(n), want = term::DefaultRec();
     std::string bbs = "Night Owl, line " + s;
-    want.replace(22, bbs.size() + 1, Text(bbs));
+    want.replace(offsetof(TCONFIGREC, BBSNAME), bbs.size() + 1, Text(bbs));
     std::string sysop = "{" + s + "} {Node} {node " + s + s;  // only the exact text goes
-    want.replace(63, sysop.size() + 1, Text(sysop));
+    want.replace(offsetof(TCONFIGREC, SYSOPNAME), sysop.size() + 1, Text(sysop));
     std::string path = "/srv/bbs/node" + s + "/";  // the closing "/" as usual
-    want.replace(100, path.size() + 1, Text(path));
+    want.replace(offsetof(TCONFIGREC, PATH), path.size() + 1, Text(path));
     EXPECT_EQ(Node(d, n), want);
   }
   EXPECT_FALSE(term::exists(d.at("umbr0.dat")));
@@ -52,8 +53,8 @@ TEST(CtlMultinode, SetGivesEachNodeItsOwnText) {
 TEST(CtlMultinode, CopyTakesValuesOnTop) {
   term::Dir d;
   std::string src = term::DefaultRec();
-  src[145] = 1;    // daemon
-  src[189] = 60;   // time limit
+  src[offsetof(TCONFIGREC, DAEMON)] = 1;    // daemon
+  src[offsetof(TCONFIGREC, TIMEMAX)] = 60;   // time limit
   src[192] = 'R';  // reserved
   term::write_file(d.at("umbr1.dat"), src);
   std::string longer(250, 'L');
@@ -64,9 +65,9 @@ TEST(CtlMultinode, CopyTakesValuesOnTop) {
   for (int n : {2, 3, 32}) {
     SCOPED_TRACE(n);
     std::string path = "/srv/bbs/node" + std::to_string(n) + "/", want = src;
-    want.replace(100, path.size() + 1, Text(path));
-    want[142] = 5;
-    if (n == 3) want += longer.substr(194);  // a longer file keeps its tail
+    want.replace(offsetof(TCONFIGREC, PATH), path.size() + 1, Text(path));
+    want[offsetof(TCONFIGREC, DELAY)] = 5;
+    if (n == 3) want += longer.substr(sizeof(TCONFIGREC));  // a longer file keeps its tail
     EXPECT_EQ(Node(d, n), want);
   }
 }

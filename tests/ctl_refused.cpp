@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "ctlrun.h"
@@ -197,7 +198,7 @@ TEST(CtlRefused, ImportTakesALineEndingBackslashBeforeALetter) {
   term::Dir d;
   ctl::Result r = ctl::Ctl(d.path, {"import", "-"}, "[node.1]\nsysop-name = \"\"\"Zo\\\n   \xc3\xa9\"\"\"\n");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(term::read_file(d.at("umbr1.dat")).substr(63, 4), "\x03Zo\x82");
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")).substr(offsetof(TCONFIGREC, SYSOPNAME), 4), "\x03Zo\x82");
 }
 
 // The errors of an import come in the order of their lines, whatever the

@@ -1,6 +1,8 @@
 // umbrctl beside umbrsetup on the same directory: what one writes, the
 // other shows; both reset the same files; export and import round trip.
 #include <gtest/gtest.h>
+
+#include <cstddef>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -48,11 +50,11 @@ TEST(CtlWithSetup, NamesThirtyTwoNodesThatTheNodeScreenShows) {
   Session s(On(d, "17"));
   MenuOn(s);
   term::Paint(s, "A", term::TITLE);
-  EXPECT_EQ(s.row(1), term::Pad("A Sysop Name               Ada"));
-  EXPECT_EQ(s.row(2), term::Pad("B BBS Name                 Night Owl BBS"));
-  EXPECT_EQ(s.row(17), term::Pad("Editing node: 17"));
+  EXPECT_EQ(s.row(term::NodeRow('A')), term::Pad("A Sysop Name               Ada"));
+  EXPECT_EQ(s.row(term::NodeRow('B')), term::Pad("B BBS Name                 Night Owl BBS"));
+  EXPECT_EQ(s.row(term::NodeFooterRow()), term::Pad("Editing node: 17"));
   term::Paint(s, "]", term::TITLE);
-  EXPECT_EQ(s.row(2), term::Pad("B BBS Name                 Night Owl BBS"));
+  EXPECT_EQ(s.row(term::NodeRow('B')), term::Pad("B BBS Name                 Night Owl BBS"));
   s.send("Q");
   ASSERT_TRUE(term::MenuUp(s));
   s.send("Q");
@@ -161,12 +163,12 @@ TEST(CtlRoundTrip, ExportImportExport) {
   ASSERT_EQ(Ctl(a.path, {"set", "game", "bp-formula=L:7 x", "hp-recovery=0"}).status, 0);
   // Odd bytes from elsewhere: flag 2, door type 9, text bytes 0, ESC, DEL.
   std::string three = term::read_file(a.at("umbr3.dat"));
-  three[145] = 2;
-  three[21] = 9;
+  three[offsetof(TCONFIGREC, DAEMON)] = 2;
+  three[offsetof(TCONFIGREC, DOORTYPE)] = 9;
   three[70] = 0;
   three[71] = 0x1b;
   three[72] = 0x7f;
-  three[63] = 10;
+  three[offsetof(TCONFIGREC, SYSOPNAME)] = 10;
   term::write_file(a.at("umbr3.dat"), three);
   term::write_file(a.at("maint.dat"), std::string(514, '\x07'));
   ctl::Result first = Ctl(a.path, {"export"});
@@ -192,7 +194,7 @@ TEST(CtlRoundTrip, ExportImportExport) {
   EXPECT_EQ(Ctl(b.path, {"export"}).out, first.out);
   EXPECT_EQ(term::read_file(b.at("umbr2.dat")), term::read_file(a.at("umbr2.dat")));
   EXPECT_EQ(term::read_file(b.at("maint.dat")), term::read_file(a.at("maint.dat")));
-  EXPECT_EQ(term::read_file(b.at("umbr3.dat")).substr(63, 11), three.substr(63, 11));
+  EXPECT_EQ(term::read_file(b.at("umbr3.dat")).substr(offsetof(TCONFIGREC, SYSOPNAME), 11), three.substr(offsetof(TCONFIGREC, SYSOPNAME), 11));
 }
 
 // A text whose length byte lies past its field is exported as show shows
@@ -202,8 +204,8 @@ TEST(CtlRoundTrip, ExportImportExport) {
 TEST(CtlRoundTrip, DamagedLengthByteComesBackUnwritten) {
   term::Dir d;
   std::string rec = term::DefaultRec();
-  rec[63] = 50;                                    // sysop-name, 36 at most
-  rec[22] = static_cast<char>(200);                // bbs-name, 40 at most
+  rec[offsetof(TCONFIGREC, SYSOPNAME)] = 50;                                    // sysop-name, 36 at most
+  rec[offsetof(TCONFIGREC, BBSNAME)] = static_cast<char>(200);                // bbs-name, 40 at most
   rec.replace(64, 36, std::string(36, 's'));
   term::write_file(d.at("umbr1.dat"), rec);
   const timespec old[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01

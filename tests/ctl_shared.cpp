@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <future>
 #include <random>
 #include <set>
@@ -71,15 +72,21 @@ TEST(Shared, ScreensShowAndKeepWhatUmbrctlChanged) {
     int savedrow;
     const char *saved;
     const char *file;
+    std::vector<std::pair<std::size_t, std::string>> bytes;  // in the file afterwards: both changes
   } cases[] = {
-      {"node", "A", 18, TITLE, {"set", "3", "bbs-name=FromCtl", "com-port=COM9"}, 2, "BBS Name                 FromCtl",
-       "F", 5, "Multinode?               Nope!", "umbr3.dat"},
-      {"menu", "", 10, TITLE, {"set", "3", "delay=77", "bbs-name=FromCtl"}, 6, "pause? 77 ms", "D5\r", 6,
-       "pause? 5 ms", "umbr3.dat"},
-      {"game", "G", 10, "Q Quit", {"set", "game", "bp-formula=X:9", "reserved=ff"}, 1, "formula   X:9", "B", 2,
-       "Stat Bar               Yup!", "setup.dat"},
-      {"maint", "B", 1, "Maintenance", {"set", "maint", "heal-everything=no", "filler-1=7"}, 2, "False", "A", 2,
-       "True", "maint.dat"},
+      {"node", "A", term::NodeTitleRow(), TITLE, {"set", "3", "bbs-name=FromCtl", "com-port=COM9"}, term::NodeRow('B'),
+       "BBS Name                 FromCtl", "F", term::NodeRow('F'), "Multinode?               Nope!", "umbr3.dat",
+       {{offsetof(TCONFIGREC, BBSNAME), "\x07" "FromCtl"}, {offsetof(TCONFIGREC, COMPORT), "\x04" "COM9"},
+        {offsetof(TCONFIGREC, MULTINODE), std::string(1, '\0')}}},
+      {"menu", "", term::MenuTitleRow(), TITLE, {"set", "3", "delay=77", "bbs-name=FromCtl"}, term::MenuRow('D'),
+       "pause? 77 ms", "D5\r", term::MenuRow('D'), "pause? 5 ms", "umbr3.dat",
+       {{offsetof(TCONFIGREC, BBSNAME), "\x07" "FromCtl"}, {offsetof(TCONFIGREC, DELAY), std::string("\x05\0", 2)}}},
+      {"game", "G", term::GameRow('Q'), "Q Quit", {"set", "game", "bp-formula=X:9", "reserved=ff"}, term::GameRow('A'),
+       "formula   X:9", "B", term::GameRow('B'), "Stat Bar               Yup!", "setup.dat",
+       {{offsetof(TCFG3REC, BP), "\x03" "X:9"}, {offsetof(TCFG3REC, RESERVED), "\xff"}, {offsetof(TCFG3REC, STATBAR), "\x01"}}},
+      {"maint", "B", term::MaintHeadingRow(), "Maintenance", {"set", "maint", "heal-everything=no", "filler-1=7"},
+       term::MaintRow('A'), "False", "A", term::MaintRow('A'), "True", "maint.dat",
+       {{offsetof(TMAINTREC, HEALALL), "\x01"}, {offsetof(TMAINTREC, FILL1), "\x07"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,22 +106,7 @@ TEST(Shared, ScreensShowAndKeepWhatUmbrctlChanged) {
     ASSERT_TRUE(s.wait_text(c.savedrow, c.saved)) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     std::string f = term::read_file(d.at(c.file));
-    if (c.file == std::string("umbr3.dat")) {
-      EXPECT_EQ(Str(f, 22), "FromCtl");
-      if (c.ctl.size() == 4 && c.ctl[3] == "com-port=COM9") {
-        EXPECT_EQ(Str(f, 0), "COM9");
-        EXPECT_EQ(Byte(f, 141), 0u);
-      } else {
-        EXPECT_EQ(Word(f, 142), 5u);
-      }
-    } else if (c.file == std::string("setup.dat")) {
-      EXPECT_EQ(Str(f, 0), "X:9");
-      EXPECT_EQ(Byte(f, 263), 0xffu);
-      EXPECT_EQ(Byte(f, 256), 1u);
-    } else {
-      EXPECT_EQ(Byte(f, 0), 1u);
-      EXPECT_EQ(Byte(f, 1), 7u);
-    }
+    for (auto &[off, bytes] : c.bytes) EXPECT_EQ(f.substr(off, bytes.size()), bytes) << "at " << off;
   }
 }
 
@@ -128,17 +120,17 @@ TEST(Shared, TwoSessionsKeepEachOthersSaves) {
   for (Session *s : {&a, &b}) {
     ASSERT_TRUE(term::MenuUp(*s)) << s->screen();
     s->send("G");
-    ASSERT_TRUE(s->wait_text(10, "Q Quit")) << s->screen();
+    ASSERT_TRUE(s->wait_text(term::GameRow('Q'), "Q Quit")) << s->screen();
   }
   a.send("C30\r");
-  ASSERT_TRUE(a.wait_text(3, "30 s")) << a.screen();
-  ASSERT_TRUE(b.wait_text(3, "30 s")) << b.screen();
+  ASSERT_TRUE(a.wait_text(term::GameRow('C'), "30 s")) << a.screen();
+  ASSERT_TRUE(b.wait_text(term::GameRow('C'), "30 s")) << b.screen();
   b.send("D40\r");
-  ASSERT_TRUE(b.wait_text(4, "40 s")) << b.screen();
-  ASSERT_TRUE(a.wait_text(4, "40 s")) << a.screen();
+  ASSERT_TRUE(b.wait_text(term::GameRow('D'), "40 s")) << b.screen();
+  ASSERT_TRUE(a.wait_text(term::GameRow('D'), "40 s")) << a.screen();
   a.send("B");
-  ASSERT_TRUE(a.wait_text(2, "Yup!")) << a.screen();
-  ASSERT_TRUE(b.wait_text(2, "Yup!")) << b.screen();
+  ASSERT_TRUE(a.wait_text(term::GameRow('B'), "Yup!")) << a.screen();
+  ASSERT_TRUE(b.wait_text(term::GameRow('B'), "Yup!")) << b.screen();
   std::string f = term::read_file(d.at("setup.dat"));
   EXPECT_EQ(Byte(f, 257), 30u);
   EXPECT_EQ(Byte(f, 258), 40u);
@@ -162,9 +154,9 @@ TEST(Shared, RunsAtOnceKeepEveryChange) {
       int lost = 0;
       for (int n = 0; n < 3000; n++) {
         std::string f = Node(d, n);
-        bool ok = f.size() == 194 && Str(f, 22) == "B" + tag &&
-                  Word(f, 142) == static_cast<unsigned>(runs * 10 + round) &&
-                  (runs < 3 || Str(f, 63) == "S" + tag);
+        bool ok = f.size() == sizeof(TCONFIGREC) && Str(f, offsetof(TCONFIGREC, BBSNAME)) == "B" + tag &&
+                  Word(f, offsetof(TCONFIGREC, DELAY)) == static_cast<unsigned>(runs * 10 + round) &&
+                  (runs < 3 || Str(f, offsetof(TCONFIGREC, SYSOPNAME)) == "S" + tag);
         if (!ok && lost++ < 3) ADD_FAILURE() << "node " << n << " lost a change";
       }
       EXPECT_EQ(lost, 0);
@@ -192,8 +184,8 @@ TEST(Shared, KilledRunsLeaveNoTornRecordAndNoLock) {
     std::string path = d.at("umbr" + std::to_string(n) + ".dat");
     if (n >= 1000 && !term::exists(path)) continue;  // never reached
     std::string f = term::read_file(path);
-    ASSERT_EQ(f.size(), 194u) << "node " << n;
-    EXPECT_EQ(names.count(Str(f, 22)), 1u) << "node " << n << ": " << Str(f, 22);
+    ASSERT_EQ(f.size(), sizeof(TCONFIGREC)) << "node " << n;
+    EXPECT_EQ(names.count(Str(f, offsetof(TCONFIGREC, BBSNAME))), 1u) << "node " << n << ": " << Str(f, offsetof(TCONFIGREC, BBSNAME));
     EXPECT_EQ(f.substr(0, 22) + f.substr(63), base.substr(0, 22) + base.substr(63)) << "node " << n;
   }
   ctl::Result r = ctl::Ctl(d.path, {"set", "0-1999", "delay=9"});
@@ -204,13 +196,13 @@ TEST(Shared, KilledRunsLeaveNoTornRecordAndNoLock) {
   o.dir = d.path;
   Session s(o);
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
-  EXPECT_TRUE(s.wait_text(6, "pause? 9 ms")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 9 ms")) << s.screen();
   s.send("AF");
-  ASSERT_TRUE(s.wait_text(5, "Nope!")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('F'), "Nope!")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   std::string f = Node(d, 5);
-  EXPECT_EQ(Byte(f, 141), 0u);
-  EXPECT_EQ(Word(f, 142), 9u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, MULTINODE)), 0u);
+  EXPECT_EQ(Word(f, offsetof(TCONFIGREC, DELAY)), 9u);
 }
 
 // Inside an input field nothing is painted again; once the field ends the
@@ -223,19 +215,19 @@ TEST(Shared, AnOpenFieldIsNotPaintedOver) {
   Session s(o);
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
   s.send("AB");
-  ASSERT_TRUE(s.wait_text(2, "[")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=Other"});
   ASSERT_EQ(r.status, 0) << r.err;
   s.send("Mine");
-  ASSERT_TRUE(s.wait_text(2, "Mine")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "Mine")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
-  EXPECT_EQ(s.text(27, 2, 5), "[Mine");
-  EXPECT_EQ(s.text(28, 1, 4), "You ");
+  EXPECT_EQ(s.text(27, term::NodeRow('B'), 5), "[Mine");
+  EXPECT_EQ(s.text(28, term::NodeRow('A'), 4), "You ");
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(2, "BBS Name                 Mine")) << s.screen();
-  EXPECT_TRUE(s.wait_text(1, "Sysop Name               Other")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Mine")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Other")) << s.screen();
   std::string f = Node(d, 3);
-  EXPECT_EQ(Str(f, 22), "Mine");
-  EXPECT_EQ(Str(f, 63), "Other");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "Mine");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "Other");
 }

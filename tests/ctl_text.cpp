@@ -2,6 +2,8 @@
 // its escape, never through the glyph a screen shows for a control byte.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "ctl.h"
 #include "ctlrun.h"
 #include "fixtures.h"
@@ -133,7 +135,7 @@ TEST(CtlText, ControlCharactersOnlyFromEscapes) {
       EXPECT_EQ(term::read_file(d.at("umbr1.dat")), rec);
     } else {
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(term::read_file(d.at("umbr1.dat")).substr(22, c.stored.size() + 1),
+      EXPECT_EQ(term::read_file(d.at("umbr1.dat")).substr(offsetof(TCONFIGREC, BBSNAME), c.stored.size() + 1),
                 std::string(1, static_cast<char>(c.stored.size())) + c.stored);
     }
   }
@@ -145,8 +147,8 @@ TEST(CtlText, EveryControlByteComesBackThroughAnExport) {
   std::string rec = term::DefaultRec(), controls;
   for (int c = 0; c < 32; c++) controls += static_cast<char>(c);
   controls += '\x7f';
-  rec.replace(22, 34, std::string(1, 33) + controls);                   // bbs-name, 33 of 40
-  rec.replace(168, 21, std::string(1, 20) + controls.substr(12, 20));  // modem-init
+  rec.replace(offsetof(TCONFIGREC, BBSNAME), 34, std::string(1, 33) + controls);                   // bbs-name, 33 of 40
+  rec.replace(offsetof(TCONFIGREC, INITS), 21, std::string(1, 20) + controls.substr(12, 20));  // modem-init
   term::write_file(a.at("umbr1.dat"), rec);
   term::write_file(b.at("umbr1.dat"), term::DefaultRec());
   ctl::Result e = ctl::Ctl(a.path, {"export"});

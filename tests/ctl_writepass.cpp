@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,7 +160,7 @@ TEST(WritePass, DanglingLinkIntoMissingDirectoryStopsFirst) {
     ctl::Result r = ctl::Ctl(d.path, {"set", "1-5", "bbs-name=New"});
     if (there) {
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(term::read_file(target).substr(22, 4), "\x03New");
+      EXPECT_EQ(term::read_file(target).substr(offsetof(TCONFIGREC, BBSNAME), 4), "\x03New");
       EXPECT_TRUE(term::exists(d.at("umbr5.dat")));
     } else {
       EXPECT_EQ(r.status, 3);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <fstream>
 #include <map>
 #include <string>
@@ -105,23 +106,23 @@ TEST(FullDisk, SavesFailSilentlyAndTheLockFileIsFatal) {
   o.in_child = NoRoom;
   Session s(o);
   ASSERT_TRUE(MenuIdle(s)) << s.screen();
-  Keys(s, "D", 6, "] ms");
-  Keys(s, "250\r", 6, "pause? 250 ms");
+  Keys(s, "D", term::MenuRow('D'), "] ms");
+  Keys(s, "250\r", term::MenuRow('D'), "pause? 250 ms");
   Paint(s, "A", TITLE);
-  Keys(s, "B", 2, "]");
-  Keys(s, "Full\r", 2, "BBS Name                 Full ");
-  Keys(s, "F", 5, "Multinode?               Nope!");
-  Keys(s, "]", 17, "Editing node: 1");
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
+  Keys(s, "B", term::NodeRow('B'), "]");
+  Keys(s, "Full\r", term::NodeRow('B'), "BBS Name                 Full ");
+  Keys(s, "F", term::NodeRow('F'), "Multinode?               Nope!");
+  Keys(s, "]", term::NodeFooterRow(), "Editing node: 1");
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
   EXPECT_EQ(term::read_file(d.at("umbr1.dat")), "") << "no part of a record";
   Paint(s, "Q", TITLE);
-  Keys(s, "G", 10, "Q Quit");
-  Keys(s, "B", 2, "Stat Bar               Yup!");
-  Keys(s, "A", 1, "[");
-  Keys(s, "9:L\r", 1, "formula   9:L ");
+  Keys(s, "G", term::GameRow('Q'), "Q Quit");
+  Keys(s, "B", term::GameRow('B'), "Stat Bar               Yup!");
+  Keys(s, "A", term::GameRow('A'), "[");
+  Keys(s, "9:L\r", term::GameRow('A'), "formula   9:L ");
   Paint(s, "Q", TITLE);
-  Keys(s, "B", 2, "Heal Everything?    True");
-  Keys(s, "A", 2, "Heal Everything?    False");
+  Keys(s, "B", term::MaintRow('A'), "Heal Everything?    True");
+  Keys(s, "A", term::MaintRow('A'), "Heal Everything?    False");
   Paint(s, "Q", TITLE);
   EXPECT_EQ(d.Files(), before);
   s.send("L");
@@ -161,28 +162,28 @@ TEST(Permissions, ConfigurationFilesThatCannotBeWrittenOrRead) {
     Dir d;
     d.Fill();
     std::string node = DefaultRec();
-    node[142] = 7;
+    node[offsetof(TCONFIGREC, DELAY)] = 7;
     std::string setup = DefaultSetup();
     setup[256] = 1;
     term::write_file(d.at("umbr0.dat"), node, mode);
-    term::write_file(d.at("maint.dat"), std::string(514, '\0'), mode);
+    term::write_file(d.at("maint.dat"), std::string(sizeof(TMAINTREC), '\0'), mode);
     term::write_file(d.at("setup.dat"), setup, mode);
     auto before = d.Files();
     Session s(d.With(true));
     ASSERT_TRUE(MenuIdle(s)) << s.screen();
-    EXPECT_EQ(s.row(6), Pad(readable ? "D Delay instead of pause? 7 ms" : "D Delay instead of pause? Nope!"));
-    Keys(s, "D", 6, "] ms");
-    Keys(s, "250\r", 6, "pause? 250 ms");
-    Keys(s, "G", 10, "Q Quit");
-    EXPECT_EQ(s.text(26, 2, 5), readable ? "Yup! " : "Nope!");
-    Keys(s, "B", 2, readable ? "Stat Bar               Nope!" : "Stat Bar               Yup!");
+    EXPECT_EQ(s.row(term::MenuRow('D')), Pad(readable ? "D Delay instead of pause? 7 ms" : "D Delay instead of pause? Nope!"));
+    Keys(s, "D", term::MenuRow('D'), "] ms");
+    Keys(s, "250\r", term::MenuRow('D'), "pause? 250 ms");
+    Keys(s, "G", term::GameRow('Q'), "Q Quit");
+    EXPECT_EQ(s.text(26, term::GameRow('B'), 5), readable ? "Yup! " : "Nope!");
+    Keys(s, "B", term::GameRow('B'), readable ? "Stat Bar               Nope!" : "Stat Bar               Yup!");
     Paint(s, "Q", TITLE);
-    Keys(s, "B", 2, readable ? "Heal Everything?    False" : "Heal Everything?    True");
-    Keys(s, "A", 2, readable ? "Heal Everything?    True" : "Heal Everything?    False");
+    Keys(s, "B", term::MaintRow('A'), readable ? "Heal Everything?    False" : "Heal Everything?    True");
+    Keys(s, "A", term::MaintRow('A'), readable ? "Heal Everything?    True" : "Heal Everything?    False");
     Paint(s, "Q", TITLE);
     Paint(s, "A", TITLE);
-    Keys(s, "B", 2, "]");
-    Keys(s, "Kept\r", 2, "BBS Name                 Kept ");
+    Keys(s, "B", term::NodeRow('B'), "]");
+    Keys(s, "Kept\r", term::NodeRow('B'), "BBS Name                 Kept ");
     Paint(s, "Q", TITLE);
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
@@ -199,15 +200,15 @@ TEST(Permissions, ReadOnlyDataDirectory) {
   Session s(d.With(true));
   ASSERT_TRUE(MenuIdle(s)) << s.screen();
   Paint(s, "A", TITLE);
-  Keys(s, "]", 17, "Editing node: 1");
-  Keys(s, "B", 2, "]");
-  Keys(s, "Here\r", 2, "BBS Name                 Here ");
+  Keys(s, "]", term::NodeFooterRow(), "Editing node: 1");
+  Keys(s, "B", term::NodeRow('B'), "]");
+  Keys(s, "Here\r", term::NodeRow('B'), "BBS Name                 Here ");
   EXPECT_FALSE(term::exists(d.at("umbr1.dat")));
-  Keys(s, "[", 17, "Editing node: 0");
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
-  Keys(s, "B", 2, "]");
-  Keys(s, "Kept\r", 2, "BBS Name                 Kept ");
-  EXPECT_EQ(term::read_file(d.at("umbr0.dat")).substr(22, 5), "\x04Kept");
+  Keys(s, "[", term::NodeFooterRow(), "Editing node: 0");
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
+  Keys(s, "B", term::NodeRow('B'), "]");
+  Keys(s, "Kept\r", term::NodeRow('B'), "BBS Name                 Kept ");
+  EXPECT_EQ(term::read_file(d.at("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 5), "\x04Kept");
   Paint(s, "Q", TITLE);
   Keys(s, "L", 2, "Done! Press any key to continue...");
   std::string table(256, '\0');
@@ -226,26 +227,26 @@ TEST(RemovedDirectory, EveryScreenGoesOn) {
   ASSERT_TRUE(MenuIdle(s)) << s.screen();
   term::remove_tree(s.dir());
   ASSERT_FALSE(term::exists(s.dir()));
-  Keys(s, "D", 6, "] ms");
-  Keys(s, "250\r", 6, "pause? 250 ms");
+  Keys(s, "D", term::MenuRow('D'), "] ms");
+  Keys(s, "250\r", term::MenuRow('D'), "pause? 250 ms");
   Paint(s, "A", TITLE);
-  Keys(s, "B", 2, "]");
-  Keys(s, "Gone\r", 2, "BBS Name                 Gone ");
-  Keys(s, "]", 17, "Editing node: 1");
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
-  Keys(s, "[", 17, "Editing node: 0");
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS")) << "read back as defaults";
-  Keys(s, "E", 4, "[");
-  Keys(s, "doors\r", 5, "Create directory? [Y/n]?");
-  Keys(s, "Y", 4, "Door file path           doors/ ");
+  Keys(s, "B", term::NodeRow('B'), "]");
+  Keys(s, "Gone\r", term::NodeRow('B'), "BBS Name                 Gone ");
+  Keys(s, "]", term::NodeFooterRow(), "Editing node: 1");
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
+  Keys(s, "[", term::NodeFooterRow(), "Editing node: 0");
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS")) << "read back as defaults";
+  Keys(s, "E", term::NodeRow('E'), "[");
+  Keys(s, "doors\r", term::NodeRow('E') + 1, "Create directory? [Y/n]?");
+  Keys(s, "Y", term::NodeRow('E'), "Door file path           doors/ ");
   Paint(s, "Q", TITLE);
-  Keys(s, "G", 10, "Q Quit");
-  Keys(s, "B", 2, "Stat Bar               Yup!");
-  Keys(s, "A", 1, "[");
-  Keys(s, "2:L\r", 1, "formula   2:L ");
+  Keys(s, "G", term::GameRow('Q'), "Q Quit");
+  Keys(s, "B", term::GameRow('B'), "Stat Bar               Yup!");
+  Keys(s, "A", term::GameRow('A'), "[");
+  Keys(s, "2:L\r", term::GameRow('A'), "formula   2:L ");
   Paint(s, "Q", TITLE);
-  Keys(s, "B", 2, "Heal Everything?    True");
-  Keys(s, "A", 2, "Heal Everything?    False");
+  Keys(s, "B", term::MaintRow('A'), "Heal Everything?    True");
+  Keys(s, "A", term::MaintRow('A'), "Heal Everything?    False");
   Paint(s, "Q", TITLE);
   std::size_t m = s.mark();
   s.send("R");
@@ -267,25 +268,27 @@ TEST(DamagedRecords, NodeFieldsStayInPlaceAndOtherBytesAreKept) {
     SCOPED_TRACE(type);
     Dir d;
     d.Fill();
-    std::string r(194, '\0');
+    std::string r(sizeof(TCONFIGREC), '\0');
     for (std::size_t k = 0; k < r.size(); k++) r[k] = static_cast<char>('a' + k % 26);
-    for (std::size_t off : {0u, 22u, 63u, 100u, 147u, 168u}) r[off] = '\xff';
-    r.replace(23, 40, std::string(40, 'B'));
-    r.replace(64, 36, std::string(36, 'S'));
-    r.replace(101, 40, std::string(40, 'P'));
-    r[21] = static_cast<char>(type);
-    r[141] = 2;                   // multinode
-    r.replace(142, 2, "\xff\xff");  // delay
-    r[144] = '\xff';
-    r[145] = '\xff';              // daemon
-    r[146] = 2;
-    r.replace(189, 2, "\xff\xff");  // time limit
-    r[191] = 2;                   // sysop keys
-    r.replace(192, 2, "\xee\xee");
+    for (std::size_t off : {offsetof(TCONFIGREC, COMPORT), offsetof(TCONFIGREC, BBSNAME), offsetof(TCONFIGREC, SYSOPNAME),
+                            offsetof(TCONFIGREC, PATH), offsetof(TCONFIGREC, ANSWER), offsetof(TCONFIGREC, INITS)})
+      r[off] = '\xff';
+    r.replace(offsetof(TCONFIGREC, BBSNAME) + 1, 40, std::string(40, 'B'));
+    r.replace(offsetof(TCONFIGREC, SYSOPNAME) + 1, 36, std::string(36, 'S'));
+    r.replace(offsetof(TCONFIGREC, PATH) + 1, 40, std::string(40, 'P'));
+    r[offsetof(TCONFIGREC, DOORTYPE)] = static_cast<char>(type);
+    r[offsetof(TCONFIGREC, MULTINODE)] = 2;                   // multinode
+    r.replace(offsetof(TCONFIGREC, DELAY), 2, "\xff\xff");  // delay
+    r[offsetof(TCONFIGREC, ALTCOMMIO)] = '\xff';
+    r[offsetof(TCONFIGREC, DAEMON)] = '\xff';              // daemon
+    r[offsetof(TCONFIGREC, WFC)] = 2;
+    r.replace(offsetof(TCONFIGREC, TIMEMAX), 2, "\xff\xff");  // time limit
+    r[offsetof(TCONFIGREC, SYSOPKEYS)] = 2;                   // sysop keys
+    r.replace(offsetof(TCONFIGREC, RESERVED), 2, "\xee\xee");
     term::write_file(d.at("umbr0.dat"), r);
     Session s(d.With());
     ASSERT_TRUE(MenuIdle(s)) << s.screen();
-    EXPECT_EQ(s.row(6), Pad("D Delay instead of pause? 65535 ms"));
+    EXPECT_EQ(s.row(term::MenuRow('D')), Pad("D Delay instead of pause? 65535 ms"));
     Paint(s, "A", TITLE);
     const std::vector<std::string> want = {
         "A Sysop Name               " + std::string(36, 'S'),
@@ -297,20 +300,20 @@ TEST(DamagedRecords, NodeFieldsStayInPlaceAndOtherBytesAreKept) {
         "K Time limit :             65535",
         "L Local node",
         "M Enable sysop keys?       Yup!"};
-    for (std::size_t k = 0; k < want.size(); k++) EXPECT_EQ(s.row(static_cast<int>(k) + 1), Pad(want[k])) << k + 1;
-    EXPECT_EQ(s.row(17), Pad("Editing node: 0"));
+    for (const std::string &w : want) EXPECT_EQ(s.row(term::NodeRow(w[0])), Pad(w)) << w[0];
+    EXPECT_EQ(s.row(term::NodeFooterRow()), Pad("Editing node: 0"));
     EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r) << "showing wrote something";
-    Keys(s, "J", 6, "Daemon mode ?            Nope!");
-    r[145] = 0;
+    Keys(s, "J", term::NodeRow('J'), "Daemon mode ?            Nope!");
+    r[offsetof(TCONFIGREC, DAEMON)] = 0;
     EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
-    Keys(s, "B", 2, "]");
-    Keys(s, "x\r", 2, "BBS Name                 x ");
-    r.replace(22, 2, "\x01x");
+    Keys(s, "B", term::NodeRow('B'), "]");
+    Keys(s, "x\r", term::NodeRow('B'), "BBS Name                 x ");
+    r.replace(offsetof(TCONFIGREC, BBSNAME), 2, "\x01x");
     EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
-    Keys(s, "]", 17, "Editing node: 1");
-    Keys(s, "[", 17, "Editing node: 0");
+    Keys(s, "]", term::NodeFooterRow(), "Editing node: 1");
+    Keys(s, "[", term::NodeFooterRow(), "Editing node: 0");
     EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
-    EXPECT_EQ(s.row(1), Pad(want[0]));
+    EXPECT_EQ(s.row(term::NodeRow('A')), Pad(want[0]));
   }
 }
 
@@ -398,9 +401,9 @@ TEST(Terminal, EndOfInputInAnInputField) {
   Session s(o);
   close(keys[0]);
   ASSERT_EQ(write(keys[1], "AB", 2), 2);
-  ASSERT_TRUE(s.wait_text(2, "[···")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[···")) << s.screen();
   ASSERT_EQ(write(keys[1], "Half", 4), 4);
-  ASSERT_TRUE(s.wait_text(2, "[Half·")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[Half·")) << s.screen();
   close(keys[1]);
   EXPECT_EQ(s.wait_exit(), 1);
   EXPECT_TRUE(s.mode_restored());

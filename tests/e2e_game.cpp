@@ -2,6 +2,7 @@
 // bar and the six recovery intervals, each edited in place and saved.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,20 +22,20 @@ namespace {
 const int GREEN = 2, RED = 4, GREY = 8, WHITE = 15;
 const char RANGEHELP[] = "from 0 to 255. 0 to disable recovery";
 
-bool EditorUp(Session &s) { return s.wait_text(10, "Q Quit   "); }
+bool EditorUp(Session &s) { return s.wait_text(term::GameRow('Q'), "Q Quit   "); }
 
 std::string SetupDat(Session &s) { return term::read_file(s.path("setup.dat")); }
 unsigned At(const std::string &b, std::size_t k) { return static_cast<unsigned char>(b.at(k)); }
 
-// The rows 2 to 10 of the default screen.
+// The rows from B to Q of the default screen.
 const std::vector<std::string> BELOW = {
     "B Stat Bar               Nope!", "C Normal Mana recovery   10 s", "D mp recovery at temple  5 s",
     "E Same alignement temple 7 s",   "F Different aln temple   15 s", "G MP rec at real temple  2 s",
     "H Hit Points recovery    9 s",   "",                              "Q Quit   "};
 
 void ExpectBelowInPlace(Session &s) {
-  for (int r = 2; r <= 10; r++) EXPECT_EQ(s.row(r), Pad(BELOW[static_cast<std::size_t>(r - 2)])) << "row " << r;
-  for (int r = 11; r <= 25; r++) EXPECT_EQ(s.row(r), Pad("")) << "row " << r;
+  for (int r = term::GameRow('B'); r <= term::GameRow('Q'); r++) EXPECT_EQ(s.row(r), Pad(BELOW[static_cast<std::size_t>(r - term::GameRow('B'))])) << "row " << r;
+  for (int r = term::GameRow('Q') + 1; r <= 25; r++) EXPECT_EQ(s.row(r), Pad("")) << "row " << r;
 }
 
 // Starts the editor on the setup.dat given, or on a fresh one.
@@ -71,17 +72,17 @@ TEST(GameConfig, PaintsTheDefaults) {
   Game g;
   Session &s = *g.s;
   EXPECT_EQ(SetupDat(s), DefaultSetup());
-  EXPECT_EQ(s.row(1), Pad("A Build Points formula   L:7"));
+  EXPECT_EQ(s.row(term::GameRow('A')), Pad("A Build Points formula   L:7"));
   ExpectBelowInPlace(s);
-  for (int r = 1; r <= 10; r++) {
-    if (r == 9) continue;
+  for (int r = term::GameRow('A'); r <= term::GameRow('Q'); r++) {
+    if (r == term::GameRow('H') + 1) continue;
     EXPECT_EQ(s.fg(1, r), GREEN) << "row " << r;
     EXPECT_EQ(s.fg(3, r), RED) << "row " << r;
-    if (r < 10) {
+    if (r < term::GameRow('Q')) {
       EXPECT_EQ(s.fg(26, r), WHITE) << "row " << r;
     }
   }
-  EXPECT_EQ(s.cursor(), std::make_pair(1, 11));
+  EXPECT_EQ(s.cursor(), std::make_pair(1, term::GameRow('Q') + 1));
   EXPECT_EQ(s.pen_fg(), RED);
 }
 
@@ -95,28 +96,28 @@ TEST(GameConfig, RefusedNumberDrawsTheFieldAgain) {
   EXPECT_EQ(s.row(25), Pad(RANGEHELP));
   EXPECT_EQ(s.fg(1, 24), RED);
   EXPECT_EQ(s.fg(1, 25), RED);
-  EXPECT_EQ(s.text(1, 3, 30), "C Normal Mana recovery   [···]");
-  EXPECT_EQ(s.fg(26, 3), GREY);
-  EXPECT_EQ(s.fg(27, 3), WHITE);
-  EXPECT_EQ(s.cursor(), std::make_pair(27, 3));
+  EXPECT_EQ(s.text(1, term::GameRow('C'), 30), "C Normal Mana recovery   [···]");
+  EXPECT_EQ(s.fg(26, term::GameRow('C')), GREY);
+  EXPECT_EQ(s.fg(27, term::GameRow('C')), WHITE);
+  EXPECT_EQ(s.cursor(), std::make_pair(27, term::GameRow('C')));
   for (const char *refused : {"300", "256"}) {
     s.send(refused);
-    ASSERT_TRUE(s.wait_text(3, std::string("[") + refused + "]")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::GameRow('C'), std::string("[") + refused + "]")) << s.screen();
     s.send("\r");
-    ASSERT_TRUE(s.wait_text(3, "recovery   [···]")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::GameRow('C'), "recovery   [···]")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
-    EXPECT_EQ(s.cursor(), std::make_pair(27, 3));
+    EXPECT_EQ(s.cursor(), std::make_pair(27, term::GameRow('C')));
     EXPECT_EQ(s.row(24), Pad("Normal Mana recovery. Number of seconds before a user gain one mp"));
     EXPECT_EQ(s.row(25), Pad(RANGEHELP));
     EXPECT_EQ(SetupDat(s), DefaultSetup()) << "saved a refused " << refused;
   }
   s.send("30\r");
-  ASSERT_TRUE(s.wait_text(3, "C Normal Mana recovery   30 s")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::GameRow('C'), "C Normal Mana recovery   30 s")) << s.screen();
   EXPECT_EQ(At(SetupDat(s), 257), 0x1Eu);
   EXPECT_EQ(s.row(24), Pad(""));
   EXPECT_EQ(s.row(25), Pad(""));
   Number(s, 'C', "255");
-  EXPECT_EQ(s.text(1, 3, 30), "C Normal Mana recovery   255 s");
+  EXPECT_EQ(s.text(1, term::GameRow('C'), 30), "C Normal Mana recovery   255 s");
   EXPECT_EQ(At(SetupDat(s), 257), 255u);
 }
 
@@ -135,7 +136,7 @@ TEST(GameConfig, EachKeyEditsItsSetting) {
               {'H', "Normal Hitpoints recovery. Number of seconds before a user gain one hp"}};
   std::string want = DefaultSetup();
   for (int k = 0; k < 6; k++) {
-    int row = 3 + k;
+    int row = term::GameRow(static_cast<char>(std::toupper(keys[k].key)));
     s.send(std::string(1, keys[k].key));
     ASSERT_TRUE(s.wait_text(25, RANGEHELP)) << s.screen();
     ASSERT_TRUE(s.wait_idle());
@@ -162,7 +163,7 @@ TEST(GameConfig, NumberEntryForms) {
                {"0042", 42}, {"$FF", 255}, {"%101", 5},   {"abc", 0},   {"$ff", 255},  {"\t7", 7}};
   for (const auto &c : cases) {
     Number(s, 'H', c.line);
-    EXPECT_EQ(s.row(8), Pad("H Hit Points recovery    " + std::to_string(c.value) + " s")) << "'" << c.line << "'";
+    EXPECT_EQ(s.row(term::GameRow('H')), Pad("H Hit Points recovery    " + std::to_string(c.value) + " s")) << "'" << c.line << "'";
     EXPECT_EQ(At(SetupDat(s), 262), c.value) << "'" << c.line << "'";
   }
 }
@@ -179,10 +180,10 @@ TEST(GameConfig, FormulaIsStoredAsTyped) {
   for (int r = 22; r <= 25; r++) EXPECT_EQ(s.fg(1, r), RED) << "row " << r;
   std::string field = "[";
   for (int k = 0; k < 40; k++) field += "·";
-  EXPECT_EQ(s.text(26, 1, 42), field + "]");
-  EXPECT_EQ(s.cursor(), std::make_pair(27, 1));
+  EXPECT_EQ(s.text(26, term::GameRow('A'), 42), field + "]");
+  EXPECT_EQ(s.cursor(), std::make_pair(27, term::GameRow('A')));
   s.send("2L:9\r");
-  ASSERT_TRUE(s.wait([&] { return s.row(1) == Pad("A Build Points formula   2L:9"); })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.row(term::GameRow('A')) == Pad("A Build Points formula   2L:9"); })) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   ExpectBelowInPlace(s);
   EXPECT_EQ(SetupDat(s).substr(0, 5), "\x04" "2L:9");
@@ -190,7 +191,7 @@ TEST(GameConfig, FormulaIsStoredAsTyped) {
   s.send("A");
   ASSERT_TRUE(s.wait_text(22, "Form:")) << s.screen();
   s.send("\r");
-  ASSERT_TRUE(s.wait([&] { return s.row(1) == Pad("A Build Points formula"); })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.row(term::GameRow('A')) == Pad("A Build Points formula"); })) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(At(SetupDat(s), 0), 0u);
   ExpectBelowInPlace(s);
@@ -208,7 +209,7 @@ TEST(GameConfig, LongFormulaIsCutAtTheEdge) {
     ASSERT_TRUE(s.wait_text(22, "Form:")) << s.screen();
     s.send(f + "\r");
     std::string shown = Pad("A Build Points formula   " + f.substr(0, 55));
-    ASSERT_TRUE(s.wait([&] { return s.row(1) == shown && s.row(22) == Pad(""); })) << len << "\n" << s.screen();
+    ASSERT_TRUE(s.wait([&] { return s.row(term::GameRow('A')) == shown && s.row(22) == Pad(""); })) << len << "\n" << s.screen();
     ASSERT_TRUE(s.wait_idle());
     ExpectBelowInPlace(s);
     std::string b = SetupDat(s);
@@ -225,11 +226,11 @@ TEST(GameConfig, DamagedFormulaStaysOnRowOne) {
   setup.replace(1, 10, "L:7\r\n\x1b[2J\b");
   Game g(setup);
   Session &s = *g.s;
-  EXPECT_EQ(s.row(1), Pad("A Build Points formula   L:7♪◙←[2J◘"));
+  EXPECT_EQ(s.row(term::GameRow('A')), Pad("A Build Points formula   L:7♪◙←[2J◘"));
   ExpectBelowInPlace(s);
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "Yup!")) << s.screen();
-  EXPECT_EQ(s.row(1), Pad("A Build Points formula   L:7♪◙←[2J◘"));
+  ASSERT_TRUE(s.wait_text(term::GameRow('B'), "Yup!")) << s.screen();
+  EXPECT_EQ(s.row(term::GameRow('A')), Pad("A Build Points formula   L:7♪◙←[2J◘"));
   setup[256] = 1;
   EXPECT_EQ(SetupDat(s), setup);
 }
@@ -245,13 +246,13 @@ TEST(GameConfig, StatBarToggles) {
     Game g(setup);
     Session &s = *g.s;
     const char *on = start ? "Yup!" : "Nope!", *off = start ? "Nope!" : "Yup!";
-    EXPECT_EQ(s.text(26, 2, 5), std::string(on).append(5 - std::string(on).size(), ' '));
+    EXPECT_EQ(s.text(26, term::GameRow('B'), 5), std::string(on).append(5 - std::string(on).size(), ' '));
     s.send("b");
-    ASSERT_TRUE(s.wait_text(2, std::string("Stat Bar               ") + off)) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::GameRow('B'), std::string("Stat Bar               ") + off)) << s.screen();
     setup[256] = start ? 0 : 1;
     EXPECT_EQ(SetupDat(s), setup) << start;
     s.send("B");
-    ASSERT_TRUE(s.wait_text(2, std::string("Stat Bar               ") + on)) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::GameRow('B'), std::string("Stat Bar               ") + on)) << s.screen();
     setup[256] = start ? 1 : 0;
     EXPECT_EQ(SetupDat(s), setup) << start;
   }
@@ -262,14 +263,14 @@ TEST(GameConfig, OtherKeysNeitherChangeNorRepaint) {
   Session &s = *g.s;
   std::size_t m = s.mark();
   s.send(std::string("1IZ\r \x1b[A\x1bOP") + "B");
-  ASSERT_TRUE(s.wait_text(2, "Yup!")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::GameRow('B'), "Yup!")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   std::string out = s.since(m);
   std::size_t first = out.find("\x1b[2J");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(out.find("\x1b[2J", first + 1), std::string::npos) << "painted more than once";
-  EXPECT_EQ(s.row(1), Pad("A Build Points formula   L:7"));
-  for (int r = 3; r <= 25; r++) EXPECT_EQ(s.row(r), Pad(r <= 10 ? BELOW[static_cast<std::size_t>(r - 2)] : "")) << r;
+  EXPECT_EQ(s.row(term::GameRow('A')), Pad("A Build Points formula   L:7"));
+  for (int r = term::GameRow('C'); r <= 25; r++) EXPECT_EQ(s.row(r), Pad(r <= term::GameRow('Q') ? BELOW[static_cast<std::size_t>(r - term::GameRow('B'))] : "")) << r;
   std::string want = DefaultSetup();
   want[256] = 1;
   EXPECT_EQ(SetupDat(s), want);
@@ -282,7 +283,7 @@ TEST(GameConfig, QAndEscapeLeaveWithoutWriting) {
     Session &s = *g.s;
     s.send(key);
     ASSERT_TRUE(MenuUp(*g.s)) << s.screen();
-    EXPECT_EQ(s.text(1, 3, 20), "G Game configuration");
+    EXPECT_EQ(s.text(1, term::MenuRow('G'), 20), "G Game configuration");
     EXPECT_EQ(MTime(g.d.at("setup.dat")), OLD);
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);

@@ -52,7 +52,7 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
   // After a signal or the end of input the shell gets a clean line: column 1
   // below the screen, or a line feed on the last row of a full one. After Q
   // the cursor stays behind the title.
-  const std::string BELOW = "\x1b[11H", FULL = "\x1b[25H\n";
+  const std::string BELOW = "\x1b[" + std::to_string(term::MenuTitleRow() + 1) + "H", FULL = "\x1b[25H\n";
   const struct {
     const char *name, *arg;
     const char *keys, *shown;  // typed at the main menu, and then seen on the row
@@ -61,19 +61,19 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
     int status;
     std::string after;  // output after the SGR 0
     std::pair<int, int> cursor;
-    int row = 6;
+    int row = term::MenuRow('D');
   } cases[] = {
-      {"Q", "1", "Q", nullptr, 0, false, false, 0, "", {27, 10}},
+      {"Q", "1", "Q", nullptr, 0, false, false, 0, "", {27, term::MenuTitleRow()}},
       {"usage", "?", nullptr, nullptr, 0, false, false, 255, "", {1, 3}},
       {"fatal lock file", "1", nullptr, nullptr, 0, false, true, 61, REPORT, {1, 2}},
-      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, 11}},
-      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, BELOW, {1, 11}},
-      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, BELOW, {1, 11}},
-      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, BELOW, {1, 11}},
-      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, 11}},
-      {"SIGTERM, help on the last row", "1", "GC4", "[4", SIGTERM, false, false, 128 + SIGTERM, FULL, {1, 25}, 3},
-      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, BELOW, {1, 11}},
-      {"end of input in a field", "1", "AA12", "[12", 0, true, false, 1, "\x1b[19H", {1, 19}, 1},
+      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, term::MenuTitleRow() + 1}},
+      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, BELOW, {1, term::MenuTitleRow() + 1}},
+      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, BELOW, {1, term::MenuTitleRow() + 1}},
+      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, BELOW, {1, term::MenuTitleRow() + 1}},
+      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, term::MenuTitleRow() + 1}},
+      {"SIGTERM, help on the last row", "1", "GC4", "[4", SIGTERM, false, false, 128 + SIGTERM, FULL, {1, 25}, term::GameRow('C')},
+      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, BELOW, {1, term::MenuTitleRow() + 1}},
+      {"end of input in a field", "1", "AA12", "[12", 0, true, false, 1, "\x1b[" + std::to_string(term::NodeTitleRow() + 1) + "H", {1, term::NodeTitleRow() + 1}, term::NodeRow('A')},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +134,7 @@ TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
   Session s({"1"});
   ASSERT_TRUE(term::MenuUp(s));
   s.send("D12");
-  ASSERT_TRUE(s.wait_text(6, "[12"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[12"));
   ASSERT_TRUE(s.wait_idle());
   kill(s.pid(), SIGTSTP);
   ASSERT_TRUE(Stopped(s)) << "not stopped";
@@ -146,7 +146,7 @@ TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
   kill(s.pid(), SIGCONT);
   EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
   EXPECT_TRUE(s.mode_restored());
-  EXPECT_TRUE(s.output().ends_with("\x1b[0m\x1b[11H")) << testing::PrintToString(Tail(s));
+  EXPECT_TRUE(s.output().ends_with("\x1b[0m\x1b[" + std::to_string(term::MenuTitleRow() + 1) + "H")) << testing::PrintToString(Tail(s));
 }
 
 // Stopped, resized, continued: the repaint fits the new size, row for row,
@@ -179,10 +179,10 @@ TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
     ASSERT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[2J") != std::string::npos; })) << "no repaint";
     EXPECT_EQ(s.since(mark).find("\x1b[?2004h"), 0u);
     ASSERT_TRUE(s.wait_idle());
-    for (int r = 1; r <= 8; r++) EXPECT_EQ(s.row(r), Pad(MENU[static_cast<std::size_t>(r - 1)], 60)) << "row " << r;
+    for (int r = 1; r <= term::MenuRow('Q'); r++) EXPECT_EQ(s.row(r), Pad(MENU[static_cast<std::size_t>(r - 1)], 60)) << "row " << r;
     EXPECT_FALSE(s.mode_restored()) << "raw again";
     s.send("D");  // the keys work on
-    ASSERT_TRUE(s.wait_text(6, "[·····] ms")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[·····] ms")) << s.screen();
   }
 }
 
@@ -271,7 +271,7 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
   Session s({"1"});
   ASSERT_TRUE(term::MenuUp(s));
   s.send("A");
-  ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeFooterRow(), "Editing node: 1")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   int tty = open(("/proc/" + std::to_string(s.pid()) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(tty, 0);
@@ -290,7 +290,7 @@ TEST(HandBack, ContinuedInTheMiddleOfAWriteTakesTheTerminalBack) {
   EXPECT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[0;") != std::string::npos; })) << "no repaint";
   ASSERT_TRUE(s.wait_idle());
   EXPECT_FALSE(s.mode_restored()) << "raw again";
-  EXPECT_EQ(s.row(17).find("Editing node: "), 0u) << s.screen();
+  EXPECT_EQ(s.row(term::NodeFooterRow()).find("Editing node: "), 0u) << s.screen();
 }
 
 // A terminal that has stopped reading (a stalled SSH session) does not hold
@@ -303,7 +303,7 @@ TEST(HandBack, SignalEndsTheProgramOnAStalledTerminal) {
     Session s({"1"});
     ASSERT_TRUE(term::MenuUp(s));
     s.send("A");
-    ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeFooterRow(), "Editing node: 1")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     int flags = s.file_flags();
     ASSERT_NO_FATAL_FAILURE(Stall(s));
@@ -328,7 +328,7 @@ TEST(HandBack, PromptAfterASignalOnAStalledTerminalStartsClean) {
     Session s(o);
     ASSERT_TRUE(term::MenuUp(s));
     s.send("A");
-    ASSERT_TRUE(s.wait_text(17, "Editing node: 1")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeFooterRow(), "Editing node: 1")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     ASSERT_NO_FATAL_FAILURE(Stall(s));
     std::size_t m = s.mark();
@@ -347,7 +347,7 @@ TEST(HandBack, PromptAfterASignalOnAStalledTerminalStartsClean) {
     std::string after = s.since(m);
     std::size_t can = after.rfind('\x18');
     ASSERT_NE(can, std::string::npos);
-    EXPECT_EQ(after.substr(can), std::string("\x18\x1b[?2004l") + (nocolor ? "" : "\x1b[0m") + "\x1b[19H\x1b[0m$ ");
+    EXPECT_EQ(after.substr(can), std::string("\x18\x1b[?2004l") + (nocolor ? "" : "\x1b[0m") + "\x1b[" + std::to_string(term::NodeTitleRow() + 1) + "H\x1b[0m$ ");
     EXPECT_EQ(s.cursor(), std::make_pair(3, r));
   }
 }

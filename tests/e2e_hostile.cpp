@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 #include "fixtures.h"
@@ -97,7 +98,7 @@ std::string OpenNode(Session &s) {
   EXPECT_TRUE(s.wait_idle());
   std::size_t m = s.mark();
   s.send("A");
-  EXPECT_TRUE(s.wait_text(18, TITLE)) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeTitleRow(), TITLE)) << s.screen();
   EXPECT_TRUE(s.wait_idle());
   return s.since(m);
 }
@@ -107,7 +108,7 @@ std::string OpenGame(Session &s) {
   EXPECT_TRUE(s.wait_idle());
   std::size_t m = s.mark();
   s.send("G");
-  EXPECT_TRUE(s.wait_text(10, "Q Quit")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::GameRow('Q'), "Q Quit")) << s.screen();
   EXPECT_TRUE(s.wait_idle());
   return s.since(m);
 }
@@ -118,16 +119,16 @@ std::string OpenGame(Session &s) {
 TEST(Injection, EscapesInABbsNameAreShownAsGlyphs) {
   Dir d;
   std::string r = DefaultRec();
-  Put(r, 22, "\x1b]0;owned\x07\x1b[2J");
+  Put(r, offsetof(TCONFIGREC, BBSNAME), "\x1b]0;owned\x07\x1b[2J");
   term::write_file(d.at("umbr0.dat"), r);
   Session s(d.With());
   std::string paint = OpenNode(s);
-  EXPECT_EQ(s.row(1), Pad("A Sysop Name               You"));
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 ←]0;owned•←[2J"));
-  EXPECT_EQ(s.row(3), Pad("D Doortype                 Door.sys"));
-  EXPECT_EQ(s.row(4), Pad("E Door file path           /home/bbs/doors/"));
-  EXPECT_EQ(s.row(17), Pad("Editing node: 0"));
-  EXPECT_EQ(s.row(18), Pad(TITLE));
+  EXPECT_EQ(s.row(term::NodeRow('A')), Pad("A Sysop Name               You"));
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 ←]0;owned•←[2J"));
+  EXPECT_EQ(s.row(term::NodeRow('D')), Pad("D Doortype                 Door.sys"));
+  EXPECT_EQ(s.row(term::NodeRow('E')), Pad("E Door file path           /home/bbs/doors/"));
+  EXPECT_EQ(s.row(term::NodeFooterRow()), Pad("Editing node: 0"));
+  EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(TITLE));
   EXPECT_EQ(paint.find("\x1b]"), std::string::npos);
   EXPECT_EQ(paint.find('\x07'), std::string::npos);
   EXPECT_EQ(Count(paint, "\x1b[2J"), 1u) << "one clear, the paint's own";
@@ -142,26 +143,26 @@ TEST(Injection, EveryStoredTextIsShownInert) {
   Dir d;
   std::string r = DefaultRec();
   std::string controls = Bytes(0, 31) + "\x7f";
-  Put(r, 63, controls);
-  Put(r, 22, Bytes(0x80, 0x9F));
-  Put(r, 100, "\x1b[31m\x9b" "2J\x1bP/");
+  Put(r, offsetof(TCONFIGREC, SYSOPNAME), controls);
+  Put(r, offsetof(TCONFIGREC, BBSNAME), Bytes(0x80, 0x9F));
+  Put(r, offsetof(TCONFIGREC, PATH), "\x1b[31m\x9b" "2J\x1bP/");
   term::write_file(d.at("umbr0.dat"), r);
   std::string setup = DefaultSetup();
   Put(setup, 0, "\x1b]0;owned\x07\x9b" "2J\x1b" "c\x85\x8d");
   term::write_file(d.at("setup.dat"), setup);
   Session s(d.With());
   std::string paint = OpenNode(s);
-  EXPECT_EQ(s.row(1), Pad("A Sysop Name               " + std::string(CONTROL_GLYPHS)));
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 " + Cp437(Bytes(0x80, 0x9F))));
-  EXPECT_EQ(s.row(4), Pad("E Door file path           ←[31m¢2J←P/"));
-  EXPECT_EQ(s.row(5), Pad("F Multinode?               Yup!"));
-  EXPECT_EQ(s.row(18), Pad(TITLE));
+  EXPECT_EQ(s.row(term::NodeRow('A')), Pad("A Sysop Name               " + std::string(CONTROL_GLYPHS)));
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 " + Cp437(Bytes(0x80, 0x9F))));
+  EXPECT_EQ(s.row(term::NodeRow('E')), Pad("E Door file path           ←[31m¢2J←P/"));
+  EXPECT_EQ(s.row(term::NodeRow('F')), Pad("F Multinode?               Yup!"));
+  EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(TITLE));
   EXPECT_EQ(Active(paint), "");
   EXPECT_EQ(Count(paint, "\x1b[2J"), 1u);
   s.send("Q");
   paint = OpenGame(s);
-  EXPECT_EQ(s.row(1), Pad("A Build Points formula   ←]0;owned•¢2J←càì"));
-  EXPECT_EQ(s.row(2), Pad("B Stat Bar               Nope!"));
+  EXPECT_EQ(s.row(term::GameRow('A')), Pad("A Build Points formula   ←]0;owned•¢2J←càì"));
+  EXPECT_EQ(s.row(term::GameRow('B')), Pad("B Stat Bar               Nope!"));
   EXPECT_EQ(Active(paint), "");
   EXPECT_EQ(Count(paint, "\x1b[2J"), 1u);
 }
@@ -172,16 +173,16 @@ TEST(Injection, ReadLineStoresNoControl) {
   Session s({"0"});
   OpenNode(s);
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "]")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "]")) << s.screen();
   std::size_t m = s.mark();
   s.send("A\x01\x02\x07\t\x0b\x0c\x0e\x1f\x1b[2J\xc2\x9b\xc2\x85" "B");
-  ASSERT_TRUE(s.wait_text(2, "[AB···")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[AB···")) << s.screen();
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(2, "BBS Name                 AB ")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 AB ")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(Active(s.since(m)), "");
   std::string f = term::read_file(s.path("umbr0.dat"));
-  EXPECT_EQ(f.substr(22, 3), "\x02" "AB");
+  EXPECT_EQ(f.substr(offsetof(TCONFIGREC, BBSNAME), 3), "\x02" "AB");
 }
 
 // Every byte from 128 to 255 of a stored text: its code page 437 character on
@@ -201,26 +202,26 @@ TEST(CodePage437, EveryHighByteShowsItsCharacter) {
     };
     Dir d;
     std::string r = DefaultRec();
-    Put(r, 22, Bytes(128, 167));
-    Put(r, 63, Bytes(168, 203));
-    Put(r, 100, Bytes(204, 243));
+    Put(r, offsetof(TCONFIGREC, BBSNAME), Bytes(128, 167));
+    Put(r, offsetof(TCONFIGREC, SYSOPNAME), Bytes(168, 203));
+    Put(r, offsetof(TCONFIGREC, PATH), Bytes(204, 243));
     term::write_file(d.at("umbr0.dat"), r);
     std::string setup = DefaultSetup();
     Put(setup, 0, Bytes(244, 255));
     term::write_file(d.at("setup.dat"), setup);
     Session s(d.With({c.locale}));
     std::string paint = OpenNode(s);
-    EXPECT_EQ(s.row(1), Pad("A Sysop Name               " + shown(168, 203)));
-    EXPECT_EQ(s.row(2), Pad("B BBS Name                 " + shown(128, 167)));
-    EXPECT_EQ(s.row(4), Pad("E Door file path           " + shown(204, 243)));
-    EXPECT_EQ(s.row(18), Pad(TITLE));
+    EXPECT_EQ(s.row(term::NodeRow('A')), Pad("A Sysop Name               " + shown(168, 203)));
+    EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 " + shown(128, 167)));
+    EXPECT_EQ(s.row(term::NodeRow('E')), Pad("E Door file path           " + shown(204, 243)));
+    EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(TITLE));
     EXPECT_EQ(Active(paint), "");
     if (!c.utf8) {
       for (char b : paint) EXPECT_LT(static_cast<unsigned char>(b), 0x80) << "a raw high byte";
     }
     s.send("Q");
     paint = OpenGame(s);
-    EXPECT_EQ(s.row(1), Pad("A Build Points formula   " + shown(244, 255)));
+    EXPECT_EQ(s.row(term::GameRow('A')), Pad("A Build Points formula   " + shown(244, 255)));
     EXPECT_EQ(Active(paint), "");
   }
 }
@@ -232,26 +233,26 @@ TEST(CodePage437, TypedCharactersTakeOneByteEach) {
   Session s({"0"});
   OpenNode(s);
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "]"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "]"));
   s.send("é€ß☺");  // the euro sign has no place; ☺ is a glyph, not a character
-  ASSERT_TRUE(s.wait_text(2, "[éß··")) << s.screen();
-  EXPECT_EQ(s.cursor(), std::make_pair(30, 2));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[éß··")) << s.screen();
+  EXPECT_EQ(s.cursor(), std::make_pair(30, term::NodeRow('B')));
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(2, "BBS Name                 éß ")) << s.screen();
-  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 3), "\x02\x82\xe1");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 éß ")) << s.screen();
+  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 3), "\x02\x82\xe1");
 
   std::string forty;
   for (int k = 0; k < 40; k++) forty += "é";
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "]"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "]"));
   s.send(forty);
-  ASSERT_TRUE(s.wait([&] { return s.cursor() == std::make_pair(68, 2); })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.cursor() == std::make_pair(68, term::NodeRow('B')); })) << s.screen();
   s.send("é\r");  // one more is echoed and dropped
-  ASSERT_TRUE(s.wait_text(2, "BBS Name                 " + forty + " ")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 " + forty + " ")) << s.screen();
   std::string f = term::read_file(s.path("umbr0.dat"));
-  ASSERT_EQ(f.size(), 194u);
-  EXPECT_EQ(f.substr(22, 41), "\x28" + std::string(40, '\x82'));
-  EXPECT_EQ(f.substr(63, 4), "\x03You");
+  ASSERT_EQ(f.size(), sizeof(TCONFIGREC));
+  EXPECT_EQ(f.substr(offsetof(TCONFIGREC, BBSNAME), 41), "\x28" + std::string(40, '\x82'));
+  EXPECT_EQ(f.substr(offsetof(TCONFIGREC, SYSOPNAME), 4), "\x03You");
 }
 
 // On a terminal that is not UTF-8 the field's dots are "." and a typed UTF-8
@@ -261,14 +262,14 @@ TEST(CodePage437, PlainTerminalTypesAscii) {
   Session s(d.With({"LC_ALL=C"}));
   OpenNode(s);
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "[" + std::string(33, '.') + "]")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[" + std::string(33, '.') + "]")) << s.screen();
   s.send("a");
   s.send("é");
   s.send("\x82" "b");
-  ASSERT_TRUE(s.wait_text(2, "[ab...")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[ab...")) << s.screen();
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(2, "BBS Name                 ab ")) << s.screen();
-  EXPECT_EQ(term::read_file(d.at("umbr0.dat")).substr(22, 3), "\x02" "ab");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 ab ")) << s.screen();
+  EXPECT_EQ(term::read_file(d.at("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 3), "\x02" "ab");
 }
 
 // Record files replaced by named pipes, which another account with write
@@ -280,12 +281,12 @@ TEST(Hostile, PipesInPlaceOfRecordFilesDoNotHang) {
     ASSERT_EQ(mkfifo(d.at(name).c_str(), 0666), 0) << name;
   Session s(d.With());
   OpenNode(s);
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
   std::size_t m = s.mark();
   s.send("]");
   ASSERT_TRUE(s.wait([&] { return s.since(m).find("Editing node: 1") != std::string::npos; })) << s.screen();
-  ASSERT_TRUE(s.wait_text(18, TITLE)) << s.screen();
-  EXPECT_EQ(s.row(2), Pad("B BBS Name                 Your BBS"));
+  ASSERT_TRUE(s.wait_text(term::NodeTitleRow(), TITLE)) << s.screen();
+  EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
   s.send("Q");
   ASSERT_TRUE(MenuUp(s));
   s.send("Q");

@@ -247,23 +247,23 @@ TEST(TelnetEnter, CrLfAndCrNulAreOneEnter) {
     s.send("E");
     ASSERT_TRUE(Shows(s, "[···"));
     send(s, d.at("node1"));
-    ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]?")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]?")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
-    EXPECT_TRUE(s.wait_text(5, "Create directory? [Y/n]?"));  // still asking
+    EXPECT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]?"));  // still asking
     EXPECT_FALSE(term::exists(d.at("node1")));
     s.send("n");
-    ASSERT_TRUE(s.wait_text(4, "/node1/")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "/node1/")) << s.screen();
     s.send("Q");
     ASSERT_TRUE(term::MenuUp(s));
     s.send("GC");
-    ASSERT_TRUE(s.wait_text(3, "[···]")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::GameRow('C'), "[···]")) << s.screen();
     std::string setup = term::read_file(d.at("setup.dat"));
     send(s, "300");
     ASSERT_TRUE(s.wait_idle());
-    EXPECT_EQ(s.text(26, 3, 5), "[···]") << s.screen();  // drawn again, still open
+    EXPECT_EQ(s.text(26, term::GameRow('C'), 5), "[···]") << s.screen();  // drawn again, still open
     EXPECT_EQ(term::read_file(d.at("setup.dat")), setup);
     send(s, "30");
-    ASSERT_TRUE(s.wait_text(3, "C Normal Mana recovery   30 s")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::GameRow('C'), "C Normal Mana recovery   30 s")) << s.screen();
     EXPECT_EQ(term::read_file(d.at("setup.dat"))[257], 30);
   }
 }
@@ -397,11 +397,11 @@ TEST(Fields, CombiningMarkComposesTyped) {
     s.send(k);
     ASSERT_TRUE(s.wait_idle());
   }
-  EXPECT_TRUE(s.wait_text(2, "[Café!···")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "[Café!···")) << s.screen();
   s.send("\x7f\x7f");  // the composed letter goes whole
-  ASSERT_TRUE(s.wait_text(2, "[Caf····")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[Caf····")) << s.screen();
   s.send("e\xcc\x80\r");
-  ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Cafè")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "B BBS Name                 Cafè")) << s.screen();
   EXPECT_NE(term::read_file(d.at("umbr0.dat")).find("\x04" "Caf\x8a"), std::string::npos);
 }
 
@@ -419,29 +419,30 @@ TEST(Fields, LongPasteAndTypingNeverScroll) {
     s.send("A");
     ASSERT_TRUE(s.wait_text(25, "To multiply")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
-    std::string row5 = s.row(5), row25 = s.row(25);
+    std::string row5 = s.row(term::GameRow('A') + 4), row25 = s.row(25);
     std::string text(2100, 'a');
     s.send(pasted ? "\x1b[200~" + text + "\x1b[201~" : text);
-    // 255 characters from column 27 of row 1 end at column 41 of row 4.
-    ASSERT_TRUE(s.wait_text(4, std::string(pasted ? 41 : 79, 'a'))) << s.screen();
+    // 255 characters from column 27 of the formula's row end at column 41
+    // three rows below.
+    ASSERT_TRUE(s.wait_text(term::GameRow('A') + 3, std::string(pasted ? 41 : 79, 'a'))) << s.screen();
     s.send(std::string(50, 'b'));
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.scrolls(), 0);
-    EXPECT_EQ(s.row(1).substr(0, 1), "A") << s.screen();
-    EXPECT_EQ(s.row(5), row5);
+    EXPECT_EQ(s.row(term::GameRow('A')).substr(0, 1), "A") << s.screen();
+    EXPECT_EQ(s.row(term::GameRow('A') + 4), row5);
     EXPECT_EQ(s.row(25), row25);
     if (pasted) {
-      EXPECT_EQ(s.row(4), std::string(41, 'a') + std::string(38, 'b') + " ") << s.screen();
+      EXPECT_EQ(s.row(term::GameRow('A') + 3), std::string(41, 'a') + std::string(38, 'b') + " ") << s.screen();
       s.send(std::string(12, '\x7f'));  // not echoed: no cell changes
       ASSERT_TRUE(s.wait_idle());
-      EXPECT_EQ(s.row(4), std::string(41, 'a') + std::string(38, 'b') + " ");
+      EXPECT_EQ(s.row(term::GameRow('A') + 3), std::string(41, 'a') + std::string(38, 'b') + " ");
       s.send(std::string(38, '\x7f'));
-      ASSERT_TRUE(s.wait_text(4, std::string(41, 'a') + std::string(39, ' '))) << s.screen();
-      EXPECT_EQ(s.cursor(), std::make_pair(42, 4));
+      ASSERT_TRUE(s.wait_text(term::GameRow('A') + 3, std::string(41, 'a') + std::string(39, ' '))) << s.screen();
+      EXPECT_EQ(s.cursor(), std::make_pair(42, term::GameRow('A') + 3));
     }
     s.send("\r");
     EXPECT_TRUE(s.wait([&] { return term::read_file(d.at("setup.dat")).substr(0, 256) == "\xff" + std::string(255, 'a'); }));
-    ASSERT_TRUE(s.wait_text(1, "A Build Points formula   aaaa")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::GameRow('A'), "A Build Points formula   aaaa")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.scrolls(), 0);
   }

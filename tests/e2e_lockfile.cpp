@@ -36,7 +36,7 @@ std::string Pattern(std::size_t n) {
 // only the lock file decides how start-up goes. Removed with the test.
 struct DataDir : term::Dir {
   DataDir() {
-    term::write_file(at("umbr0.dat"), Pattern(194));
+    term::write_file(at("umbr0.dat"), Pattern(sizeof(TCONFIGREC)));
     term::write_file(at("maint.dat"), std::string(514, '\0'));
     term::write_file(at("setup.dat"), Pattern(356));
   }
@@ -112,9 +112,9 @@ TEST(LockFile, UnwritableTableIsFatalAtStartUp) {
 // opened for both reading and writing, or is no file, counts as absent.
 TEST(LockFile, RebuildFromNodeFiles) {
   DataDir d;
-  for (int n : {1, 7, 300, -1}) term::write_file(d.at("umbr" + std::to_string(n) + ".dat"), Pattern(194));
-  term::write_file(d.at("umbr5.dat"), Pattern(194), 0444);
-  term::write_file(d.at("umbr6.dat"), Pattern(194), 0200);
+  for (int n : {1, 7, 300, -1}) term::write_file(d.at("umbr" + std::to_string(n) + ".dat"), Pattern(sizeof(TCONFIGREC)));
+  term::write_file(d.at("umbr5.dat"), Pattern(sizeof(TCONFIGREC)), 0444);
+  term::write_file(d.at("umbr6.dat"), Pattern(sizeof(TCONFIGREC)), 0200);
   ASSERT_EQ(mkdir(d.at("umbr9.dat").c_str(), 0755), 0);
   term::write_file(d.at(LOCK), std::string(300, '\xff'));
   Session s(In(d, true));
@@ -128,7 +128,7 @@ TEST(LockFile, RebuildFromNodeFiles) {
   EXPECT_EQ(s.cursor(), std::make_pair(35, 2));
   EXPECT_EQ(term::read_file(d.at(LOCK)), Table({0, 1, 7}));
   // The node files are only opened: none is created or changed.
-  for (int n : {1, 5, 6, 7, 300, -1}) EXPECT_EQ(term::read_file(d.at("umbr" + std::to_string(n) + ".dat")), Pattern(194)) << n;
+  for (int n : {1, 5, 6, 7, 300, -1}) EXPECT_EQ(term::read_file(d.at("umbr" + std::to_string(n) + ".dat")), Pattern(sizeof(TCONFIGREC))) << n;
   EXPECT_FALSE(term::exists(d.at("umbr2.dat")));
   EXPECT_TRUE(s.running());
   s.send("x");
@@ -141,7 +141,7 @@ TEST(LockFile, RebuildFromNodeFiles) {
 
 TEST(LockFile, RebuildThatCannotRewriteIsFatal) {
   DataDir d;
-  term::write_file(d.at("umbr7.dat"), Pattern(194));
+  term::write_file(d.at("umbr7.dat"), Pattern(sizeof(TCONFIGREC)));
   Session s(In(d, true));
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   ASSERT_EQ(chmod(d.at(LOCK).c_str(), 0444), 0);
@@ -157,7 +157,7 @@ TEST(LockFile, RebuildThatCannotRewriteIsFatal) {
 // start-up still reads.
 TEST(LockFile, RebuildWriteFailureKeepsAWholeTable) {
   DataDir d;
-  term::write_file(d.at("umbr7.dat"), Pattern(194));
+  term::write_file(d.at("umbr7.dat"), Pattern(sizeof(TCONFIGREC)));
   term::write_file(d.at(LOCK), std::string(256, '\x02'));
   term::Options o = In(d);
   o.in_child = [] {

@@ -32,32 +32,32 @@ TEST(Maintenance, FirstRunShowsTrueAndAToggles) {
   ASSERT_TRUE(MenuUp(s));
   EXPECT_EQ(term::read_file(s.path("maint.dat")), std::string("\x01", 1) + std::string(513, '\0'));
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "True")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "True")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
-  EXPECT_EQ(s.text(1, 1, 18), "Maintenance Stuff ");
-  EXPECT_EQ(s.fg(1, 1), WHITE);
-  EXPECT_EQ(s.text(1, 2, 28), "A Heal Everything?    True  ");
-  EXPECT_EQ(s.fg(1, 2), GREEN);
-  EXPECT_EQ(s.fg(3, 2), RED);
-  EXPECT_EQ(s.fg(23, 2), WHITE);
-  EXPECT_EQ(s.row(3), std::string(80, ' '));
-  EXPECT_EQ(s.row(4), std::string(80, ' '));
-  EXPECT_EQ(s.text(1, 5, 23), "Q Quit                 ");
-  EXPECT_EQ(s.fg(1, 5), GREEN);
-  EXPECT_EQ(s.fg(3, 5), RED);
-  EXPECT_EQ(s.cursor(), std::make_pair(23, 5));
+  EXPECT_EQ(s.text(1, term::MaintHeadingRow(), 18), "Maintenance Stuff ");
+  EXPECT_EQ(s.fg(1, term::MaintHeadingRow()), WHITE);
+  EXPECT_EQ(s.text(1, term::MaintRow('A'), 28), "A Heal Everything?    True  ");
+  EXPECT_EQ(s.fg(1, term::MaintRow('A')), GREEN);
+  EXPECT_EQ(s.fg(3, term::MaintRow('A')), RED);
+  EXPECT_EQ(s.fg(23, term::MaintRow('A')), WHITE);
+  EXPECT_EQ(s.row(term::MaintRow('A') + 1), std::string(80, ' '));
+  EXPECT_EQ(s.row(term::MaintRow('A') + 2), std::string(80, ' '));
+  EXPECT_EQ(s.text(1, term::MaintRow('Q'), 23), "Q Quit                 ");
+  EXPECT_EQ(s.fg(1, term::MaintRow('Q')), GREEN);
+  EXPECT_EQ(s.fg(3, term::MaintRow('Q')), RED);
+  EXPECT_EQ(s.cursor(), std::make_pair(23, term::MaintRow('Q')));
   EXPECT_EQ(s.pen_fg(), RED);
 
   s.send("A");
-  ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    False")) << s.screen();
   EXPECT_EQ(Byte0(s), 0u);
   s.send("a");
-  ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    True")) << s.screen();
   EXPECT_EQ(Byte0(s), 1u);
   EXPECT_EQ(term::read_file(s.path("maint.dat")).size(), 514u);
   s.send("q");
   ASSERT_TRUE(MenuUp(s)) << s.screen();
-  EXPECT_EQ(s.text(1, 1, 20), "A Node configuration");
+  EXPECT_EQ(s.text(1, term::MenuRow('A'), 20), "A Node configuration");
 }
 
 // Any non-zero byte is true; a toggle writes only 0 or 1 and leaves every
@@ -72,12 +72,12 @@ TEST(Maintenance, NonZeroIsTrueAndTogglesToZeroThenOne) {
     ASSERT_TRUE(MenuUp(s));
     EXPECT_EQ(MTime(d.at("maint.dat")), OLD) << "loading rewrote the file";
     s.send("B");
-    ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    True")) << s.screen();
     s.send("A");
-    ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    False")) << s.screen();
     EXPECT_EQ(term::read_file(d.at("maint.dat")), Maint(0));
     s.send("A");
-    ASSERT_TRUE(s.wait_text(2, "Heal Everything?    True")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    True")) << s.screen();
     EXPECT_EQ(term::read_file(d.at("maint.dat")), Maint(1)) << "from " << heal;
   }
 }
@@ -90,7 +90,7 @@ TEST(Maintenance, ZeroShowsFalse) {
   Session s(o);
   ASSERT_TRUE(MenuUp(s));
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "A Heal Everything?    False")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "A Heal Everything?    False")) << s.screen();
 }
 
 TEST(Maintenance, QLeavesWithoutWriting) {
@@ -102,7 +102,7 @@ TEST(Maintenance, QLeavesWithoutWriting) {
   ASSERT_TRUE(MenuUp(s));
   for (const char *q : {"Q", "q"}) {
     s.send("B");
-    ASSERT_TRUE(s.wait_text(1, "Maintenance Stuff")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::MaintHeadingRow(), "Maintenance Stuff")) << s.screen();
     s.send(q);
     ASSERT_TRUE(MenuUp(s)) << s.screen();
   }
@@ -118,16 +118,16 @@ TEST(Maintenance, OtherKeysAreIgnored) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "True"));
+  ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "True"));
   std::size_t m = s.mark();
   s.send(std::string("\r\x1b" "1ZB\x1b[A\x1bOP\x1b[15~ ") + "A");
-  ASSERT_TRUE(s.wait_text(2, "Heal Everything?    False")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    False")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   std::string out = s.since(m);
   std::size_t first = out.find("\x1b[2J");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(out.find("\x1b[2J", first + 1), std::string::npos) << "painted more than once";
-  EXPECT_EQ(s.text(1, 1, 17), "Maintenance Stuff");
-  EXPECT_EQ(s.text(1, 5, 6), "Q Quit");
+  EXPECT_EQ(s.text(1, term::MaintHeadingRow(), 17), "Maintenance Stuff");
+  EXPECT_EQ(s.text(1, term::MaintRow('Q'), 6), "Q Quit");
   EXPECT_EQ(Byte0(s), 0u);
 }

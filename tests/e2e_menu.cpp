@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <thread>
 #include <signal.h>
 
 #include "fixtures.h"
+#include "mudvar.h"
 
 using term::MenuUp;
 using term::Session;
@@ -22,60 +24,61 @@ TEST(MainMenu, PaintsEveryEntryInItsColours) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   const struct {
-    int row;
-    const char *key, *label;
-  } rows[] = {{1, "A", " Node configuration  "}, {2, "B", " Maintenance configuration   "},
-              {3, "G", " Game configuration   "}, {4, "L", " Redo lockfile "},
-              {5, "R", " Reset Game"},           {6, "D", " Delay instead of pause? "},
-              {8, "Q", " Quit                "}};
-  for (auto &r : rows) {
-    EXPECT_EQ(s.text(1, r.row, 1), r.key) << "row " << r.row;
-    EXPECT_EQ(s.fg(1, r.row), GREEN) << "row " << r.row;
+    char key;
+    const char *label;
+  } keys[] = {{'A', " Node configuration  "}, {'B', " Maintenance configuration   "},
+              {'G', " Game configuration   "}, {'L', " Redo lockfile "},
+              {'R', " Reset Game"},           {'D', " Delay instead of pause? "},
+              {'Q', " Quit                "}};
+  for (auto &r : keys) {
+    int row = term::MenuRow(r.key);
+    EXPECT_EQ(s.text(1, row, 1), std::string(1, r.key)) << "row " << row;
+    EXPECT_EQ(s.fg(1, row), GREEN) << "row " << row;
     int len = static_cast<int>(std::string(r.label).size());
-    EXPECT_EQ(s.text(2, r.row, len), r.label) << "row " << r.row;
+    EXPECT_EQ(s.text(2, row, len), r.label) << "row " << row;
     for (int c = 2; c < 2 + len; c++) {
       if (r.label[c - 2] == ' ') continue;  // a blank shows no colour
-      EXPECT_EQ(s.fg(c, r.row), RED) << "row " << r.row << " col " << c;
+      EXPECT_EQ(s.fg(c, row), RED) << "row " << row << " col " << c;
     }
-    for (int c = 1; c <= 80; c++) EXPECT_EQ(s.bg(c, r.row), BLACK) << "row " << r.row;
+    for (int c = 1; c <= 80; c++) EXPECT_EQ(s.bg(c, row), BLACK) << "row " << row;
   }
-  EXPECT_EQ(s.text(27, 6, 6), "Nope! ");
-  EXPECT_EQ(s.fg(27, 6), WHITE);
-  EXPECT_EQ(s.row(7), std::string(80, ' '));
-  EXPECT_EQ(s.row(9), std::string(80, ' '));
-  EXPECT_EQ(s.text(1, 10, 27), "Umbravel a19 Setup program ");
-  EXPECT_EQ(s.fg(1, 10), GREY);
-  EXPECT_EQ(s.cursor(), std::make_pair(27, 10));
+  EXPECT_EQ(s.text(27, term::MenuRow('D'), 6), "Nope! ");
+  EXPECT_EQ(s.fg(27, term::MenuRow('D')), WHITE);
+  EXPECT_EQ(s.row(term::MenuRow('D') + 1), std::string(80, ' '));
+  EXPECT_EQ(s.row(term::MenuRow('Q') + 1), std::string(80, ' '));
+  EXPECT_EQ(s.text(1, term::MenuTitleRow(), 27), "Umbravel a19 Setup program ");
+  EXPECT_EQ(s.fg(1, term::MenuTitleRow()), GREY);
+  EXPECT_EQ(s.cursor(), std::make_pair(27, term::MenuTitleRow()));
 }
 
 TEST(MainMenu, DelayEntryShowsAndSavesTheDelay) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("D");
-  ASSERT_TRUE(s.wait_text(6, "] ms")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "] ms")) << s.screen();
   // The field: grey brackets around five dots, white and light grey in turn.
-  EXPECT_EQ(s.text(27, 6, 10), "[·····] ms");
+  EXPECT_EQ(s.text(27, term::MenuRow('D'), 10), "[·····] ms");
   const int want[] = {GREY, WHITE, LIGHTGREY, WHITE, LIGHTGREY, WHITE, GREY, GREY, GREY, GREY};
   for (int k = 0; k < 10; k++) {
     if (k == 7) continue;  // the blank of " ms"
-    EXPECT_EQ(s.fg(27 + k, 6), want[k]) << "col " << 27 + k;
+    EXPECT_EQ(s.fg(27 + k, term::MenuRow('D')), want[k]) << "col " << 27 + k;
   }
-  EXPECT_EQ(s.cursor(), std::make_pair(28, 6));
+  EXPECT_EQ(s.cursor(), std::make_pair(28, term::MenuRow('D')));
   s.send("250");
-  ASSERT_TRUE(s.wait_text(6, "[250··] ms"));
-  EXPECT_EQ(s.fg(28, 6), GREY);  // the echo is grey
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[250··] ms"));
+  EXPECT_EQ(s.fg(28, term::MenuRow('D')), GREY);  // the echo is grey
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(6, "Delay instead of pause? 250 ms")) << s.screen();
-  EXPECT_EQ(s.fg(27, 6), WHITE);
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "Delay instead of pause? 250 ms")) << s.screen();
+  EXPECT_EQ(s.fg(27, term::MenuRow('D')), WHITE);
   std::string f = term::read_file(s.path("umbr3.dat"));
-  ASSERT_EQ(f.size(), 194u);
-  EXPECT_EQ(static_cast<unsigned char>(f[142]), 0xFA);
-  EXPECT_EQ(static_cast<unsigned char>(f[143]), 0x00);
+  ASSERT_EQ(f.size(), sizeof(TCONFIGREC));
+  EXPECT_EQ(static_cast<unsigned char>(f[offsetof(TCONFIGREC, DELAY)]), 0xFA);
+  EXPECT_EQ(static_cast<unsigned char>(f[offsetof(TCONFIGREC, DELAY) + 1]), 0x00);
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_TRUE(s.mode_restored());
-  EXPECT_EQ(s.row(6).substr(0, 30), "D Delay instead of pause? 250 ");
-  EXPECT_EQ(s.text(1, 10, 26), "Umbravel a19 Setup program");
+  EXPECT_EQ(s.row(term::MenuRow('D')).substr(0, 30), "D Delay instead of pause? 250 ");
+  EXPECT_EQ(s.text(1, term::MenuTitleRow(), 26), "Umbravel a19 Setup program");
   EXPECT_EQ(s.pen_fg(), OWN);  // the terminal's own light grey on black
   EXPECT_EQ(s.pen_bg(), OWN);
 }
@@ -108,7 +111,7 @@ TEST(MainMenu, ArgumentPicksTheNode) {
   for (auto &c : cases) {
     Session s(c.args);
     ASSERT_TRUE(MenuUp(s)) << c.file << "\n" << s.screen();
-    EXPECT_EQ(term::read_file(s.path(c.file)).size(), 194u) << c.file;
+    EXPECT_EQ(term::read_file(s.path(c.file)).size(), sizeof(TCONFIGREC)) << c.file;
     s.send("q");
     EXPECT_EQ(s.wait_exit(), 0);
   }
@@ -124,10 +127,10 @@ TEST(MainMenu, DelayEntryFollowsTheNumberRule) {
   ASSERT_TRUE(MenuUp(s));
   for (auto &c : cases) {
     s.send("d");  // lower case acts like upper case
-    ASSERT_TRUE(s.wait_text(6, "] ms")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "] ms")) << s.screen();
     s.send(std::string(c.typed) + "\r");
     std::string want = std::string("pause? ") + c.shown + " ";
-    ASSERT_TRUE(s.wait([&] { return s.row(6).find(want) != std::string::npos && s.row(10).find("Umbravel") == 0; }))
+    ASSERT_TRUE(s.wait([&] { return s.row(term::MenuRow('D')).find(want) != std::string::npos && s.row(term::MenuTitleRow()).find("Umbravel") == 0; }))
         << "typed '" << c.typed << "'\n" << s.screen();
   }
 }
@@ -136,35 +139,35 @@ TEST(MainMenu, LongDelayEntryRunsOnOverTheFieldAndIsReadWhole) {
   Session s({"1"});
   ASSERT_TRUE(MenuUp(s));
   s.send("D0000250");
-  ASSERT_TRUE(s.wait_text(6, "[0000250ms")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[0000250ms")) << s.screen();
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(6, "pause? 250 ms")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 250 ms")) << s.screen();
 }
 
 TEST(MainMenu, BackspaceTakesBackTheLastCharacter) {
   Session s({"1"});
   ASSERT_TRUE(MenuUp(s));
   s.send("D12");
-  ASSERT_TRUE(s.wait_text(6, "[12···] ms"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[12···] ms"));
   s.send("\x7f");
-  ASSERT_TRUE(s.wait_text(6, "[1····] ms")) << s.screen();
-  EXPECT_EQ(s.fg(29, 6), LIGHTGREY);  // the dot comes back in its own colour
-  EXPECT_EQ(s.cursor(), std::make_pair(29, 6));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[1····] ms")) << s.screen();
+  EXPECT_EQ(s.fg(29, term::MenuRow('D')), LIGHTGREY);  // the dot comes back in its own colour
+  EXPECT_EQ(s.cursor(), std::make_pair(29, term::MenuRow('D')));
   s.send("\b\b\b5\r");  // more backspaces than characters do nothing more
-  ASSERT_TRUE(s.wait_text(6, "pause? 5 ms")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 5 ms")) << s.screen();
 }
 
 TEST(MainMenu, ControlsAndKeySequencesAreNeverTyped) {
   Session s({"1"});
   ASSERT_TRUE(MenuUp(s));
   s.send("D");
-  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "] ms"));
   // Arrows, Delete, F5 and Home (CSI and SS3), Ctrl-C, Tab and a lone Escape.
   s.send("4\x1b[A\x1b[3~\x1b[15~\x1bOH\x03\t");
   s.send("\x1b");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // by hand: with the 2 it would be Alt-2
   s.send("2\r");
-  ASSERT_TRUE(s.wait_text(6, "pause? 42 ms")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 42 ms")) << s.screen();
 }
 
 TEST(MainMenu, IgnoredKeysDoNotRepaint) {
@@ -174,11 +177,11 @@ TEST(MainMenu, IgnoredKeysDoNotRepaint) {
   auto mark = s.mark();
   s.send("CEFZ19\r \x1b[A\x1bOP\x03");
   s.send("D");  // a key with a visible effect closes the run
-  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "] ms"));
   EXPECT_EQ(s.since(mark).find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(s.screen().substr(0, before.find("\n6|")), before.substr(0, before.find("\n6|")));
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(6, "Nope!"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "Nope!"));
 }
 
 TEST(MainMenu, CtrlCEndsNothing) {
@@ -186,7 +189,7 @@ TEST(MainMenu, CtrlCEndsNothing) {
   ASSERT_TRUE(MenuUp(s));
   s.send("\x03\x1c\x1a");  // Ctrl-C, Ctrl-\ and Ctrl-Z are plain keys here
   s.send("D");
-  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "] ms"));
   EXPECT_TRUE(s.running());
 }
 
@@ -203,7 +206,7 @@ TEST(Terminal, ModeIsRestoredOnEveryWayOut) {
     Session s({"1"});
     ASSERT_TRUE(MenuUp(s));
     s.send("D12");
-    ASSERT_TRUE(s.wait_text(6, "[12"));
+    ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[12"));
     kill(s.pid(), SIGTERM);
     EXPECT_EQ(s.wait_exit(), 128 + SIGTERM);
     EXPECT_TRUE(s.mode_restored());
@@ -230,13 +233,13 @@ TEST(Terminal, ScriptedInputAndEndOfInput) {
   Session s(o);
   close(keys[0]);
   ASSERT_EQ(write(keys[1], "D77\n", 4), 4);
-  ASSERT_TRUE(s.wait_text(6, "pause? 77 ms")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 77 ms")) << s.screen();
   close(keys[1]);
   EXPECT_EQ(s.wait_exit(), 1);
   EXPECT_TRUE(s.mode_restored());
   std::string f = term::read_file(s.path("umbr2.dat"));
-  ASSERT_EQ(f.size(), 194u);
-  EXPECT_EQ(f[142], 77);
+  ASSERT_EQ(f.size(), sizeof(TCONFIGREC));
+  EXPECT_EQ(f[offsetof(TCONFIGREC, DELAY)], 77);
 }
 
 // A stop gives the terminal back in its own mode; on the way back the
@@ -245,7 +248,7 @@ TEST(Terminal, StopAndContinue) {
   Session s({"1"});
   ASSERT_TRUE(MenuUp(s));
   s.send("D12");
-  ASSERT_TRUE(s.wait_text(6, "[12"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[12"));
   kill(s.pid(), SIGTSTP);
   auto stopped = [&] {  // the state letter of /proc/PID/stat
     std::string stat = term::read_file("/proc/" + std::to_string(s.pid()) + "/stat");
@@ -260,10 +263,10 @@ TEST(Terminal, StopAndContinue) {
       << "no repaint after the stop";
   ASSERT_TRUE(s.wait_idle());
   EXPECT_FALSE(s.mode_restored());
-  EXPECT_EQ(s.text(27, 6, 10), "[12···] ms");
+  EXPECT_EQ(s.text(27, term::MenuRow('D'), 10), "[12···] ms");
   const int want[] = {GREY, GREY, GREY, WHITE, LIGHTGREY, WHITE, GREY};  // echo, then the dots
-  for (int k = 0; k < 7; k++) EXPECT_EQ(s.fg(27 + k, 6), want[k]) << "col " << 27 + k;
-  EXPECT_EQ(s.cursor(), std::make_pair(30, 6));
+  for (int k = 0; k < 7; k++) EXPECT_EQ(s.fg(27 + k, term::MenuRow('D')), want[k]) << "col " << 27 + k;
+  EXPECT_EQ(s.cursor(), std::make_pair(30, term::MenuRow('D')));
   s.send("3\r");
-  ASSERT_TRUE(s.wait_text(6, "pause? 123 ms")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 123 ms")) << s.screen();
 }

@@ -3,9 +3,11 @@
 // question, and the steps between nodes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "fixtures.h"
+#include "mudvar.h"
 
 using term::DefaultRec;
 using term::Session;
@@ -24,11 +26,11 @@ std::string Rest(Session &s, int c, int r) { return s.text(c, r, 81 - c); }
 // What Rest gives for the text t.
 std::string Padded(std::string t, int c) { return term::Pad(std::move(t), static_cast<std::size_t>(81 - c)); }
 
-bool NodeUp(Session &s) { return s.wait_text(18, TITLE); }
+bool NodeUp(Session &s) { return s.wait_text(term::NodeTitleRow(), TITLE); }
 
 // From the start to the node screen.
 void Open(Session &s) {
-  ASSERT_TRUE(s.wait_text(10, TITLE)) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuTitleRow(), TITLE)) << s.screen();
   s.send("A");
   ASSERT_TRUE(NodeUp(s)) << s.screen();
   ASSERT_TRUE(s.wait_idle());
@@ -43,70 +45,72 @@ TEST(NodeScreen, PaintsEveryRowInItsColours) {
   Session s({"3"});
   Open(s);
   const struct {
-    int row;
-    const char *key, *label;
+    char key;
+    const char *label;
     int labelcolour;
     const char *value;
   } rows[] = {
-      {1, "A", " Sysop Name               ", RED, "You"},
-      {2, "B", " BBS Name                 ", RED, "Your BBS"},
-      {3, "D", " Doortype                 ", RED, "Door.sys"},
-      {4, "E", " Door file path           ", RED, "/home/bbs/doors/"},
-      {5, "F", " Multinode?               ", RED, "Yup!"},
-      {6, "J", " Daemon mode ?            ", RED, "Nope!"},
-      {7, "K", " Time limit :             ", RED, "0"},
-      {8, "L", " Local node ", RED, ""},
-      {9, "M", " Enable sysop keys?       ", RED, "Nope!"},
-      {11, "[", " Previous node", WHITE, ""},
-      {12, "]", " Next node", WHITE, ""},
-      {14, "Q", " Quit", RED, ""},
+      {'A', " Sysop Name               ", RED, "You"},
+      {'B', " BBS Name                 ", RED, "Your BBS"},
+      {'D', " Doortype                 ", RED, "Door.sys"},
+      {'E', " Door file path           ", RED, "/home/bbs/doors/"},
+      {'F', " Multinode?               ", RED, "Yup!"},
+      {'J', " Daemon mode ?            ", RED, "Nope!"},
+      {'K', " Time limit :             ", RED, "0"},
+      {'L', " Local node ", RED, ""},
+      {'M', " Enable sysop keys?       ", RED, "Nope!"},
+      {'[', " Previous node", WHITE, ""},
+      {']', " Next node", WHITE, ""},
+      {'Q', " Quit", RED, ""},
   };
   for (auto &r : rows) {
+    int row = term::NodeRow(r.key);
     int len = static_cast<int>(std::string(r.label).size());
-    EXPECT_EQ(s.row(r.row), Padded(std::string(r.key) + r.label + r.value, 1)) << "row " << r.row;
-    EXPECT_EQ(s.fg(1, r.row), GREEN) << "row " << r.row;
+    EXPECT_EQ(s.row(row), Padded(r.key + std::string(r.label) + r.value, 1)) << "row " << row;
+    EXPECT_EQ(s.fg(1, row), GREEN) << "row " << row;
     for (int c = 2; c < 2 + len; c++)
-      if (r.label[c - 2] != ' ') { EXPECT_EQ(s.fg(c, r.row), r.labelcolour) << "row " << r.row << " col " << c; }
+      if (r.label[c - 2] != ' ') { EXPECT_EQ(s.fg(c, row), r.labelcolour) << "row " << row << " col " << c; }
     for (int c = 2 + len; c < 2 + len + static_cast<int>(std::string(r.value).size()); c++)
-      EXPECT_EQ(s.fg(c, r.row), WHITE) << "row " << r.row << " col " << c;
+      EXPECT_EQ(s.fg(c, row), WHITE) << "row " << row << " col " << c;
   }
-  for (int r : {10, 13, 15, 16}) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
-  EXPECT_EQ(s.row(17), Padded("Editing node: 3", 1));
+  for (int r = 1; r < term::NodeFooterRow(); r++)
+    if (term::NodeBlankRow(r)) { EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r; }
+  EXPECT_EQ(s.row(term::NodeFooterRow()), Padded("Editing node: 3", 1));
   for (int c = 1; c <= 15; c++)
-    if (c != 8 && c != 14) { EXPECT_EQ(s.fg(c, 17), RED) << "col " << c; }
-  EXPECT_EQ(s.row(18), Padded(TITLE, 1));
+    if (c != 8 && c != 14) { EXPECT_EQ(s.fg(c, term::NodeFooterRow()), RED) << "col " << c; }
+  EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(TITLE, 1));
   for (int c = 1; c <= 26; c++)
-    if (TITLE[c - 1] != ' ') { EXPECT_EQ(s.fg(c, 18), GREY) << "col " << c; }
+    if (TITLE[c - 1] != ' ') { EXPECT_EQ(s.fg(c, term::NodeTitleRow()), GREY) << "col " << c; }
   for (int r = 1; r <= 25; r++)
     for (int c = 1; c <= 80; c++) ASSERT_EQ(s.bg(c, r), BLACK) << "col " << c << " row " << r;
-  EXPECT_EQ(s.cursor(), std::make_pair(27, 18));
+  EXPECT_EQ(s.cursor(), std::make_pair(27, term::NodeTitleRow()));
 }
 
 TEST(NodeScreen, BbsNameIsTypedInPlaceAndSaved) {
   Session s({"0"});
   Open(s);
   s.send("b");
-  ASSERT_TRUE(s.wait_text(2, "]")) << s.screen();
-  EXPECT_EQ(s.text(27, 2, 35), "[" + [] {
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "]")) << s.screen();
+  EXPECT_EQ(s.text(27, term::NodeRow('B'), 35), "[" + [] {
     std::string d;
     for (int k = 0; k < 33; k++) d += "·";
     return d;
   }() + "]");
-  EXPECT_EQ(s.fg(27, 2), GREY);
-  EXPECT_EQ(s.fg(28, 2), WHITE);
-  EXPECT_EQ(s.fg(29, 2), 7);
-  EXPECT_EQ(s.cursor(), std::make_pair(28, 2));
+  EXPECT_EQ(s.fg(27, term::NodeRow('B')), GREY);
+  EXPECT_EQ(s.fg(28, term::NodeRow('B')), WHITE);
+  EXPECT_EQ(s.fg(29, term::NodeRow('B')), 7);
+  EXPECT_EQ(s.cursor(), std::make_pair(28, term::NodeRow('B')));
   s.send("Night Owl");
-  ASSERT_TRUE(s.wait_text(2, "Night Owl·"));
-  EXPECT_EQ(s.fg(28, 2), GREY);
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "Night Owl·"));
+  EXPECT_EQ(s.fg(28, term::NodeRow('B')), GREY);
   Repaint(s, "\r");
-  EXPECT_EQ(s.row(2), Padded("B BBS Name                 Night Owl", 1));
+  EXPECT_EQ(s.row(term::NodeRow('B')), Padded("B BBS Name                 Night Owl", 1));
   std::string f = term::read_file(s.path("umbr0.dat"));
-  ASSERT_EQ(f.size(), 194u);
-  EXPECT_EQ(f.substr(22, 10), "\x09Night Owl");
+  ASSERT_EQ(f.size(), sizeof(TCONFIGREC));
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "Night Owl");
   Repaint(s, "]");
-  EXPECT_EQ(s.row(17), Padded("Editing node: 1", 1));
-  EXPECT_EQ(term::read_file(s.path("umbr1.dat")).size(), 194u);
+  EXPECT_EQ(s.row(term::NodeFooterRow()), Padded("Editing node: 1", 1));
+  EXPECT_EQ(term::read_file(s.path("umbr1.dat")).size(), sizeof(TCONFIGREC));
 }
 
 TEST(NodeScreen, NamesAreCutToTheirFieldAndMayBeEmptied) {
@@ -115,20 +119,20 @@ TEST(NodeScreen, NamesAreCutToTheirFieldAndMayBeEmptied) {
   std::string fifty;
   for (int k = 0; k < 50; k++) fifty += static_cast<char>('a' + k % 26);
   s.send("a");
-  ASSERT_TRUE(s.wait_text(1, "]"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "]"));
   Repaint(s, fifty + "\r");
-  EXPECT_EQ(Rest(s, 28, 1), Padded(fifty.substr(0, 36), 28));
-  EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 63), fifty.substr(0, 36));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('A')), Padded(fifty.substr(0, 36), 28));
+  EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), offsetof(TCONFIGREC, SYSOPNAME)), fifty.substr(0, 36));
   for (const char *k : {"A", "B"}) {
     s.send(k);
-    ASSERT_TRUE(s.wait_text(k[0] == 'A' ? 1 : 2, "]"));
+    ASSERT_TRUE(s.wait_text(term::NodeRow(k[0]), "]"));
     Repaint(s, "\r");
   }
-  EXPECT_EQ(Rest(s, 28, 1), Blanks(53));
-  EXPECT_EQ(Rest(s, 28, 2), Blanks(53));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('A')), Blanks(53));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Blanks(53));
   std::string f = term::read_file(s.path("umbr0.dat"));
-  EXPECT_EQ(Byte(f, 63), 0u);
-  EXPECT_EQ(Byte(f, 22), 0u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, SYSOPNAME)), 0u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, BBSNAME)), 0u);
 }
 
 // Backspace takes back the last character echoed: past the field's limit
@@ -146,10 +150,10 @@ TEST(NodeScreen, BackspacePastTheLimitKeepsTheText) {
     std::string text;
     for (std::size_t k = 0; k < c.typed; k++) text += static_cast<char>('A' + k % 26);
     s.send("A");
-    ASSERT_TRUE(s.wait_text(1, "]"));
+    ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "]"));
     Repaint(s, text + std::string(static_cast<std::size_t>(c.backspaces), '\x7f') + "\r");
-    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 63), text.substr(0, c.kept));
-    EXPECT_EQ(Rest(s, 28, 1), Padded(text.substr(0, c.kept), 28));
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), offsetof(TCONFIGREC, SYSOPNAME)), text.substr(0, c.kept));
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('A')), Padded(text.substr(0, c.kept), 28));
   }
 }
 
@@ -157,15 +161,15 @@ TEST(NodeScreen, BackspacePastTheLimitKeepsTheText) {
 TEST(NodeScreen, DamagedLengthBytesStayInTheirField) {
   term::Dir d;
   std::string r = DefaultRec();
-  r[63] = static_cast<char>(200);
+  r[offsetof(TCONFIGREC, SYSOPNAME)] = static_cast<char>(200);
   r.replace(64, 36, std::string(36, 'S'));
-  r[22] = static_cast<char>(255);
+  r[offsetof(TCONFIGREC, BBSNAME)] = static_cast<char>(255);
   r.replace(23, 40, std::string(40, 'B'));
   term::write_file(d.at("umbr0.dat"), r);
   Session s(term::In(d));
   Open(s);
-  EXPECT_EQ(Rest(s, 28, 1), Padded(std::string(36, 'S'), 28));
-  EXPECT_EQ(Rest(s, 28, 2), Padded(std::string(40, 'B'), 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('A')), Padded(std::string(36, 'S'), 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded(std::string(40, 'B'), 28));
 }
 
 TEST(NodeScreen, IgnoredKeysDoNothingAtAll) {
@@ -179,11 +183,11 @@ TEST(NodeScreen, IgnoredKeysDoNothingAtAll) {
   s.send("\x1b");
   s.send("?");
   s.send("b");  // draws the field without a clear
-  ASSERT_TRUE(s.wait_text(2, "[··")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[··")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(s.since(m).find("\x1b[2J"), std::string::npos);
   for (int r = 1; r <= 25; r++)
-    if (r != 2) { EXPECT_EQ(s.row(r), before[r]) << "row " << r; }
+    if (r != term::NodeRow('B')) { EXPECT_EQ(s.row(r), before[r]) << "row " << r; }
   EXPECT_EQ(term::read_file(s.path("umbr3.dat")), file);
 }
 
@@ -195,19 +199,19 @@ TEST(NodeScreen, RepaintKeysDoNotSave) {
   Session s({"3"});
   Open(s);
   std::string other = DefaultRec();
-  other.replace(22, 10, "\x09" "Elsewhere");
+  other.replace(offsetof(TCONFIGREC, BBSNAME), 10, "\x09" "Elsewhere");
   term::write_file(s.path("umbr3.dat"), other);
-  ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Elsewhere")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "B BBS Name                 Elsewhere")) << s.screen();
   for (const char *k : {"C", "G", "H", "I", "c", "i"}) {
     Repaint(s, k);
     EXPECT_EQ(term::read_file(s.path("umbr3.dat")), other) << k;
-    EXPECT_EQ(Rest(s, 28, 2), Padded("Elsewhere", 28)) << k;
-    EXPECT_EQ(s.row(18), Padded(TITLE, 1));
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded("Elsewhere", 28)) << k;
+    EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(TITLE, 1));
   }
   Repaint(s, "F");
-  other[141] = 0;
+  other[offsetof(TCONFIGREC, MULTINODE)] = 0;
   EXPECT_EQ(term::read_file(s.path("umbr3.dat")), other);
-  EXPECT_EQ(Rest(s, 28, 2), Padded("Elsewhere", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded("Elsewhere", 28));
 }
 
 TEST(NodeScreen, SwitchesToggle) {
@@ -217,15 +221,20 @@ TEST(NodeScreen, SwitchesToggle) {
     const char *key;
     int row;
     std::size_t off;
-    const char *first, *second;
-  } cases[] = {{"f", 5, 141, "Nope!", "Yup!"}, {"J", 6, 145, "Yup!", "Nope!"}, {"m", 9, 191, "Yup!", "Nope!"}};
+    const char *first;
+    unsigned first_byte;
+    const char *second;
+    unsigned second_byte;
+  } cases[] = {{"f", term::NodeRow('F'), offsetof(TCONFIGREC, MULTINODE), "Nope!", 0, "Yup!", 1},
+               {"J", term::NodeRow('J'), offsetof(TCONFIGREC, DAEMON), "Yup!", 1, "Nope!", 0},
+               {"m", term::NodeRow('M'), offsetof(TCONFIGREC, SYSOPKEYS), "Yup!", 1, "Nope!", 0}};
   for (auto &c : cases) {
     Repaint(s, c.key);
     EXPECT_EQ(Rest(s, 28, c.row), Padded(c.first, 28)) << c.key;
-    EXPECT_EQ(Byte(term::read_file(s.path("umbr3.dat")), c.off), std::string(c.first) == "Yup!" ? 1u : 0u);
+    EXPECT_EQ(Byte(term::read_file(s.path("umbr3.dat")), c.off), c.first_byte) << c.key;
     Repaint(s, c.key);
     EXPECT_EQ(Rest(s, 28, c.row), Padded(c.second, 28)) << c.key;
-    EXPECT_EQ(Byte(term::read_file(s.path("umbr3.dat")), c.off), std::string(c.second) == "Yup!" ? 1u : 0u);
+    EXPECT_EQ(Byte(term::read_file(s.path("umbr3.dat")), c.off), c.second_byte) << c.key;
   }
 }
 
@@ -239,11 +248,11 @@ TEST(NodeScreen, TimeLimitEntries) {
                {"-5", 0},   {"$1F", 31},    {"%101", 5},      {"65535", 65535}, {"65536", 0}};
   for (auto &c : cases) {
     s.send("k");
-    ASSERT_TRUE(s.wait_text(7, "[·····]")) << c.typed;
-    EXPECT_EQ(s.cursor(), std::make_pair(28, 7));
+    ASSERT_TRUE(s.wait_text(term::NodeRow('K'), "[·····]")) << c.typed;
+    EXPECT_EQ(s.cursor(), std::make_pair(28, term::NodeRow('K')));
     Repaint(s, std::string(c.typed) + "\r");
-    EXPECT_EQ(Rest(s, 28, 7), Padded(std::to_string(c.want), 28)) << c.typed;
-    EXPECT_EQ(Word(term::read_file(s.path("umbr3.dat")), 189), c.want) << c.typed;
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('K')), Padded(std::to_string(c.want), 28)) << c.typed;
+    EXPECT_EQ(Word(term::read_file(s.path("umbr3.dat")), offsetof(TCONFIGREC, TIMEMAX)), c.want) << c.typed;
   }
 }
 
@@ -255,41 +264,41 @@ TEST(NodeScreen, DoorTypesOutsideTheListShowNoName) {
   for (auto &c : cases) {
     term::Dir d;
     std::string r = DefaultRec();
-    r[21] = static_cast<char>(c.type);
+    r[offsetof(TCONFIGREC, DOORTYPE)] = static_cast<char>(c.type);
     term::write_file(d.at("umbr0.dat"), r);
     Session s(term::In(d));
     Open(s);
-    EXPECT_EQ(s.row(3), Padded("D Doortype", 1)) << c.type;
-    EXPECT_EQ(Rest(s, 28, 4), Padded(c.path, 28)) << c.type;
-    EXPECT_EQ(s.row(5), Padded("F Multinode?               Yup!", 1)) << c.type;
-    EXPECT_EQ(s.row(17), Padded("Editing node: 0", 1)) << c.type;
-    EXPECT_EQ(s.row(18), Padded(TITLE, 1)) << c.type;
+    EXPECT_EQ(s.row(term::NodeRow('D')), Padded("D Doortype", 1)) << c.type;
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded(c.path, 28)) << c.type;
+    EXPECT_EQ(s.row(term::NodeRow('F')), Padded("F Multinode?               Yup!", 1)) << c.type;
+    EXPECT_EQ(s.row(term::NodeFooterRow()), Padded("Editing node: 0", 1)) << c.type;
+    EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(TITLE, 1)) << c.type;
   }
 }
 
 TEST(NodeScreen, LocalNodeClearsTheLoginSystem) {
   term::Dir d;
   std::string r = DefaultRec();
-  r[21] = 4;
-  r[146] = 1;
+  r[offsetof(TCONFIGREC, DOORTYPE)] = 4;
+  r[offsetof(TCONFIGREC, WFC)] = 1;
   term::write_file(d.at("umbr0.dat"), r);
   Session s(term::In(d));
   Open(s);
-  EXPECT_EQ(Rest(s, 28, 3), Padded("Internal login system", 28));
-  EXPECT_EQ(Rest(s, 28, 4), Padded("Not needed", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('D')), Padded("Internal login system", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded("Not needed", 28));
   Repaint(s, "l");
-  EXPECT_EQ(Rest(s, 28, 3), Padded("Local", 28));
-  EXPECT_EQ(Rest(s, 28, 4), Padded("Not needed", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('D')), Padded("Local", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded("Not needed", 28));
   std::string f = term::read_file(s.path("umbr0.dat"));
-  EXPECT_EQ(Byte(f, 21), 3u);
-  EXPECT_EQ(Byte(f, 146), 0u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, DOORTYPE)), 3u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, WFC)), 0u);
 }
 
 TEST(DoorChooser, PaintsTheFourTypesAndWaitsForOne) {
   Session s({"0"});
   Open(s);
   s.send("d");
-  ASSERT_TRUE(s.wait_text(6, "4 Internal login system")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::DoorRow('4'), "4 Internal login system")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   const char *const want[] = {"Choose a door type...", "", "1 Door.sys", "2 Doorfile.sr",
                               "3 Local / Daemon", "4 Internal login system", ""};
@@ -297,12 +306,12 @@ TEST(DoorChooser, PaintsTheFourTypesAndWaitsForOne) {
   for (int r = 8; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
   for (int c = 1; c <= 21; c++)
     if (want[0][c - 1] != ' ') { EXPECT_EQ(s.fg(c, 1), RED) << "col " << c; }
-  for (int r = 3; r <= 6; r++) {
+  for (int r = term::DoorRow('1'); r <= term::DoorRow('4'); r++) {
     EXPECT_EQ(s.fg(1, r), GREEN) << "row " << r;
     EXPECT_EQ(s.fg(3, r), RED) << "row " << r;
   }
   EXPECT_EQ(s.bg(40, 12), BLACK);
-  EXPECT_EQ(s.cursor(), std::make_pair(1, 8));
+  EXPECT_EQ(s.cursor(), std::make_pair(1, term::DoorRow('4') + 2));
   // Nothing but a digit from 1 to 4 leaves, and the others show nothing.
   std::size_t m = s.mark();
   s.send("9");
@@ -312,7 +321,7 @@ TEST(DoorChooser, PaintsTheFourTypesAndWaitsForOne) {
   Repaint(s, "4");
   EXPECT_EQ(s.since(m).rfind("\x1b[H\x1b[2J", 0), 0u) << "output before the repaint";
   EXPECT_EQ(s.since(m).find("Choose"), std::string::npos) << "the chooser painted again";
-  EXPECT_EQ(Rest(s, 28, 3), Padded("Internal login system", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('D')), Padded("Internal login system", 28));
 }
 
 TEST(DoorChooser, EachTypeSetsTheLoginSwitchOnlyForFour) {
@@ -327,13 +336,13 @@ TEST(DoorChooser, EachTypeSetsTheLoginSwitchOnlyForFour) {
                {"3", "Local", "Not needed", 0}};
   for (auto &c : cases) {
     s.send("D");
-    ASSERT_TRUE(s.wait_text(1, "Choose a door type..."));
+    ASSERT_TRUE(s.wait_text(term::DoorQuestionRow(), "Choose a door type..."));
     Repaint(s, c.digit);
-    EXPECT_EQ(Rest(s, 28, 3), Padded(c.name, 28)) << c.digit;
-    EXPECT_EQ(Rest(s, 28, 4), Padded(c.path, 28)) << c.digit;
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('D')), Padded(c.name, 28)) << c.digit;
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded(c.path, 28)) << c.digit;
     std::string f = term::read_file(s.path("umbr0.dat"));
-    EXPECT_EQ(Byte(f, 21), static_cast<unsigned>(c.digit[0] - '0'));
-    EXPECT_EQ(Byte(f, 146), c.wfc) << c.digit;
+    EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, DOORTYPE)), static_cast<unsigned>(c.digit[0] - '0'));
+    EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, WFC)), c.wfc) << c.digit;
   }
 }
 
@@ -350,20 +359,20 @@ TEST(NodeSteps, StayWithinZeroTo9999) {
     SCOPED_TRACE(std::string(c.arg) + " " + c.key);
     Session s({c.arg});
     Open(s);
-    EXPECT_EQ(s.row(17), Padded(std::string("Editing node: ") + c.arg, 1));
+    EXPECT_EQ(s.row(term::NodeFooterRow()), Padded(std::string("Editing node: ") + c.arg, 1));
     std::string from = s.path(std::string("umbr") + c.arg + ".dat");
     std::string other = DefaultRec();
-    other.replace(22, 10, "\x09" "Elsewhere");
+    other.replace(offsetof(TCONFIGREC, BBSNAME), 10, "\x09" "Elsewhere");
     term::write_file(from, other);
     Repaint(s, c.key);
-    EXPECT_EQ(s.row(17), Padded("Editing node: " + std::to_string(c.to), 1));
+    EXPECT_EQ(s.row(term::NodeFooterRow()), Padded("Editing node: " + std::to_string(c.to), 1));
     // The step saves no field of its own: the change made elsewhere stays.
     bool same = std::to_string(c.to) == c.arg;
     EXPECT_EQ(term::read_file(from), other);
     std::string to = term::read_file(s.path("umbr" + std::to_string(c.to) + ".dat"));
     if (same) EXPECT_EQ(to, other);
-    else EXPECT_EQ(Str(to, 22), "Your BBS");  // the defaults over the node shown before
-    EXPECT_EQ(Rest(s, 28, 2), Padded(same ? "Elsewhere" : "Your BBS", 28));
+    else EXPECT_EQ(Str(to, offsetof(TCONFIGREC, BBSNAME)), "Your BBS");  // the defaults over the node shown before
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded(same ? "Elsewhere" : "Your BBS", 28));
   }
 }
 
@@ -372,19 +381,19 @@ TEST(NodeSteps, StayWithinZeroTo9999) {
 TEST(NodeSteps, AtTheBoundTheNodeIsReadBack) {
   term::Dir d;
   std::string r = DefaultRec();
-  r.replace(22, 10, "\x09Read Only");
+  r.replace(offsetof(TCONFIGREC, BBSNAME), 10, "\x09Read Only");
   term::write_file(d.at("umbr0.dat"), r, 0444);
   term::Options o = term::In(d);
   o.unprivileged = true;
   Session s(o);
   Open(s);
   s.send("B");
-  ASSERT_TRUE(s.wait_text(2, "]"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "]"));
   Repaint(s, "Changed\r");
-  EXPECT_EQ(Rest(s, 28, 2), Padded("Changed", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded("Changed", 28));
   Repaint(s, "[");
-  EXPECT_EQ(Rest(s, 28, 2), Padded("Read Only", 28));
-  EXPECT_EQ(s.row(17), Padded("Editing node: 0", 1));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded("Read Only", 28));
+  EXPECT_EQ(s.row(term::NodeFooterRow()), Padded("Editing node: 0", 1));
   EXPECT_EQ(term::read_file(d.at("umbr0.dat")), r);
 }
 
@@ -394,34 +403,34 @@ TEST(NodeSteps, ANewNodeKeepsLoginAndTimeAndStaysCurrent) {
   Session s({"0"});
   Open(s);
   s.send("K");
-  ASSERT_TRUE(s.wait_text(7, "]"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('K'), "]"));
   Repaint(s, "77\r");
   s.send("D");
-  ASSERT_TRUE(s.wait_text(1, "Choose"));
+  ASSERT_TRUE(s.wait_text(term::DoorQuestionRow(), "Choose"));
   Repaint(s, "4");
   Repaint(s, "]");
   std::string f = term::read_file(s.path("umbr1.dat"));
-  ASSERT_EQ(f.size(), 194u);
-  EXPECT_EQ(Byte(f, 21), 1u);
-  EXPECT_EQ(Byte(f, 146), 1u);
-  EXPECT_EQ(Word(f, 189), 77u);
-  EXPECT_EQ(Rest(s, 28, 3), Padded("Door.sys", 28));
-  EXPECT_EQ(Rest(s, 28, 7), Padded("77", 28));
+  ASSERT_EQ(f.size(), sizeof(TCONFIGREC));
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, DOORTYPE)), 1u);
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, WFC)), 1u);
+  EXPECT_EQ(Word(f, offsetof(TCONFIGREC, TIMEMAX)), 77u);
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('D')), Padded("Door.sys", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('K')), Padded("77", 28));
   // A change from elsewhere stays: the save on the way out has no field
   // of its own to write.
   term::write_file(s.path("umbr1.dat"), DefaultRec());
-  ASSERT_TRUE(s.wait_text(7, "K Time limit :             0 ")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('K'), "K Time limit :             0 ")) << s.screen();
   s.send("q");
-  ASSERT_TRUE(s.wait_text(10, TITLE)) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuTitleRow(), TITLE)) << s.screen();
   EXPECT_EQ(term::read_file(s.path("umbr1.dat")), DefaultRec());
-  EXPECT_EQ(s.row(1).substr(0, 20), "A Node configuration");
-  for (int r = 11; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
+  EXPECT_EQ(s.row(term::MenuRow('A')).substr(0, 20), "A Node configuration");
+  for (int r = term::MenuTitleRow() + 1; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
   s.send("D");
-  ASSERT_TRUE(s.wait_text(6, "] ms"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "] ms"));
   s.send("5\r");
-  ASSERT_TRUE(s.wait_text(6, "pause? 5 ms"));
-  EXPECT_EQ(Word(term::read_file(s.path("umbr1.dat")), 142), 5u);
-  EXPECT_EQ(Word(term::read_file(s.path("umbr0.dat")), 142), 0u);
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 5 ms"));
+  EXPECT_EQ(Word(term::read_file(s.path("umbr1.dat")), offsetof(TCONFIGREC, DELAY)), 5u);
+  EXPECT_EQ(Word(term::read_file(s.path("umbr0.dat")), offsetof(TCONFIGREC, DELAY)), 0u);
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -441,18 +450,18 @@ TEST(DoorPath, EntriesAreStoredWithAClosingSlash) {
   for (auto &c : cases) {
     std::size_t m = s.mark();
     s.send("e");
-    ASSERT_TRUE(s.wait_text(4, "[···")) << c.typed;
-    EXPECT_EQ(s.cursor(), std::make_pair(28, 4));
+    ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "[···")) << c.typed;
+    EXPECT_EQ(s.cursor(), std::make_pair(28, term::NodeRow('E')));
     if (c.asks) {
       s.send(c.typed + "\r");
-      ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]? ")) << s.screen();
+      ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]? ")) << s.screen();
       Repaint(s, "n");
     } else {
       Repaint(s, c.typed + "\r");
       EXPECT_EQ(s.since(m).find("Create directory?"), std::string::npos) << c.typed;
     }
-    EXPECT_EQ(Rest(s, 28, 4), Padded(c.stored, 28)) << c.typed;
-    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), c.stored) << c.typed;
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded(c.stored, 28)) << c.typed;
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), offsetof(TCONFIGREC, PATH)), c.stored) << c.typed;
   }
   EXPECT_FALSE(term::exists(forty));
 }
@@ -480,22 +489,22 @@ TEST(DoorPath, RefusedPathKeepsWhatWasTyped) {
     std::string before = term::read_file(s.path("umbr0.dat"));
     auto stamp = term::MTime(s.path("umbr0.dat"));
     s.send("E");
-    ASSERT_TRUE(s.wait_text(4, "[···"));
+    ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "[···"));
     std::size_t m = s.mark();
     s.send(c.typed + "\r");
     ASSERT_TRUE(s.wait([&] { return s.since(m).find('\a') != std::string::npos; })) << s.screen();
     ASSERT_TRUE(s.wait_idle());
-    EXPECT_TRUE(s.wait_text(4, "E Door file path          [" + c.shown)) << s.screen();
+    EXPECT_TRUE(s.wait_text(term::NodeRow('E'), "E Door file path          [" + c.shown)) << s.screen();
     int chars = static_cast<int>(c.typed.size()) - (c.typed.find('\xc3') != std::string::npos ? 1 : 0);
-    EXPECT_EQ(s.cursor(), std::make_pair(28 + chars <= 80 ? 28 + chars : 28 + chars - 80, 28 + chars <= 80 ? 4 : 5));
+    EXPECT_EQ(s.cursor(), std::make_pair(28 + chars <= 80 ? 28 + chars : 28 + chars - 80, 28 + chars <= 80 ? term::NodeRow('E') : term::NodeRow('E') + 1));
     EXPECT_EQ(s.since(m).find("Create directory?"), std::string::npos);
     EXPECT_EQ(term::read_file(s.path("umbr0.dat")), before);
     EXPECT_EQ(term::MTime(s.path("umbr0.dat")), stamp);
     s.send(std::string(static_cast<std::size_t>(c.back), '\x7f') + c.fix + "\r");
-    ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]?")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]?")) << s.screen();
     s.send("n");
     ASSERT_TRUE(NodeUp(s));
-    ASSERT_TRUE(s.wait([&] { return Str(term::read_file(s.path("umbr0.dat")), 100) == c.stored; }));
+    ASSERT_TRUE(s.wait([&] { return Str(term::read_file(s.path("umbr0.dat")), offsetof(TCONFIGREC, PATH)) == c.stored; }));
     EXPECT_FALSE(term::exists(c.stored));
   }
 }
@@ -511,17 +520,17 @@ TEST(DoorPath, CreateDirectoryAskedAndAnswered) {
   for (auto &c : cases) {
     std::string path = s.dir() + c.sub;
     s.send("E");
-    ASSERT_TRUE(s.wait_text(4, "[···"));
+    ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "[···"));
     s.send(path + "\r");
-    ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]? ")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]? ")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
-    EXPECT_EQ(s.text(1, 5, 26), "Create directory? [Y/n]?  ");
-    EXPECT_EQ(s.fg(1, 5), GREY);
-    EXPECT_EQ(s.cursor(), std::make_pair(26, 5));
+    EXPECT_EQ(s.text(1, term::NodeRow('E') + 1, 26), "Create directory? [Y/n]?  ");
+    EXPECT_EQ(s.fg(1, term::NodeRow('E') + 1), GREY);
+    EXPECT_EQ(s.cursor(), std::make_pair(26, term::NodeRow('E') + 1));
     Repaint(s, c.answer);
     std::string stored = path.back() == '/' ? path : path + "/";
-    EXPECT_EQ(Rest(s, 28, 4), Padded(stored, 28)) << c.sub;
-    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), stored) << c.sub;
+    EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded(stored, 28)) << c.sub;
+    EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), offsetof(TCONFIGREC, PATH)), stored) << c.sub;
     EXPECT_EQ(term::exists(path), c.made) << c.sub;
   }
   EXPECT_TRUE(term::exists(s.dir() + "/enter/a"));
@@ -530,7 +539,7 @@ TEST(DoorPath, CreateDirectoryAskedAndAnswered) {
   // Asked again for a path that exists now? No.
   std::size_t m = s.mark();
   s.send("E");
-  ASSERT_TRUE(s.wait_text(4, "[···"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "[···"));
   Repaint(s, s.dir() + "/enter/a/b\r");
   EXPECT_EQ(s.since(m).find("Create directory?"), std::string::npos);
 }
@@ -541,16 +550,16 @@ TEST(DoorPath, RelativePathStaysInTheDataDirectory) {
   Session s({"0"});
   Open(s);
   s.send("E");
-  ASSERT_TRUE(s.wait_text(4, "[···"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "[···"));
   s.send("doors/node0\r");
-  ASSERT_TRUE(s.wait_text(5, "Create directory?"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory?"));
   Repaint(s, "Y");
   EXPECT_TRUE(term::exists(s.path("doors/node0")));
   EXPECT_FALSE(term::exists(s.path("doors/node0/umbr0.dat")));
   Repaint(s, "F");
   std::string f = term::read_file(s.path("umbr0.dat"));
-  EXPECT_EQ(Str(f, 100), "doors/node0/");
-  EXPECT_EQ(Byte(f, 141), 0u);
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, PATH)), "doors/node0/");
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, MULTINODE)), 0u);
 }
 
 // The question and the walk belong to the path, whatever the door type.
@@ -559,11 +568,11 @@ TEST(DoorPath, OpenForLocalNodesToo) {
   Open(s);
   Repaint(s, "L");
   s.send("E");
-  ASSERT_TRUE(s.wait_text(4, "[···"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "[···"));
   s.send(s.dir() + "/local\r");
-  ASSERT_TRUE(s.wait_text(5, "Create directory?"));
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory?"));
   Repaint(s, "\r");
   EXPECT_TRUE(term::exists(s.dir() + "/local"));
-  EXPECT_EQ(Rest(s, 28, 4), Padded("Not needed", 28));
-  EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), 100), s.dir() + "/local/");
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded("Not needed", 28));
+  EXPECT_EQ(Str(term::read_file(s.path("umbr0.dat")), offsetof(TCONFIGREC, PATH)), s.dir() + "/local/");
 }

@@ -34,9 +34,9 @@ void Picture(const Session &s, const std::string &name) { Picture(s.svg(), name,
 void NightOwl(Session &s) {
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   s.send("A");
-  ASSERT_TRUE(s.wait_text(17, "Editing node: 3")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeFooterRow(), "Editing node: 3")) << s.screen();
   s.send("AAda\rBNight Owl BBS\rK60\r");
-  ASSERT_TRUE(s.wait([&] { return s.text(28, 7, 3) == "60 " && s.text(28, 2, 13) == "Night Owl BBS"; }))
+  ASSERT_TRUE(s.wait([&] { return s.text(28, term::NodeRow('K'), 3) == "60 " && s.text(28, term::NodeRow('B'), 13) == "Night Owl BBS"; }))
       << s.screen();
   ASSERT_TRUE(s.wait_idle());
 }
@@ -47,7 +47,7 @@ TEST(Pictures, MainMenu) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("D250\r");
-  ASSERT_TRUE(s.wait_text(6, "250 ms"));
+  ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "250 ms"));
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "main-menu");
 }
@@ -56,7 +56,7 @@ TEST(Pictures, DelayEntry) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("D25");
-  ASSERT_TRUE(s.wait([&] { return s.text(28, 6, 2) == "25"; })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.text(28, term::MenuRow('D'), 2) == "25"; })) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "delay-entry");
 }
@@ -71,7 +71,7 @@ TEST(Pictures, DoorType) {
   Session s({"3"});
   NightOwl(s);
   s.send("D");
-  ASSERT_TRUE(s.wait_text(1, "Choose a door type...")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::DoorQuestionRow(), "Choose a door type...")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "door-type");
 }
@@ -81,12 +81,12 @@ TEST(Pictures, DoorPath) {
   Session s({"3"});
   NightOwl(s);
   s.send("E/nonexistent/nightowl/doors\r");
-  ASSERT_TRUE(s.wait_text(5, "Create directory? [Y/n]?")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]?")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "door-path");
   s.send("N");
-  ASSERT_TRUE(s.wait_text(4, "/nonexistent/nightowl/doors/")) << s.screen();
-  ASSERT_TRUE(s.wait_text(17, "Editing node: 3")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E'), "/nonexistent/nightowl/doors/")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeFooterRow(), "Editing node: 3")) << s.screen();
   EXPECT_FALSE(term::exists("/nonexistent"));
 }
 
@@ -94,7 +94,7 @@ TEST(Pictures, Maintenance) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("B");
-  ASSERT_TRUE(s.wait_text(5, "Quit")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MaintRow('Q'), "Quit")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "maintenance");
 }
@@ -103,7 +103,7 @@ TEST(Pictures, Game) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("G");
-  ASSERT_TRUE(s.wait_text(10, "Quit")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::GameRow('Q'), "Quit")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "game");
 }
@@ -112,10 +112,10 @@ TEST(Pictures, GameRecovery) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("G");
-  ASSERT_TRUE(s.wait_text(10, "Quit")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::GameRow('Q'), "Quit")) << s.screen();
   s.send("C4");
   ASSERT_TRUE(s.wait_text(25, "0 to disable recovery")) << s.screen();
-  ASSERT_TRUE(s.wait([&] { return s.text(27, 3, 1) == "4"; })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.text(27, term::GameRow('C'), 1) == "4"; })) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "game-recovery");
 }
@@ -124,10 +124,10 @@ TEST(Pictures, GameFormula) {
   Session s({"3"});
   ASSERT_TRUE(MenuUp(s));
   s.send("G");
-  ASSERT_TRUE(s.wait_text(10, "Quit")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::GameRow('Q'), "Quit")) << s.screen();
   s.send("A2L:7");
   ASSERT_TRUE(s.wait_text(25, "To multiply")) << s.screen();
-  ASSERT_TRUE(s.wait([&] { return s.text(27, 1, 4) == "2L:7"; })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.text(27, term::GameRow('A'), 4) == "2L:7"; })) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   Picture(s, "game-formula");
 }

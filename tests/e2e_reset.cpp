@@ -31,7 +31,7 @@ const char *const CONFIG[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.l
 
 struct DataDir : term::Dir {
   DataDir() {
-    term::write_file(at("umbr0.dat"), Pattern(194, 1));
+    term::write_file(at("umbr0.dat"), Pattern(sizeof(TCONFIGREC), 1));
     term::write_file(at("maint.dat"), Pattern(514, 2));
     term::write_file(at("setup.dat"), Pattern(356, 3));
     term::write_file(at("lockfile.lck"), Pattern(256, 4));

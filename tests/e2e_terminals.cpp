@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -36,19 +37,19 @@ struct Screen {
 };
 
 const Screen SCREENS[] = {
-    {"menu", {"3"}, "", 1, "A Node configuration"},
-    {"delay entry", {"3"}, "D25", 6, "[25"},
-    {"node", {"3"}, "A", 1, "A Sysop Name"},
-    {"sysop field", {"3"}, "AAda", 1, "[da"},
-    {"node field", {"3"}, "ABNight", 2, "[Night"},
-    {"time field", {"3"}, "AK12", 7, "[12"},
-    {"door type", {"3"}, "AD", 1, "Choose a door type..."},
-    {"door path", {"3"}, "AE/nonexistent/doors\r", 5, "Create directory? [Y/n]?"},
-    {"maintenance", {"3"}, "B", 5, "Q Quit"},
-    {"game", {"3"}, "G", 10, "Q Quit"},
-    {"formula", {"3"}, "GA2L", 1, "[2L", 22, 4},
-    {"recovery", {"3"}, "GC4", 3, "[4", 24, 2},
-    {"hp recovery", {"3"}, "GH", 8, "[", 24, 2},
+    {"menu", {"3"}, "", term::MenuRow('A'), "A Node configuration"},
+    {"delay entry", {"3"}, "D25", term::MenuRow('D'), "[25"},
+    {"node", {"3"}, "A", term::NodeRow('A'), "A Sysop Name"},
+    {"sysop field", {"3"}, "AAda", term::NodeRow('A'), "[da"},
+    {"node field", {"3"}, "ABNight", term::NodeRow('B'), "[Night"},
+    {"time field", {"3"}, "AK12", term::NodeRow('K'), "[12"},
+    {"door type", {"3"}, "AD", term::DoorQuestionRow(), "Choose a door type..."},
+    {"door path", {"3"}, "AE/nonexistent/doors\r", term::NodeRow('E') + 1, "Create directory? [Y/n]?"},
+    {"maintenance", {"3"}, "B", term::MaintRow('Q'), "Q Quit"},
+    {"game", {"3"}, "G", term::GameRow('Q'), "Q Quit"},
+    {"formula", {"3"}, "GA2L", term::GameRow('A'), "[2L", 22, 4},
+    {"recovery", {"3"}, "GC4", term::GameRow('C'), "[4", 24, 2},
+    {"hp recovery", {"3"}, "GH", term::GameRow('H'), "[", 24, 2},
     {"lock file", {"3"}, "L", 2, "Done! Press any key"},
     {"usage", {"?"}, "", 2, "Setup <cfgname>", 0, 0, true},
 };
@@ -168,23 +169,23 @@ TEST(Sizes, KeysWorkOnASmallTerminal) {
   Options o;
   o.args = {"0"};
   o.cols = 40;
-  o.rows = 12;
+  o.rows = term::NodeRow(']');  // the node steps on the last row, the node number below it
   Session s(o);
   ASSERT_TRUE(MenuUp(s));
   s.send("A");
-  ASSERT_TRUE(s.wait_text(12, "] Next node")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow(']'), "] Next node")) << s.screen();
   s.send("BSmall\r");
-  ASSERT_TRUE(s.wait_text(2, "Small")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "Small")) << s.screen();
   s.send("]");  // the node number is below the last row: the file shows the step
   ASSERT_TRUE(s.wait([&] { return term::exists(s.path("umbr1.dat")); })) << s.screen();
   s.send("[Q");
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   s.send("GH7\r");
-  ASSERT_TRUE(s.wait([&] { return s.row(8).find("H Hit Points recovery    7 s") == 0; })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.row(term::GameRow('H')).find("H Hit Points recovery    7 s") == 0; })) << s.screen();
   EXPECT_EQ(term::read_file(s.path("setup.dat"))[262], 7);
   s.send("QQ");
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 6), "\x05Small");
+  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 6), "\x05Small");
   EXPECT_EQ(s.scrolls(), 0);
 }
 
@@ -196,29 +197,30 @@ TEST(Sizes, ResizePaintsAgainToFit) {
   Session s(o);
   ASSERT_TRUE(MenuUp(s));
   s.send("AB");
-  ASSERT_TRUE(s.wait_text(2, "[··")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[··")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
-  s.resize(40, 12);
+  s.resize(40, term::NodeRow(']'));  // the node steps on the last row
   int scrolled = s.scrolls();
   auto small = [&] {
-    return s.row(1) == Pad("A Sysop Name               You", 40) && s.row(4) == Pad("E Door file path           /home/bbs/doo", 40) &&
-           s.row(12) == Pad("] Next node", 40) && s.cursor() == std::pair{28, 2};
+    return s.row(term::NodeRow('A')) == Pad("A Sysop Name               You", 40) &&
+           s.row(term::NodeRow('E')) == Pad("E Door file path           /home/bbs/doo", 40) &&
+           s.row(term::NodeRow(']')) == Pad("] Next node", 40) && s.cursor() == std::pair{28, term::NodeRow('B')};
   };
   ASSERT_TRUE(s.wait(small)) << s.screen();
   EXPECT_EQ(s.scrolls(), scrolled);
   s.send("Wi");
   s.resize(80, 25);
-  ASSERT_TRUE(s.wait([&] { return s.row(17).find("Editing node: 0") == 0 && s.text(28, 2, 3) == "Wi·"; })) << s.screen();
+  ASSERT_TRUE(s.wait([&] { return s.row(term::NodeFooterRow()).find("Editing node: 0") == 0 && s.text(28, term::NodeRow('B'), 3) == "Wi·"; })) << s.screen();
   s.send("de\r");
-  ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Wide ")) << s.screen();
-  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 5), "\x04Wide");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "B BBS Name                 Wide ")) << s.screen();
+  EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 5), "\x04Wide");
   ASSERT_TRUE(s.wait_idle());
   std::size_t m = s.mark();
   s.resize(80, 24);
   scrolled = s.scrolls();
   ASSERT_TRUE(s.wait([&] { return s.since(m).find("\x1b[2J") != std::string::npos; }));
   ASSERT_TRUE(s.wait_idle());
-  EXPECT_EQ(s.row(17), Pad("Editing node: 0"));
+  EXPECT_EQ(s.row(term::NodeFooterRow()), Pad("Editing node: 0"));
   EXPECT_EQ(s.scrolls(), scrolled);
   s.send("QQ");
   EXPECT_EQ(s.wait_exit(), 0);
@@ -300,12 +302,12 @@ TEST(Sizes, WideningShowsTheWholeRow) {
   Session s(o);
   ASSERT_TRUE(MenuUp(s));
   s.send("G");
-  ASSERT_TRUE(s.wait_text(10, "Q Quit")) << s.screen();
-  EXPECT_EQ(s.row(1), "A Build Points formula   " + bp.substr(0, 15));
+  ASSERT_TRUE(s.wait_text(term::GameRow('Q'), "Q Quit")) << s.screen();
+  EXPECT_EQ(s.row(term::GameRow('A')), "A Build Points formula   " + bp.substr(0, 15));
   ASSERT_TRUE(s.wait_idle());
   s.resize(80, 25);
-  ASSERT_TRUE(s.wait([&] { return s.row(1) == "A Build Points formula   " + bp.substr(0, 55); })) << s.screen();
-  EXPECT_EQ(s.row(2), Pad("B Stat Bar               Nope!"));
+  ASSERT_TRUE(s.wait([&] { return s.row(term::GameRow('A')) == "A Build Points formula   " + bp.substr(0, 55); })) << s.screen();
+  EXPECT_EQ(s.row(term::GameRow('B')), Pad("B Stat Bar               Nope!"));
 }
 
 namespace {
@@ -328,7 +330,7 @@ Painted Paints(Options o) {
   r.field = term::Paint(s, "Q", term::TITLE);
   std::size_t m = s.mark();
   s.send("D");
-  EXPECT_TRUE(s.wait_text(6, "[")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::MenuRow('D'), "[")) << s.screen();
   EXPECT_TRUE(s.wait_idle());
   r.field = s.since(m);
   return r;
@@ -411,8 +413,8 @@ TEST(PcFamily, AFullRowEndsByPlace) {
     ASSERT_TRUE(MenuUp(s));
     std::string out = term::Paint(s, "G", "Quit");
     EXPECT_NE(out.find("1234567890123456789012345" + std::string(after)), std::string::npos) << testing::PrintToString(out);
-    EXPECT_EQ(s.row(1), "A Build Points formula   " + bp.substr(0, 55));
-    EXPECT_EQ(s.row(2), Pad("B Stat Bar               Nope!"));
+    EXPECT_EQ(s.row(term::GameRow('A')), "A Build Points formula   " + bp.substr(0, 55));
+    EXPECT_EQ(s.row(term::GameRow('B')), Pad("B Stat Bar               Nope!"));
   }
 }
 
@@ -428,12 +430,12 @@ TEST(PcFamily, TypedCodePage437IsStored) {
     Session s(o);
     ASSERT_TRUE(MenuUp(s));
     s.send("AB");
-    ASSERT_TRUE(s.wait_text(2, "[·")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[·")) << s.screen();
     std::size_t m = s.mark();
     s.send("Caf\x82\r");
-    ASSERT_TRUE(s.wait_text(2, "B BBS Name                 Café ")) << s.screen();
+    ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "B BBS Name                 Café ")) << s.screen();
     EXPECT_NE(s.since(m).find("Caf\x82"), std::string::npos);
-    EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(22, 5), "\x04" "Caf\x82");
+    EXPECT_EQ(term::read_file(s.path("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 5), "\x04" "Caf\x82");
   }
 }
 
@@ -446,7 +448,7 @@ TEST(CodePage437, EveryByteTypedStoredAndShown) {
   Session s(o);
   ASSERT_TRUE(MenuUp(s));
   s.send("GA");
-  ASSERT_TRUE(s.wait_text(1, "[····")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::GameRow('A'), "[····")) << s.screen();
   std::string typed, bytes;
   for (int b = 128; b < 256; b++) {
     typed += term::Utf8(term::CP437_UNICODE[b - 128]);
@@ -454,16 +456,16 @@ TEST(CodePage437, EveryByteTypedStoredAndShown) {
   }
   s.send(typed);
   ASSERT_TRUE(s.wait_idle());
-  // The echo from column 27 of row 1 runs on into row 2.
-  std::string echo = s.text(27, 1, 54) + s.text(1, 2, 74);
+  // The echo from column 27 of the formula's row runs on into the next.
+  std::string echo = s.text(27, term::GameRow('A'), 54) + s.text(1, term::GameRow('A') + 1, 74);
   EXPECT_EQ(echo, typed) << s.screen();
   s.send("\r");
-  ASSERT_TRUE(s.wait_text(10, "Q Quit")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::GameRow('Q'), "Q Quit")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(term::read_file(s.path("setup.dat")).substr(0, 129), "\x80" + bytes);
   std::string shown;  // the formula's row holds its first 55 characters
   for (int b = 128; b < 128 + 55; b++) shown += term::Utf8(term::CP437_UNICODE[b - 128]);
-  EXPECT_EQ(s.text(26, 1, 55), shown);
+  EXPECT_EQ(s.text(26, term::GameRow('A'), 55), shown);
 }
 
 // Bytes 128 to 159 of a stored text go out raw only to an ANSI-BBS
@@ -485,7 +487,7 @@ TEST(PcFamily, NoC1ControlFromStoredText) {
     SCOPED_TRACE(std::string(c.term) + " " + c.locale);
     term::Dir d;
     std::string rec = term::DefaultRec();
-    rec.replace(22, 5, "\x04" "A\x9b\x82Z");
+    rec.replace(offsetof(TCONFIGREC, BBSNAME), 5, "\x04" "A\x9b\x82Z");
     term::write_file(d.at("umbr0.dat"), rec);
     Options o = term::In(d);
     o.env = {std::string("TERM=") + c.term, std::string("LC_ALL=") + c.locale};
@@ -496,11 +498,11 @@ TEST(PcFamily, NoC1ControlFromStoredText) {
     bool c1 = false;
     for (char b : node) c1 |= static_cast<unsigned char>(b) >= 0x80 && static_cast<unsigned char>(b) < 0xA0;
     EXPECT_EQ(c1, c.raw);
-    EXPECT_EQ(s.text(28, 2, 4), c.shown);
+    EXPECT_EQ(s.text(28, term::NodeRow('B'), 4), c.shown);
     s.send("B\x9b" "A\x85x\r");
-    ASSERT_TRUE(s.wait([&] { return term::read_file(s.path("umbr0.dat")).substr(22, c.stored.size()) == c.stored; }))
-        << testing::PrintToString(term::read_file(s.path("umbr0.dat")).substr(22, 6));
-    ASSERT_TRUE(s.wait_text(2, "B BBS Name")) << s.screen();
+    ASSERT_TRUE(s.wait([&] { return term::read_file(s.path("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), c.stored.size()) == c.stored; }))
+        << testing::PrintToString(term::read_file(s.path("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 6));
+    ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "B BBS Name")) << s.screen();
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "harness/cp437ref.h"
+#include "harness/env.h"
 
 namespace {
 
@@ -163,9 +164,7 @@ TEST(Glyphs, CharsetFollowsTheLocaleVariables) {
       {"", "", "en_US.IBM437", CS_CP437}, {"", "", "fr_FR.ISO-8859-1", CS_ASCII},
   };
   for (auto &c : cases) {
-    setenv("LC_ALL", c.all, 1);
-    setenv("LC_CTYPE", c.ctype, 1);
-    setenv("LANG", c.lang, 1);
+    term::EnvGuard all("LC_ALL", c.all), ctype("LC_CTYPE", c.ctype), lang("LANG", c.lang);
     EXPECT_EQ(CHARSET_OF_LOCALE(), c.cs) << c.all << "|" << c.ctype << "|" << c.lang;
   }
 }

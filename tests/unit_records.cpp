@@ -69,7 +69,7 @@ std::vector<RecFile> Files() {
   return {
       // WFC (146), TIMEMAX (189, 190) and the bytes past each text are left.
       {"node", "umbr5.dat", &CFG, sizeof CFG, LOADCFG, SAVECFG, Into<TCONFIGREC, DEFAULT>, node,
-       {{0, 11}, {21, 31}, {63, 67}, {100, 117}, {141, 146}, {147, 151}, {168, 172}, {191, 194}}},
+       {{0, 11}, {21, 31}, {63, 67}, {100, 117}, {141, 146}, {147, 151}, {168, 172}, {191, sizeof(TCONFIGREC)}}},
       // The fillers at 1 and 513 are left.
       {"maint", "maint.dat", &MAINTCFG, sizeof MAINTCFG, LOADMAINT, SAVEMAINT, Into<TMAINTREC, DEFMAINT>, maint, {{0, 1}, {2, 513}}},
       // The bytes of BP past "L:7" are left.
@@ -240,7 +240,7 @@ TEST_F(Records, NodeFileNameFollowsTheNode) {
                             {9999, "umbr9999.dat"}}) {
     I = node;
     LOADCFG();
-    EXPECT_EQ(ReadFile(name).size(), 194u) << name;
+    EXPECT_EQ(ReadFile(name).size(), sizeof(TCONFIGREC)) << name;
   }
 }
 

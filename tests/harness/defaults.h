@@ -9,11 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "mudvar.h"
+
 namespace term {
 
-// umbr<N>.dat of a node without a file.
+// umbr<N>.dat of a node without a file. The bytes are the contract, set
+// here by hand; a record grown at its end adds zeros.
 inline std::string DefaultRec() {
-  std::string r(194, '\0');
+  std::string r(sizeof(TCONFIGREC), '\0');
   auto put = [&](std::size_t off, std::string_view t) {
     r[off] = static_cast<char>(t.size());
     r.replace(off + 1, t.size(), t);
@@ -30,13 +33,13 @@ inline std::string DefaultRec() {
 }
 
 inline std::string DefaultMaint() {
-  std::string m(514, '\0');
+  std::string m(sizeof(TMAINTREC), '\0');
   m[0] = 1;
   return m;
 }
 
 inline std::string DefaultSetup() {
-  std::string b(356, 0);
+  std::string b(sizeof(TCFG3REC), 0);
   b.replace(0, 4, "\x03L:7");
   b.replace(257, 6, "\x0a\x05\x07\x0f\x02\x09");
   return b;

@@ -2,7 +2,7 @@
 
 namespace term {
 
-bool MenuUp(Session &s) { return s.wait_text(10, TITLE); }
+bool MenuUp(Session &s) { return s.wait_text(MenuTitleRow(), TITLE); }
 
 std::string Paint(Session &s, std::string_view keys, std::string_view last) {
   std::size_t m = s.mark();

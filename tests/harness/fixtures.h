@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "defaults.h"
+#include "rows.h"
 #include "term.h"
 
 namespace term {
