@@ -1,47 +1,52 @@
-// Where each screen puts its rows, 1-based as Session::row takes them, so
-// that a row added to a screen moves every test by an edit here alone.
-// An unknown key throws: a typo fails its test rather than reading row 0.
+// Where each screen puts its rows, 1-based as Session::row takes them. The
+// rows are read from umbrsetup's own tables of its screens' lines, so that
+// a line added to a screen moves every test with it. An unknown key throws:
+// a typo fails its test rather than reading row 0.
 #pragma once
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
+#include "screen_rows.h"
+
 namespace term {
 
-// The row of key in a screen's keys, one a row from row first; a blank
-// stands for a row without a key.
-constexpr int KeyRow(std::string_view keys, char key, int first) {
-  std::size_t at = keys.find(key);
-  if (key == ' ' || at == std::string_view::npos) throw std::invalid_argument("no row for this key");
-  return first + static_cast<int>(at);
+template <std::size_t N>
+constexpr int LineRow(const screens::screen_line (&t)[N], char key) {
+  int r = screens::row_of(t, key);
+  if (r == 0) throw std::invalid_argument("no row for this key");
+  return r;
+}
+template <std::size_t N>
+constexpr int LineRow(const screens::screen_line (&t)[N], screens::line kind) {
+  int r = screens::row_of(t, kind);
+  if (r == 0) throw std::invalid_argument("no such line");
+  return r;
 }
 
 // The node screen: its fields, the node steps and Quit, then the node's
-// number ("Editing node: N") and the title below two blank rows.
-constexpr std::string_view NODE_KEYS = "ABDEFJKLM [] Q";
-constexpr int NodeRow(char key) { return KeyRow(NODE_KEYS, key, 1); }
-constexpr int NodeFooterRow() { return NodeRow('Q') + 3; }
-constexpr int NodeTitleRow() { return NodeFooterRow() + 1; }
+// number ("Editing node: N") and the title.
+constexpr int NodeRow(char key) { return LineRow(screens::NODE_LINES, key); }
+constexpr int NodeFooterRow() { return LineRow(screens::NODE_LINES, screens::line::editing); }
+constexpr int NodeTitleRow() { return LineRow(screens::NODE_LINES, screens::line::title); }
 // Rows above the title that hold nothing.
 constexpr bool NodeBlankRow(int r) {
-  if (r < 1 || r >= NodeFooterRow()) return false;
-  return r > static_cast<int>(NODE_KEYS.size()) || NODE_KEYS[static_cast<std::size_t>(r - 1)] == ' ';
+  return r >= 1 && r <= static_cast<int>(std::size(screens::NODE_LINES)) &&
+         screens::NODE_LINES[static_cast<std::size_t>(r - 1)].kind == screens::line::blank;
 }
 
-// The door type chooser: its question, a blank row, the four types.
+// The door type chooser, which is no table of lines: its question, a blank
+// row, the four types.
 constexpr int DoorQuestionRow() { return 1; }
-constexpr int DoorRow(char digit) { return KeyRow("  1234", digit, 1); }
+constexpr int DoorRow(char digit) {
+  if (digit < '1' || digit > '4') throw std::invalid_argument("no row for this key");
+  return 3 + (digit - '1');
+}
 
-// The main menu: its entries, a blank row, Quit, and the title below a
-// blank row.
-constexpr int MenuRow(char key) { return KeyRow("ABGLRD Q", key, 1); }
-constexpr int MenuTitleRow() { return MenuRow('Q') + 2; }
-
-// The game screen: the formula, the stat bar, the six recoveries, Quit
-// below a blank row.
-constexpr int GameRow(char key) { return KeyRow("ABCDEFGH Q", key, 1); }
-
-// The maintenance screen: its heading, the switch, Quit below two blank rows.
-constexpr int MaintHeadingRow() { return 1; }
-constexpr int MaintRow(char key) { return KeyRow(" A  Q", key, 1); }
+constexpr int MenuRow(char key) { return LineRow(screens::MENU_LINES, key); }
+constexpr int MenuTitleRow() { return LineRow(screens::MENU_LINES, screens::line::title); }
+constexpr int GameRow(char key) { return LineRow(screens::GAME_LINES, key); }
+constexpr int MaintHeadingRow() { return LineRow(screens::MAINT_LINES, screens::line::heading); }
+constexpr int MaintRow(char key) { return LineRow(screens::MAINT_LINES, key); }
 
 }  // namespace term
