@@ -12,7 +12,8 @@
 #include "mudvar.h"
 
 // ---- fields
-enum KIND { TEXT, FLAG, BYTE, WORD, DOOR, BYTES };
+enum class KIND { TEXT, FLAG, BYTE, WORD, DOOR, BYTES };
+using enum KIND;
 struct FIELD {
   const char *NAME;  // as umbrctl takes it
   KIND K;
@@ -24,7 +25,8 @@ struct FIELD {
   bool PATH = false;
 };
 // Which record a kind is, for its defaults.
-enum RECID { REC_NODE, REC_GAME, REC_MAINT };
+enum class RECID { REC_NODE, REC_GAME, REC_MAINT };
+using enum RECID;
 struct RECKIND {
   const char *WHAT;  // "node", "game", "maint"
   const FIELD *F;

@@ -62,7 +62,8 @@ std::string QUOTE(std::string_view s, bool toml = false);
 std::string NAMED(std::string_view s);
 
 // ---- files
-enum STATE { ST_OK, ST_MISSING, ST_SHORT, ST_BAD };
+enum class STATE { ST_OK, ST_MISSING, ST_SHORT, ST_BAD };
+using enum STATE;
 struct LOADED {
   STATE ST;
   std::size_t GOT;
