@@ -22,7 +22,7 @@ struct FIELD {
   unsigned SPAN;       // the bytes it takes in the record, a text's length byte included
   // A path of the file system that the game appends a file name to: ASCII,
   // ending in "/" (DOORPATH, doorpath.h).
-  bool PATH = false;
+  bool is_path = false;
 };
 // Which record a kind is, for its defaults.
 enum class RECID { REC_NODE, REC_GAME, REC_MAINT };
