@@ -11,12 +11,14 @@
 // How bytes of the game's code page 437 texts meet the terminal. CS_CP437:
 // the bytes as they are, but 128 to 159 only where they are glyphs, not the
 // C1 controls an 8-bit terminal takes them for (CS_BBS, ANSI-BBS terminals).
-enum CHARSET { CS_UTF8, CS_CP437, CS_ASCII, CS_BBS };
+enum class CHARSET { CS_UTF8, CS_CP437, CS_ASCII, CS_BBS };
+using enum CHARSET;
 
 // The kind of terminal TERM names, and the charset it speaks given the
 // locale's (console/cp437.cpp has the table). The PC family (TK_LINUX,
 // TK_BBS) gets bright colours as bold, the ANSI.SYS way.
-enum TERMKIND { TK_OTHER, TK_LINUX, TK_BBS };
+enum class TERMKIND { TK_OTHER, TK_LINUX, TK_BBS };
+using enum TERMKIND;
 TERMKIND TERMKIND_OF(const char *term);
 CHARSET CHARSET_FOR(const char *term, CHARSET locale);
 // Whether the terminal takes the bracketed paste mode, and whether its

@@ -8,6 +8,7 @@
 // - DP_NOTASCII: a byte above 127. A path is the file system's bytes, and
 //   the record's texts are code page 437: "café" typed on a UTF-8 terminal
 //   would name another directory than the one that exists.
-enum DOORPATHRULE { DP_OK, DP_LONG, DP_NOTASCII };
+enum class DOORPATHRULE { DP_OK, DP_LONG, DP_NOTASCII };
+using enum DOORPATHRULE;
 // Gives the path its closing "/"; when refused, the path is left alone.
 DOORPATHRULE DOORPATH(std::string &path);

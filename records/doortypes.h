@@ -36,7 +36,8 @@ constexpr bool DOORPATHSHOWN(unsigned t) { return t < 3; }
 // even for the type the node already has; umbrctl, and the update applying
 // a type that another program wrote, only on a change of type, so that a
 // wfc set by hand stays while the type does.
-enum DOORWFCRULE { WFC_ALWAYS, WFC_ON_CHANGE };
+enum class DOORWFCRULE { WFC_ALWAYS, WFC_ON_CHANGE };
+using enum DOORWFCRULE;
 
 // Door type t put into a node record's bytes, its WFC as the rule has it.
 inline void PUTDOORTYPE(uint8_t *rec, unsigned t, DOORWFCRULE rule) {

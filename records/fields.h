@@ -12,7 +12,8 @@
 #include "mudvar.h"
 
 // ---- fields
-enum KIND { TEXT, FLAG, BYTE, WORD, DOOR, BYTES };
+enum class KIND { TEXT, FLAG, BYTE, WORD, DOOR, BYTES };
+using enum KIND;
 struct FIELD {
   const char *NAME;  // as umbrctl takes it
   KIND K;
@@ -21,7 +22,7 @@ struct FIELD {
   unsigned SPAN;       // the bytes it takes in the record, a text's length byte included
   // A path of the file system that the game appends a file name to: ASCII,
   // ending in "/" (DOORPATH, doorpath.h).
-  bool PATH = false;
+  bool is_path = false;
   // Its default, as both programs create a missing file: def_text for a
   // text (its length byte and characters; the bytes past them are left),
   // else def_number (a run of bytes: each byte). no_default: a field that
@@ -31,7 +32,8 @@ struct FIELD {
   bool no_default = false;
 };
 // Which record a kind is.
-enum RECID { REC_NODE, REC_GAME, REC_MAINT };
+enum class RECID { REC_NODE, REC_GAME, REC_MAINT };
+using enum RECID;
 struct RECKIND {
   const char *WHAT;  // "node", "game", "maint"
   const FIELD *F;

@@ -19,9 +19,11 @@ struct EDIT {
 // Where a missing or short file starts from: the caller's record as given
 // (umbrsetup's save: its record in memory), or the defaults over what a
 // short file holds, the caller's record under both (umbrctl, and the loads).
-enum UPSTART { START_REC, START_DEFAULTS };
+enum class UPSTART { START_REC, START_DEFAULTS };
+using enum UPSTART;
 // UP_ERROR: the update failed, and errno says why.
-enum UPHOW { UP_SAME, UP_WRITTEN, UP_CREATED, UP_ERROR };
+enum class UPHOW { UP_SAME, UP_WRITTEN, UP_CREATED, UP_ERROR };
+using enum UPHOW;
 struct UPDATED {
   UPHOW HOW;
   int LOCK;  // 0 when the file's lock was held, else why not (RECLOCK's errno)

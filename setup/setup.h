@@ -27,7 +27,8 @@ void UPDATELOCKFILE();
 // The key wait of a screen that shows records: a key of set (letters in
 // upper case), or 0 when a record the screen shows was changed by another
 // program and the screen is to be painted again.
-enum SCREEN { SC_MENU, SC_NODE, SC_GAME, SC_MAINT };
+enum class SCREEN { SC_MENU, SC_NODE, SC_GAME, SC_MAINT };
+using enum SCREEN;
 int SCREENKEY(std::string_view set, SCREEN s);
 // The records screen s shows, read again just before it is painted.
 void SHOWFILES(SCREEN s);

@@ -137,7 +137,7 @@ TEST(Glyphs, ControlsNeverReachTheTerminalRaw) {
       // An 8-bit terminal takes 128 to 159 as C1 controls: only an ANSI-BBS
       // one gets them raw.
       bool raw_c1 = g.size() == 1 && static_cast<unsigned char>(g[0]) >= 0x80 && static_cast<unsigned char>(g[0]) < 0xA0;
-      EXPECT_EQ(raw_c1, cs == CS_BBS && b >= 0x80 && b < 0xA0) << "byte " << b << " charset " << cs;
+      EXPECT_EQ(raw_c1, cs == CS_BBS && b >= 0x80 && b < 0xA0) << "byte " << b << " charset " << static_cast<int>(cs);
       bool c1 = g.size() == 2 && static_cast<unsigned char>(g[0]) == 0xC2 &&
                 static_cast<unsigned char>(g[1]) < 0xA0;
       EXPECT_FALSE(c1) << "C1 control for byte " << b;
@@ -333,5 +333,5 @@ TEST(Glyphs, TerminalFamilyAndCharset) {
       {"xterm", CS_CP437, CS_CP437},   {"ansiterm", CS_UTF8, CS_UTF8}, {nullptr, CS_UTF8, CS_UTF8},
   };
   for (auto &c : charsets)
-    EXPECT_EQ(CHARSET_FOR(c.term, c.locale), c.cs) << (c.term ? c.term : "(unset)") << " locale " << c.locale;
+    EXPECT_EQ(CHARSET_FOR(c.term, c.locale), c.cs) << (c.term ? c.term : "(unset)") << " locale " << static_cast<int>(c.locale);
 }

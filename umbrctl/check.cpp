@@ -123,7 +123,7 @@ int CMD_CHECK(std::string &out, bool json) {
   bool fileerr = false;  // a file error outranks a finding
   auto file = [&](const char *name, LOADED l, std::size_t n) {
     static const char *const CODES[] = {"", "file-missing", "file-short", "file-unreadable"};
-    if (l.ST != ST_OK) p.push_back({name, "file", STATETEXT(l, n), CODES[l.ST]});
+    if (l.ST != ST_OK) p.push_back({name, "file", STATETEXT(l, n), CODES[static_cast<int>(l.ST)]});
     fileerr |= l.ST == ST_BAD;
     return l.ST == ST_OK;
   };

@@ -62,7 +62,8 @@ std::string QUOTE(std::string_view s, bool toml = false);
 std::string NAMED(std::string_view s);
 
 // ---- files
-enum STATE { ST_OK, ST_MISSING, ST_SHORT, ST_BAD };
+enum class STATE { ST_OK, ST_MISSING, ST_SHORT, ST_BAD };
+using enum STATE;
 // ERR: ST_BAD's errno, kept for the reports made later.
 struct LOADED {
   STATE ST;

@@ -109,7 +109,7 @@ std::vector<ODDITY> ODDITIES(const FIELD &f, const uint8_t *rec) {
       v.push_back({"control-bytes", std::to_string(count) + (count == 1 ? " control byte (" : " control bytes (") + which +
                                         ") in the text, which the game sends as it is"});
     std::string path(reinterpret_cast<const char *>(p + 1), n);
-    if (f.PATH && DOORPATH(path) == DP_NOTASCII)  // the rule both programs enter a path by
+    if (f.is_path && DOORPATH(path) == DP_NOTASCII)  // the rule both programs enter a path by
       v.push_back({"door-path-not-ascii", "not ASCII, which a path of the file system must be"});
   }
   if (f.K == FLAG && b > 1) v.push_back({"flag-byte", "flag byte " + std::to_string(b) + ", not 0 or 1"});
@@ -159,7 +159,7 @@ bool PUTTEXT(const FIELD &f, uint8_t *rec, std::string_view v, bool cli, std::st
                                   " characters of code page 437, no controls");
       if (cp.size() > f.SIZE)
         return REFUSE(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.SIZE));
-      if (cli && f.PATH) {
+      if (cli && f.is_path) {
         // The rule umbrsetup's entry applies too.
         DOORPATHRULE r = DOORPATH(cp);
         if (r == DP_NOTASCII)

@@ -52,7 +52,7 @@ std::string TYPEDCONTROL(std::optional<TOMLLINES> &lines, std::string_view text,
          ") stores a control character";
 }
 
-std::string AT(const std::string &name, const toml::node &n) {
+std::string line_prefix(const std::string &name, const toml::node &n) {
   return NAMED(name) + ":" + std::to_string(n.source().begin.line) + ": ";
 }
 
@@ -71,7 +71,7 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   std::vector<TARGET> targets;
   std::vector<std::pair<toml::source_index, std::string>> errors;
   auto fail = [&](const toml::node &n, const std::string &msg) {
-    errors.push_back({n.source().begin.line, AT(name, n) + msg});
+    errors.push_back({n.source().begin.line, line_prefix(name, n) + msg});
   };
   std::optional<TOMLLINES> lines;  // made when a string holds a control character
   auto collect = [&](const RECKIND &k, const std::string &where, const std::string &file, const toml::node &n) {
