@@ -11,12 +11,12 @@ void STRINPUT(uint8_t width);
 // hexadecimal or "%" for binary, then digits to the end. Anything else
 // gives 0; so does a number that does not fit in 32 bits. In the unsigned
 // form a "-" gives 0.
-int32_t NUMSIGNED(std::string_view text);
-uint32_t NUMUNSIGNED(std::string_view text);
+int32_t num_signed(std::string_view text);
+uint32_t num_unsigned(std::string_view text);
 
 // Waits for a key of the set (letters in upper case) and returns it in
 // upper case.
-int KEYIN(std::string_view set);
+int keyin(std::string_view set);
 
 // Asks a question answered by one key: Enter gives the default, Escape and N
 // give false, Y gives true.

@@ -3,7 +3,7 @@
 
 // Letters count in either case; every key outside the set is dropped
 // without a trace, so the screen is not painted again for it.
-int KEYIN(std::string_view set) {
+int keyin(std::string_view set) {
   for (;;) {
     int k = READKEY();
     if (k >= 'a' && k <= 'z') k -= 'a' - 'A';

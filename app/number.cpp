@@ -1,7 +1,7 @@
 #include "app.h"
 
 // The magnitude and sign of a typed number, or false when it does not convert.
-static bool PARSE(std::string_view s, uint64_t limit, bool &neg, uint64_t &val) {
+static bool parse(std::string_view s, uint64_t limit, bool &neg, uint64_t &val) {
   std::size_t k = 0;
   while (k < s.size() && (s[k] == ' ' || s[k] == '\t')) k++;
   neg = false;
@@ -23,17 +23,17 @@ static bool PARSE(std::string_view s, uint64_t limit, bool &neg, uint64_t &val) 
   return true;
 }
 
-int32_t NUMSIGNED(std::string_view text) {
+int32_t num_signed(std::string_view text) {
   bool neg;
   uint64_t v;
-  if (!PARSE(text, 0x80000000u, neg, v)) return 0;
+  if (!parse(text, 0x80000000u, neg, v)) return 0;
   if (!neg && v > 0x7FFFFFFFu) return 0;
   return neg ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
 }
 
-uint32_t NUMUNSIGNED(std::string_view text) {
+uint32_t num_unsigned(std::string_view text) {
   bool neg;
   uint64_t v;
-  if (!PARSE(text, 0xFFFFFFFFu, neg, v) || neg) return 0;
+  if (!parse(text, 0xFFFFFFFFu, neg, v) || neg) return 0;
   return static_cast<uint32_t>(v);
 }

@@ -4,11 +4,11 @@
 // Dots in white and light grey, alternating, between grey brackets.
 void STRINPUT(uint8_t width) {
   TEXTCOLOR(8);
-  WRITE('[');
+  write_text('[');
   for (int k = 1; k <= width; k++) {
     TEXTCOLOR(k % 2 ? 15 : 7);
-    WRITE(static_cast<char>(250));
+    write_text(static_cast<char>(250));
   }
   TEXTCOLOR(8);
-  WRITE(']');
+  write_text(']');
 }

@@ -2,8 +2,8 @@
 #include "console.h"
 
 bool IYESNO(std::string_view question, bool deflt) {
-  WRITE(question);
-  WRITE(deflt ? " [Y/n]? " : " [y/N]? ");
-  int k = KEYIN("\r\x1bNY");
+  write_text(question);
+  write_text(deflt ? " [Y/n]? " : " [y/N]? ");
+  int k = keyin("\r\x1bNY");
   return k == '\r' ? deflt : k == 'Y';
 }

@@ -19,7 +19,7 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-const int NODES = 10000, RUNS = 21;
+const int nodes = 10000, runs = 21;
 
 // Milliseconds for one run of argv in dir, its output to /dev/null.
 double Time(const std::string &dir, std::vector<std::string> args) {
@@ -56,20 +56,20 @@ int main() {
   const std::string ctl = UMBRCTL_PATH;
   const std::vector<std::string> cat = {"/bin/sh", "-c", "cat umbr*.dat >/dev/null"};
   // The files as umbrsetup would leave them, lock table and all.
-  if (Time(dir, {ctl, "set", "0-" + std::to_string(NODES - 1), "sysop-name=Ada"}) < 0 ||
+  if (Time(dir, {ctl, "set", "0-" + std::to_string(nodes - 1), "sysop-name=Ada"}) < 0 ||
       Time(dir, {ctl, "set", "game", "stat-bar=no"}) < 0 || Time(dir, {ctl, "set", "maint", "heal-everything=yes"}) < 0 ||
       Time(dir, {ctl, "lock"}) < 0)
     return 1;
 
-  std::printf("umbrctl benchmark: %d node files, median of %d runs each\n\n", NODES, RUNS);
+  std::printf("umbrctl benchmark: %d node files, median of %d runs each\n\n", nodes, runs);
   std::vector<double> c1, show, c2, set;
-  for (int k = 0; k < RUNS; k++) {
+  for (int k = 0; k < runs; k++) {
     c1.push_back(Time(dir, cat));
     show.push_back(Time(dir, {ctl, "show", "--json"}));
   }
-  for (int k = 0; k < RUNS; k++) {
+  for (int k = 0; k < runs; k++) {
     c2.push_back(Time(dir, cat));
-    set.push_back(Time(dir, {ctl, "set", "0-" + std::to_string(NODES - 1), k % 2 ? "bbs-name=X" : "bbs-name=Y"}));
+    set.push_back(Time(dir, {ctl, "set", "0-" + std::to_string(nodes - 1), k % 2 ? "bbs-name=X" : "bbs-name=Y"}));
   }
   double a = Median(c1), b = Median(show), c = Median(c2), d = Median(set);
   std::printf("1. show --json               %7.1f ms; cat umbr*.dat %6.1f ms: %.2fx (target <= 1.5x)\n", b, a, b / a);

@@ -10,87 +10,85 @@
 
 // How bytes of the game's code page 437 texts meet the terminal. CS_CP437:
 // the bytes as they are, but 128 to 159 only where they are glyphs, not the
-// C1 controls an 8-bit terminal takes them for (CS_BBS, ANSI-BBS terminals).
-enum class CHARSET { CS_UTF8, CS_CP437, CS_ASCII, CS_BBS };
-using enum CHARSET;
+// C1 controls an 8-bit terminal takes them for (charset::bbs, ANSI-BBS terminals).
+enum class charset { utf8, cp437, ascii, bbs };
 
 // The kind of terminal TERM names, and the charset it speaks given the
-// locale's (console/cp437.cpp has the table). The PC family (TK_LINUX,
-// TK_BBS) gets bright colours as bold, the ANSI.SYS way.
-enum class TERMKIND { TK_OTHER, TK_LINUX, TK_BBS };
-using enum TERMKIND;
-TERMKIND TERMKIND_OF(const char *term);
-CHARSET CHARSET_FOR(const char *term, CHARSET locale);
+// locale's (console/cp437.cpp has the table). The PC family (term_kind::linux_console,
+// term_kind::bbs) gets bright colours as bold, the ANSI.SYS way.
+enum class term_kind { other, linux_console, bbs };
+term_kind term_kind_of(const char *term);
+charset charset_for(const char *term, charset locale);
 // Whether the terminal takes the bracketed paste mode, and whether its
 // ESC [ M is a mouse report rather than a key.
-bool TERMPASTE(const char *term);
-bool TERMMOUSE(const char *term);
-extern TERMKIND CONSOLE_TERM;
-extern bool CONSOLE_NOCOLOR;  // NO_COLOR set: no colour sequence at all
+bool term_paste(const char *term);
+bool term_mouse(const char *term);
+extern term_kind console_term;
+extern bool console_no_color;  // NO_COLOR set: no colour sequence at all
 
-void CONSOLE_INIT();                     // raw mode, signals, charset, size
-void CONSOLE_DONE();                     // flush and restore the terminal's mode
-[[noreturn]] void CONSOLE_EXIT(int status);  // CONSOLE_DONE, then exit
-void FLUSH();
+void console_init();                     // raw mode, signals, charset, size
+void console_done();                     // flush and restore the terminal's mode
+[[noreturn]] void console_exit(int status);  // console_done, then exit
+void flush();
 // What is written so far reaches the terminal even when the screen is
 // cleared before the next flush (a clear drops output not yet sent).
-void KEEPOUTPUT();
-void FLUSHSOON();  // FLUSH, at most about every 50 ms: progress that shows as it goes
-void BEEP();       // the terminal's bell, with the next flush
+void keep_output();
+void flush_soon();  // FLUSH, at most about every 50 ms: progress that shows as it goes
+void beep();       // the terminal's bell, with the next flush
 
 void CLRSCR();
 void GOTOXY(int x, int y);
 void TEXTCOLOR(int n);
 void TEXTBACKGROUND(int n);
-void WRITE(std::string_view s);
-void WRITE(char c);
-void WRITELN(std::string_view s = {});
-int WHEREX();
-int WHEREY();
+void write_text(std::string_view s);
+void write_text(char c);
+void write_line(std::string_view s = {});
+int where_x();
+int where_y();
 // The terminal's size. The screens are laid out for 80x25: a smaller
 // terminal shows the top left part of that layout, and never scrolls.
-int SCREENWIDTH();
-int SCREENHEIGHT();
+int screen_width();
+int screen_height();
 
 // One key: 13 for Enter, 8 for Backspace, 27 for a lone Escape; sequences
 // (arrows, function keys...) are swallowed whole. Ends the program when the
 // input ends.
 int READKEY();
 // READKEY that also wakes for input on fd (-1: none) or after every_ms (-1:
-// never) while it waits for a key to begin; it then returns KEY_WATCH.
-enum { KEY_WATCH = -3 };
-int READKEY_OR(int fd, int every_ms);
+// never) while it waits for a key to begin; it then returns key_watch.
+enum { key_watch = -3 };
+int read_key_or(int fd, int every_ms);
 // Echoes printable characters until Enter; returns at most n of them. After
 // a resize or a stop, paint draws the caller's screen and field anew, the
 // cursor left on the field's first place; without it the screen is painted
 // again as it was. The line starts as typed, echoed as if keyed.
-std::string READLN(std::size_t n, void (*paint)() = nullptr, std::string_view typed = {});
+std::string read_line(std::size_t n, void (*paint)() = nullptr, std::string_view typed = {});
 
 // Code page 437 glyphs.
-CHARSET CHARSET_OF(const char *codeset);
-CHARSET CHARSET_OF_LOCALE();  // from LC_ALL, LC_CTYPE or LANG
-extern CHARSET CONSOLE_CHARSET;
+charset charset_of(const char *codeset);
+charset charset_of_locale();  // from LC_ALL, LC_CTYPE or LANG
+extern charset console_charset;
 // How byte b of a stored text is shown: never a control character.
-std::string_view GLYPH(unsigned char b, CHARSET cs);
+std::string_view glyph(unsigned char b, charset cs);
 
 // Key decoding over any byte source. next(ctx, wait_ms) returns the next
-// byte, KEY_NONE when none came within wait_ms (wait_ms < 0: wait for one),
-// or KEY_END when the input has ended.
-enum { KEY_NONE = -1, KEY_END = -2, KEY_PASTE = -4, KEY_MARK = -5 };
-using BYTESRC = int (*)(void *ctx, int wait_ms);
-struct KEYDEC {
-  CHARSET cs = CS_UTF8;
+// byte, key_none when none came within wait_ms (wait_ms < 0: wait for one),
+// or key_end when the input has ended.
+enum { key_none = -1, key_end = -2, key_paste = -4, key_mark = -5 };
+using byte_src = int (*)(void *ctx, int wait_ms);
+struct key_dec {
+  charset cs = charset::utf8;
   bool term = false;       // the bytes come from a terminal: Alt keys and string controls
   bool mouse = true;       // ESC [ M begins a mouse report, not a key (F1 on cons25 and scoansi)
   bool field = false;      // a line is being read: a lone Escape's wait stays short
-  int pending = KEY_NONE;  // a byte read ahead after a lone Escape
+  int pending = key_none;  // a byte read ahead after a lone Escape
   bool alt = false;        // the next key came with an Escape: ignored
   bool cr = false;         // the last byte was a CR: an LF or NUL now is part of it
   bool escaped = false;    // a lone Escape was just answered: "[" or "O" may still follow
-  std::string paste;       // KEY_PASTE: the paste's first line that is not blank, trimmed
-  uint32_t mark = 0;       // KEY_MARK: a combining mark, for the character before it
+  std::string paste;       // key_paste: the paste's first line that is not blank, trimmed
+  uint32_t mark = 0;       // key_mark: a combining mark, for the character before it
 };
-// A key (0 to 255), KEY_NONE for input that stands for no key, KEY_END,
-// KEY_PASTE for a bracketed paste (d.paste) or KEY_MARK for a combining
+// A key (0 to 255), key_none for input that stands for no key, key_end,
+// key_paste for a bracketed paste (d.paste) or key_mark for a combining
 // mark (d.mark).
-int DECODEKEY(KEYDEC &d, BYTESRC next, void *ctx);
+int decode_key(key_dec &d, byte_src next, void *ctx);

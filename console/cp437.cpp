@@ -7,38 +7,38 @@
 #include "console.h"
 #include "cp437.h"
 
-CHARSET CONSOLE_CHARSET = CS_ASCII;
+charset console_charset = charset::ascii;
 
-CHARSET CHARSET_OF(const char *codeset) {
-  if (!codeset) return CS_ASCII;
-  if (!strcasecmp(codeset, "UTF-8") || !strcasecmp(codeset, "UTF8")) return CS_UTF8;
-  if (strstr(codeset, "437")) return CS_CP437;
-  return CS_ASCII;
+charset charset_of(const char *codeset) {
+  if (!codeset) return charset::ascii;
+  if (!strcasecmp(codeset, "UTF-8") || !strcasecmp(codeset, "UTF8")) return charset::utf8;
+  if (strstr(codeset, "437")) return charset::cp437;
+  return charset::ascii;
 }
 
-static const struct RAWBYTES {
+static const struct raw_bytes {
   char b[256];
-  constexpr RAWBYTES() : b() {
+  constexpr raw_bytes() : b() {
     for (int k = 0; k < 256; k++) b[k] = static_cast<char>(k);
   }
-} RAW;
+} raw_glyphs;
 
 // The codeset that the locale's variables name, as setlocale would find it,
 // without loading any locale: only the character set matters here, and a
 // locale that is named but not installed still says what the terminal speaks.
-CHARSET CHARSET_OF_LOCALE() {
+charset charset_of_locale() {
   const char *name = nullptr;
   for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     name = std::getenv(var);
     if (name && *name) break;
   }
-  if (!name || !*name) return CS_ASCII;
+  if (!name || !*name) return charset::ascii;
   std::string_view n(name);
   std::size_t dot = n.find('.');
-  if (dot == std::string_view::npos) return CS_ASCII;
+  if (dot == std::string_view::npos) return charset::ascii;
   std::string codeset(n.substr(dot + 1, n.find('@') == std::string_view::npos ? std::string_view::npos
                                                                               : n.find('@') - dot - 1));
-  return CHARSET_OF(codeset.c_str());
+  return charset_of(codeset.c_str());
 }
 
 // What each terminal name means, a variant after a dash ("pcansi-25",
@@ -61,69 +61,69 @@ CHARSET CHARSET_OF_LOCALE() {
 //   No other terminal is sent the mode: the BBS terminals and the Linux
 //   console would show it or act on it.
 // ESC [ M is F1 on scoansi and cons25, and an X10 mouse report elsewhere.
-static const struct TERMINAL {
+static const struct terminal {
   std::string_view name;
-  TERMKIND kind;
+  term_kind kind;
   bool cp437;        // code page 437 whatever the locale
   bool cp437_local;  // code page 437 unless the locale says UTF-8
   bool paste;        // takes the bracketed paste mode
   bool anytail;      // the name begins TERM, whatever follows
   bool f1;           // ESC [ M is F1
-} TERMINALS[] = {
-    {"ansi-bbs", TK_BBS, true, false, false, false, false},
-    {"pc3", TK_BBS, true, false, false, false, false},
-    {"syncterm", TK_BBS, true, false, false, false, false},
-    {"pcansi", TK_BBS, true, false, false, false, false},
-    {"ansi", TK_BBS, true, false, false, false, false},
-    {"scoansi", TK_BBS, false, true, false, false, true},
-    {"cons25", TK_BBS, false, true, false, false, true},
-    {"linux", TK_LINUX, false, false, false, false, false},
-    {"xterm", TK_OTHER, false, false, true, true, false},
-    {"tmux", TK_OTHER, false, false, true, true, false},
-    {"screen", TK_OTHER, false, false, true, true, false},
-    {"rxvt", TK_OTHER, false, false, true, true, false},
-    {"alacritty", TK_OTHER, false, false, true, true, false},
-    {"foot", TK_OTHER, false, false, true, true, false},
-    {"vte", TK_OTHER, false, false, true, true, false},
-    {"putty", TK_OTHER, false, false, true, true, false},
-    {"st", TK_OTHER, false, false, true, false, false},
-    {"wezterm", TK_OTHER, false, false, true, true, false},
+} terminals[] = {
+    {"ansi-bbs", term_kind::bbs, true, false, false, false, false},
+    {"pc3", term_kind::bbs, true, false, false, false, false},
+    {"syncterm", term_kind::bbs, true, false, false, false, false},
+    {"pcansi", term_kind::bbs, true, false, false, false, false},
+    {"ansi", term_kind::bbs, true, false, false, false, false},
+    {"scoansi", term_kind::bbs, false, true, false, false, true},
+    {"cons25", term_kind::bbs, false, true, false, false, true},
+    {"linux", term_kind::linux_console, false, false, false, false, false},
+    {"xterm", term_kind::other, false, false, true, true, false},
+    {"tmux", term_kind::other, false, false, true, true, false},
+    {"screen", term_kind::other, false, false, true, true, false},
+    {"rxvt", term_kind::other, false, false, true, true, false},
+    {"alacritty", term_kind::other, false, false, true, true, false},
+    {"foot", term_kind::other, false, false, true, true, false},
+    {"vte", term_kind::other, false, false, true, true, false},
+    {"putty", term_kind::other, false, false, true, true, false},
+    {"st", term_kind::other, false, false, true, false, false},
+    {"wezterm", term_kind::other, false, false, true, true, false},
 };
 
-static const TERMINAL *TERMINAL_OF(const char *term) {
+static const terminal *terminal_of(const char *term) {
   if (!term) return nullptr;
   std::string_view t(term);
-  for (const TERMINAL &k : TERMINALS)
+  for (const terminal &k : terminals)
     if (t.starts_with(k.name) && (k.anytail || t.size() == k.name.size() || t[k.name.size()] == '-')) return &k;
   return nullptr;
 }
 
-bool TERMPASTE(const char *term) {
-  const TERMINAL *k = TERMINAL_OF(term);
+bool term_paste(const char *term) {
+  const terminal *k = terminal_of(term);
   return k && k->paste;
 }
 
-bool TERMMOUSE(const char *term) {
-  const TERMINAL *k = TERMINAL_OF(term);
+bool term_mouse(const char *term) {
+  const terminal *k = terminal_of(term);
   return !k || !k->f1;
 }
 
-TERMKIND TERMKIND_OF(const char *term) {
-  const TERMINAL *k = TERMINAL_OF(term);
-  return k ? k->kind : TK_OTHER;
+term_kind term_kind_of(const char *term) {
+  const terminal *k = terminal_of(term);
+  return k ? k->kind : term_kind::other;
 }
 
-CHARSET CHARSET_FOR(const char *term, CHARSET locale) {
-  const TERMINAL *k = TERMINAL_OF(term);
-  if (k && (k->cp437 || (k->cp437_local && locale != CS_UTF8))) return CS_BBS;
+charset charset_for(const char *term, charset locale) {
+  const terminal *k = terminal_of(term);
+  if (k && (k->cp437 || (k->cp437_local && locale != charset::utf8))) return charset::bbs;
   return locale;
 }
 
-std::string_view GLYPH(unsigned char b, CHARSET cs) {
-  if (cs == CS_UTF8 || b == 0 || (b >= 32 && b < 127)) return CP437_UTF8(b);
+std::string_view glyph(unsigned char b, charset cs) {
+  if (cs == charset::utf8 || b == 0 || (b >= 32 && b < 127)) return cp437_utf8(b);
   // The terminal's own byte, unless an 8-bit terminal could take it for a
   // C1 control.
-  if ((cs == CS_BBS && b >= 128) || (cs == CS_CP437 && b >= 160)) return {&RAW.b[b], 1};
+  if ((cs == charset::bbs && b >= 128) || (cs == charset::cp437 && b >= 160)) return {&raw_glyphs.b[b], 1};
   return b == 250 ? "." : "?";
 }
 

@@ -14,86 +14,86 @@
 #include "screen.h"
 #include "utf8.h"
 
-struct UNDER {
+struct under {
   int x, y;
-  CELL cell;
+  screen_cell cell;
   bool shown;
 };
 
-static std::string TYPED;  // every character typed, also those past the limit
-static std::vector<UNDER> ECHOED;  // one for each of TYPED
-static std::size_t LIMIT = 0;
-static void (*PAINT)() = nullptr;
+static std::string typed_line;  // every character typed, also those past the limit
+static std::vector<under> echoed;  // one for each of TYPED
+static std::size_t limit = 0;
+static void (*paint_typed)() = nullptr;
 
-static void TYPE(char c) {
-  bool shown = TYPED.size() < LIMIT || WHEREX() < LAYOUTWIDTH();
-  TYPED += c;
-  ECHOED.push_back({WHEREX(), WHEREY(), CELLAT(WHEREX(), WHEREY()), shown});
-  if (shown) WRITE(c);
+static void type(char c) {
+  bool shown = typed_line.size() < limit || where_x() < layout_width();
+  typed_line += c;
+  echoed.push_back({where_x(), where_y(), cell_at(where_x(), where_y()), shown});
+  if (shown) write_text(c);
 }
 
-static bool PRINTABLE(int k) { return k >= 32 && k != 127 && k < 256; }
+static bool printable(int k) { return k >= 32 && k != 127 && k < 256; }
 
 // A combining mark makes the last character the composed one, in its cell;
 // one that composes nothing is dropped.
-static void COMPOSE(uint32_t mark) {
-  if (TYPED.empty()) return;
-  auto last = static_cast<unsigned char>(TYPED.back());
+static void compose(uint32_t mark) {
+  if (typed_line.empty()) return;
+  auto last = static_cast<unsigned char>(typed_line.back());
   std::size_t i = 0;
-  long base = UTF8DECODE(CP437_UTF8(last), i);
-  int b = base < 0 ? -1 : CP437_COMPOSE(static_cast<uint32_t>(base), mark);
-  if (!PRINTABLE(b)) return;
-  TYPED.back() = static_cast<char>(b);
-  UNDER &u = ECHOED.back();
+  long base = utf8_decode(cp437_utf8(last), i);
+  int b = base < 0 ? -1 : cp437_compose(static_cast<uint32_t>(base), mark);
+  if (!printable(b)) return;
+  typed_line.back() = static_cast<char>(b);
+  under &u = echoed.back();
   if (!u.shown) return;
-  int x = WHEREX(), y = WHEREY();
-  CELL c = CELLAT(u.x, u.y);
+  int x = where_x(), y = where_y();
+  screen_cell c = cell_at(u.x, u.y);
   c.ch = static_cast<uint8_t>(b);
-  PUTCELL(u.x, u.y, c);
+  put_cell(u.x, u.y, c);
   GOTOXY(x, y);
 }
 
-void REPAINT() {
-  if (!PAINT) {
-    REDRAW();
+void repaint() {
+  if (!paint_typed) {
+    redraw();
     return;
   }
-  PAINT();
-  ECHOED.clear();
+  paint_typed();
+  echoed.clear();
   std::string typed;
-  typed.swap(TYPED);
-  for (char c : typed) TYPE(c);
+  typed.swap(typed_line);
+  for (char c : typed) type(c);
 }
 
-std::string READLN(std::size_t n, void (*paint)(), std::string_view typed) {
-  TYPED.clear();
-  ECHOED.clear();
-  LIMIT = n;
-  PAINT = paint;
-  for (char c : typed) TYPE(c);
+std::string read_line(std::size_t n, void (*paint)(), std::string_view typed) {
+  typed_line.clear();
+  echoed.clear();
+  limit = n;
+  paint_typed = paint;
+  for (char c : typed) type(c);
   for (;;) {
-    int k = READINPUT(true);
+    int k = read_input(true);
     if (k == 13) break;
     if (k == 8) {
-      if (ECHOED.empty()) continue;
-      if (ECHOED.back().shown) PUTCELL(ECHOED.back().x, ECHOED.back().y, ECHOED.back().cell);
-      ECHOED.pop_back();
-      TYPED.pop_back();
+      if (echoed.empty()) continue;
+      if (echoed.back().shown) put_cell(echoed.back().x, echoed.back().y, echoed.back().cell);
+      echoed.pop_back();
+      typed_line.pop_back();
       continue;
     }
-    if (k == KEY_MARK) {
-      COMPOSE(DEC.mark);
+    if (k == key_mark) {
+      compose(dec.mark);
       continue;
     }
     // A paste types its line, as far as the field takes it.
-    if (k == KEY_PASTE) {
-      for (char c : DEC.paste)
-        if (TYPED.size() < LIMIT && PRINTABLE(static_cast<unsigned char>(c))) TYPE(c);
+    if (k == key_paste) {
+      for (char c : dec.paste)
+        if (typed_line.size() < limit && printable(static_cast<unsigned char>(c))) type(c);
       continue;
     }
-    if (PRINTABLE(k)) TYPE(static_cast<char>(k));  // controls are never part of the text
+    if (printable(k)) type(static_cast<char>(k));  // controls are never part of the text
   }
-  PAINT = nullptr;
-  WRITELN();
-  return TYPED.substr(0, n);
+  paint_typed = nullptr;
+  write_line();
+  return typed_line.substr(0, n);
 }

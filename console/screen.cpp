@@ -14,272 +14,272 @@
 #include "console.h"
 #include "screen.h"
 
-TERMKIND CONSOLE_TERM = TK_OTHER;
-bool CONSOLE_NOCOLOR = false;
+term_kind console_term = term_kind::other;
+bool console_no_color = false;
 
 namespace {
-const int MAXSIDE = 1000;
-int W = 80, H = 25;        // the terminal
-int LW = 80, LH = 25;      // the layout: the terminal, at least 80x25
-int CX = 1, CY = 1;        // the console's cursor, on the layout
-bool SYNC = true;          // on a window: the terminal's cursor is at (CX, CY)
-int FG = 7, BG = 0;        // colours for what is written next
-int TFG = -1, TBG = -1;    // colours in force on the terminal; -1 unknown
+const int max_side = 1000;
+int term_w = 80, term_h = 25;        // the terminal
+int layout_w = 80, layout_h = 25;      // the layout: the terminal, at least 80x25
+int cur_x = 1, cur_y = 1;        // the console's cursor, on the layout
+bool in_sync = true;          // on a window: the terminal's cursor is at (CX, CY)
+int cur_fg = 7, cur_bg = 0;        // colours for what is written next
+int tfg = -1, tbg = -1;    // colours in force on the terminal; -1 unknown
 // Output up to KEEP is sure to reach the terminal; KFG and KBG are the
 // colours in force there.
-std::size_t KEEP = 0;
-int KFG = -1, KBG = -1;
-std::vector<CELL> SHADOW(80 * 25, CELL{' ', 7, 0});
-int BOTTOM = 0;            // the lowest row of the layout with anything painted
+std::size_t keep = 0;
+int kfg = -1, kbg = -1;
+std::vector<screen_cell> screen_shadow(80 * 25, screen_cell{' ', 7, 0});
+int bottom = 0;            // the lowest row of the layout with anything painted
 
 // PC text-mode colour order to ANSI order.
-const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void PUTS(std::string_view s) { OUTBUF.append(s); }
+void put_str(std::string_view s) { out_buf.append(s); }
 
-void PUTNUM(int n) { OUTBUF += std::to_string(n); }
+void put_num(int n) { out_buf += std::to_string(n); }
 
-bool WINDOW() { return W < LW || H < LH; }
+bool window() { return term_w < layout_w || term_h < layout_h; }
 
 // On a window, the cells the terminal shows. Its bottom right one is left
 // out: an ANSI.SYS-like terminal scrolls as soon as it is written.
-bool SHOWN(int x, int y) { return x <= W && y <= H && (x < W || y < H); }
+bool shown(int x, int y) { return x <= term_w && y <= term_h && (x < term_w || y < term_h); }
 
-CELL &AT(int x, int y) { return SHADOW[static_cast<std::size_t>((y - 1) * LW + x - 1)]; }
+screen_cell &shadow_at(int x, int y) { return screen_shadow[static_cast<std::size_t>((y - 1) * layout_w + x - 1)]; }
 
-void SGR(bool &first, int n) {
-  if (!first) PUTS(";");
+void sgr(bool &first, int n) {
+  if (!first) put_str(";");
   first = false;
-  PUTNUM(n);
+  put_num(n);
 }
 
 // Brings the terminal's colours to what is wanted; with needfg false only
 // the background matters (blanks, clearing). The PC family gets a bright
 // colour as bold and its base colour; only a reset ends bold there (ANSI.SYS
 // knows no SGR 22), so the background is sent again after it.
-void PEN(bool needfg) {
-  if (CONSOLE_NOCOLOR) return;
-  bool fg = needfg && TFG != FG, bg = TBG != BG;
+void pen(bool needfg) {
+  if (console_no_color) return;
+  bool fg = needfg && tfg != cur_fg, bg = tbg != cur_bg;
   if (!fg && !bg) return;
-  bool pc = CONSOLE_TERM != TK_OTHER;
+  bool pc = console_term != term_kind::other;
   // The first paint drops attributes left by the shell.
-  bool reset = TFG < 0 || TBG < 0 || (pc && fg && FG < 8 && TFG >= 8);
+  bool reset = tfg < 0 || tbg < 0 || (pc && fg && cur_fg < 8 && tfg >= 8);
   bool first = true;
-  PUTS("\x1b[");
+  put_str("\x1b[");
   if (reset) {
-    SGR(first, 0);
+    sgr(first, 0);
     fg = bg = true;
   }
   if (fg && pc) {
-    if (FG >= 8 && (reset || TFG < 8)) SGR(first, 1);
-    if (reset || (TFG & 7) != (FG & 7)) SGR(first, 30 + ANSI[FG & 7]);
+    if (cur_fg >= 8 && (reset || tfg < 8)) sgr(first, 1);
+    if (reset || (tfg & 7) != (cur_fg & 7)) sgr(first, 30 + ansi[cur_fg & 7]);
   } else if (fg) {
-    SGR(first, FG < 8 ? 30 + ANSI[FG] : 90 + ANSI[FG - 8]);
+    sgr(first, cur_fg < 8 ? 30 + ansi[cur_fg] : 90 + ansi[cur_fg - 8]);
   }
-  if (fg) TFG = FG;
+  if (fg) tfg = cur_fg;
   if (bg) {
-    SGR(first, 40 + ANSI[BG]);
-    TBG = BG;
+    sgr(first, 40 + ansi[cur_bg]);
+    tbg = cur_bg;
   }
-  PUTS("m");
+  put_str("m");
 }
 
 // The terminal's cursor to the console's.
-void MOVE() {
-  PUTS("\x1b[");
-  if (CY > 1 || CX > 1) PUTNUM(CY);
-  if (CX > 1) {
-    PUTS(";");
-    PUTNUM(CX);
+void move_file() {
+  put_str("\x1b[");
+  if (cur_y > 1 || cur_x > 1) put_num(cur_y);
+  if (cur_x > 1) {
+    put_str(";");
+    put_num(cur_x);
   }
-  PUTS("H");
-  SYNC = true;
+  put_str("H");
+  in_sync = true;
 }
 
-void SCROLL() {
-  if (BOTTOM > 0) BOTTOM--;
-  SHADOW.erase(SHADOW.begin(), SHADOW.begin() + LW);
-  SHADOW.resize(static_cast<std::size_t>(LW * LH), CELL{' ', static_cast<uint8_t>(FG),
-                                                     static_cast<uint8_t>(TBG < 0 ? BG : TBG)});
+void scroll() {
+  if (bottom > 0) bottom--;
+  screen_shadow.erase(screen_shadow.begin(), screen_shadow.begin() + layout_w);
+  screen_shadow.resize(static_cast<std::size_t>(layout_w * layout_h), screen_cell{' ', static_cast<uint8_t>(cur_fg),
+                                                     static_cast<uint8_t>(tbg < 0 ? cur_bg : tbg)});
 }
 
 // On a window the layout never scrolls: a line end on its last row stays
 // there. The terminal's own line end is used only where it cannot scroll.
-void NEWLINE() {
-  if (WINDOW()) {
-    if (SYNC && CY < H) PUTS(CX == 1 ? "\n" : "\r\n");
-    else SYNC = false;
-    CX = 1;
-    if (CY < LH) CY++;
+void new_line() {
+  if (window()) {
+    if (in_sync && cur_y < term_h) put_str(cur_x == 1 ? "\n" : "\r\n");
+    else in_sync = false;
+    cur_x = 1;
+    if (cur_y < layout_h) cur_y++;
     return;
   }
   // A PC terminal may wrap as soon as its last column is written (ANSI.SYS
   // does): the next row is then reached by its place, not by a line end.
-  if (CONSOLE_TERM != TK_OTHER && CX > W && CY < H) {
-    CX = 1;
-    CY++;
-    MOVE();
+  if (console_term != term_kind::other && cur_x > term_w && cur_y < term_h) {
+    cur_x = 1;
+    cur_y++;
+    move_file();
     return;
   }
-  PUTS(CX == 1 ? "\n" : "\r\n");
-  CX = 1;
-  if (CY < H) CY++;
-  else SCROLL();
+  put_str(cur_x == 1 ? "\n" : "\r\n");
+  cur_x = 1;
+  if (cur_y < term_h) cur_y++;
+  else scroll();
 }
 }  // namespace
 
-std::string OUTBUF;
+std::string out_buf;
 
-void SCREEN_SIZE() {
+void screen_size() {
   winsize ws{};
   int w = 80, h = 25;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     // The shadow costs a cell per place: a terminal claiming 65535 x 65535
-    // gets a screen of at most MAXSIDE x MAXSIDE in its top left corner.
-    w = ws.ws_col < MAXSIDE ? ws.ws_col : MAXSIDE;
-    h = ws.ws_row < MAXSIDE ? ws.ws_row : MAXSIDE;
+    // gets a screen of at most max_side x max_side in its top left corner.
+    w = ws.ws_col < max_side ? ws.ws_col : max_side;
+    h = ws.ws_row < max_side ? ws.ws_row : max_side;
   }
-  if (w == W && h == H) return;
+  if (w == term_w && h == term_h) return;
   // The layout keeps what it shows where it fits, for the repaint.
   int lw = w < 80 ? 80 : w, lh = h < 25 ? 25 : h;
-  std::vector<CELL> shadow(static_cast<std::size_t>(lw * lh), CELL{' ', 7, 0});
-  for (int y = 1; y <= lh && y <= LH; y++)
-    for (int x = 1; x <= lw && x <= LW; x++) shadow[static_cast<std::size_t>((y - 1) * lw + x - 1)] = AT(x, y);
-  SHADOW.swap(shadow);
-  W = w;
-  H = h;
-  LW = lw;
-  LH = lh;
-  if (CX > LW) CX = LW;
-  if (CY > LH) CY = LH;
-  if (BOTTOM > LH) BOTTOM = LH;
-  SYNC = false;
+  std::vector<screen_cell> shadow(static_cast<std::size_t>(lw * lh), screen_cell{' ', 7, 0});
+  for (int y = 1; y <= lh && y <= layout_h; y++)
+    for (int x = 1; x <= lw && x <= layout_w; x++) shadow[static_cast<std::size_t>((y - 1) * lw + x - 1)] = shadow_at(x, y);
+  screen_shadow.swap(shadow);
+  term_w = w;
+  term_h = h;
+  layout_w = lw;
+  layout_h = lh;
+  if (cur_x > layout_w) cur_x = layout_w;
+  if (cur_y > layout_h) cur_y = layout_h;
+  if (bottom > layout_h) bottom = layout_h;
+  in_sync = false;
 }
 
 // The terminal's own colours: the shell after the program inherits none.
 // Under NO_COLOR the program set none.
-void SCREEN_FINISH() {
-  if (!CONSOLE_NOCOLOR) PUTS("\x1b[0m");
-  TFG = TBG = -1;
+void screen_finish() {
+  if (!console_no_color) put_str("\x1b[0m");
+  tfg = tbg = -1;
 }
 
-std::string SCREEN_BELOW() {
-  int shown = BOTTOM < H ? BOTTOM : H;
-  if (shown < H) return "\x1b[" + std::to_string(shown + 1) + "H";
-  return "\x1b[" + std::to_string(H) + "H\n";
+std::string screen_below() {
+  int shown = bottom < term_h ? bottom : term_h;
+  if (shown < term_h) return "\x1b[" + std::to_string(shown + 1) + "H";
+  return "\x1b[" + std::to_string(term_h) + "H\n";
 }
 
-void KEEPOUTPUT() {
-  KEEP = OUTBUF.size();
-  KFG = TFG;
-  KBG = TBG;
+void keep_output() {
+  keep = out_buf.size();
+  kfg = tfg;
+  kbg = tbg;
 }
 
-int SCREENWIDTH() { return W; }
-int LAYOUTWIDTH() { return LW; }
-int SCREENHEIGHT() { return H; }
-int WHEREX() { return CX; }
-int WHEREY() { return CY; }
+int screen_width() { return term_w; }
+int layout_width() { return layout_w; }
+int screen_height() { return term_h; }
+int where_x() { return cur_x; }
+int where_y() { return cur_y; }
 
-void TEXTCOLOR(int n) { FG = n & 15; }
-void TEXTBACKGROUND(int n) { BG = n & 7; }
+void TEXTCOLOR(int n) { cur_fg = n & 15; }
+void TEXTBACKGROUND(int n) { cur_bg = n & 7; }
 
 // The size is asked anew at every clear, so a resized terminal gets a
 // screen of its new size at the next paint. Output not yet sent would be
 // wiped at once: it is dropped, so a screen painted twice costs one paint.
 void CLRSCR() {
-  SCREEN_SIZE();
-  OUTBUF.resize(KEEP);
-  TFG = KFG;
-  TBG = KBG;
-  PEN(false);
-  PUTS("\x1b[H\x1b[2J");
-  SHADOW.assign(SHADOW.size(), CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)});
-  BOTTOM = BG ? LH : 0;
-  CX = CY = 1;
-  SYNC = true;
+  screen_size();
+  out_buf.resize(keep);
+  tfg = kfg;
+  tbg = kbg;
+  pen(false);
+  put_str("\x1b[H\x1b[2J");
+  screen_shadow.assign(screen_shadow.size(), screen_cell{' ', static_cast<uint8_t>(cur_fg), static_cast<uint8_t>(cur_bg)});
+  bottom = cur_bg ? layout_h : 0;
+  cur_x = cur_y = 1;
+  in_sync = true;
 }
 
 // A place of the layout that a window does not show moves only the
 // console's cursor; the terminal's follows at the next write it shows.
 void GOTOXY(int x, int y) {
-  if (x < 1 || y < 1 || x > LW || y > LH || (x == CX && y == CY && (SYNC || !WINDOW()))) return;
-  CX = x;
-  CY = y;
-  if (!WINDOW() || (x <= W && y <= H)) MOVE();
-  else SYNC = false;
+  if (x < 1 || y < 1 || x > layout_w || y > layout_h || (x == cur_x && y == cur_y && (in_sync || !window()))) return;
+  cur_x = x;
+  cur_y = y;
+  if (!window() || (x <= term_w && y <= term_h)) move_file();
+  else in_sync = false;
 }
 
-void WRITE(char c) {
+void write_text(char c) {
   auto b = static_cast<unsigned char>(c);
-  AT(CX, CY) = CELL{b, static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
-  if ((b != ' ' || BG) && CY > BOTTOM) BOTTOM = CY;
-  if (!WINDOW()) {
-    PEN(b != ' ');
-    PUTS(GLYPH(b, CONSOLE_CHARSET));
-  } else if (SHOWN(CX, CY)) {
-    if (!SYNC) MOVE();
-    PEN(b != ' ');
-    PUTS(GLYPH(b, CONSOLE_CHARSET));
-    SYNC = CX < W;  // at the edge a terminal wraps in its own way
+  shadow_at(cur_x, cur_y) = screen_cell{b, static_cast<uint8_t>(cur_fg), static_cast<uint8_t>(cur_bg)};
+  if ((b != ' ' || cur_bg) && cur_y > bottom) bottom = cur_y;
+  if (!window()) {
+    pen(b != ' ');
+    put_str(glyph(b, console_charset));
+  } else if (shown(cur_x, cur_y)) {
+    if (!in_sync) move_file();
+    pen(b != ' ');
+    put_str(glyph(b, console_charset));
+    in_sync = cur_x < term_w;  // at the edge a terminal wraps in its own way
   } else {
-    SYNC = false;
+    in_sync = false;
   }
   // Wrap at once, as the console's cursor does, so that the terminal's
   // deferred wrap never leaves the two out of step.
-  if (++CX > LW) NEWLINE();
+  if (++cur_x > layout_w) new_line();
 }
 
-void WRITE(std::string_view s) {
-  for (char c : s) WRITE(c);
+void write_text(std::string_view s) {
+  for (char c : s) write_text(c);
 }
 
-void WRITELN(std::string_view s) {
-  WRITE(s);
-  NEWLINE();
+void write_line(std::string_view s) {
+  write_text(s);
+  new_line();
 }
 
 // The whole screen again from the shadow, after the terminal was someone
 // else's for a while (the program was stopped). The bottom right cell is
 // left out: writing it would scroll.
-void REDRAW() {
-  SCREEN_SIZE();  // it may have changed while the program was stopped
-  int fg = FG, bg = BG, x = CX, y = CY;
-  TFG = TBG = -1;  // the terminal's colours are unknown now
-  BG = 0;
-  PEN(false);
-  PUTS("\x1b[H\x1b[2J");
-  CX = CY = 1;
-  SYNC = true;
-  std::vector<CELL> screen = SHADOW;
-  for (int r = 1; r <= H; r++) {
-    int last = r == H ? W - 1 : W;
-    auto at = [&](int c) { return screen[static_cast<std::size_t>((r - 1) * LW + c - 1)]; };
+void redraw() {
+  screen_size();  // it may have changed while the program was stopped
+  int fg = cur_fg, bg = cur_bg, x = cur_x, y = cur_y;
+  tfg = tbg = -1;  // the terminal's colours are unknown now
+  cur_bg = 0;
+  pen(false);
+  put_str("\x1b[H\x1b[2J");
+  cur_x = cur_y = 1;
+  in_sync = true;
+  std::vector<screen_cell> screen = screen_shadow;
+  for (int r = 1; r <= term_h; r++) {
+    int last = r == term_h ? term_w - 1 : term_w;
+    auto at = [&](int c) { return screen[static_cast<std::size_t>((r - 1) * layout_w + c - 1)]; };
     while (last > 0 && at(last).ch == ' ' && at(last).bg == 0) last--;
     GOTOXY(1, r);
     for (int c = 1; c <= last; c++) {
-      FG = at(c).fg;
-      BG = at(c).bg;
-      WRITE(static_cast<char>(at(c).ch));
+      cur_fg = at(c).fg;
+      cur_bg = at(c).bg;
+      write_text(static_cast<char>(at(c).ch));
     }
   }
-  FG = fg;
-  BG = bg;
+  cur_fg = fg;
+  cur_bg = bg;
   GOTOXY(x, y);
 }
 
-CELL CELLAT(int x, int y) {
-  if (x < 1 || y < 1 || x > LW || y > LH) return CELL{' ', static_cast<uint8_t>(FG), static_cast<uint8_t>(BG)};
-  return AT(x, y);
+screen_cell cell_at(int x, int y) {
+  if (x < 1 || y < 1 || x > layout_w || y > layout_h) return screen_cell{' ', static_cast<uint8_t>(cur_fg), static_cast<uint8_t>(cur_bg)};
+  return shadow_at(x, y);
 }
 
-void PUTCELL(int x, int y, CELL c) {
-  int fg = FG, bg = BG;
+void put_cell(int x, int y, screen_cell c) {
+  int fg = cur_fg, bg = cur_bg;
   GOTOXY(x, y);
-  FG = c.fg;
-  BG = c.bg;
-  WRITE(static_cast<char>(c.ch));
-  FG = fg;
-  BG = bg;
+  cur_fg = c.fg;
+  cur_bg = c.bg;
+  write_text(static_cast<char>(c.ch));
+  cur_fg = fg;
+  cur_bg = bg;
   GOTOXY(x, y);
 }

@@ -2,11 +2,11 @@
 
 #include "mudvar.h"
 
-DOORPATHRULE DOORPATH(std::string &path) {
+door_path_rule door_path(std::string &path) {
   for (char c : path)
-    if (static_cast<unsigned char>(c) >= 0x80) return DP_NOTASCII;
+    if (static_cast<unsigned char>(c) >= 0x80) return door_path_rule::not_ascii;
   bool slash = !path.empty() && path.back() == '/';
-  if (path.size() + (slash ? 0 : 1) > sizeof(TCONFIGREC::PATH) - 1) return DP_LONG;
+  if (path.size() + (slash ? 0 : 1) > sizeof(TCONFIGREC::PATH) - 1) return door_path_rule::too_long;
   if (!slash) path += '/';
-  return DP_OK;
+  return door_path_rule::ok;
 }

@@ -8,17 +8,17 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-const char LOCKNAME[] = "lockfile.lck";
+const char lock_name[] = "lockfile.lck";
 
 // The fault's place set, errno kept as the failed step left it.
-static int FAIL(LOCKFAULT &f, std::string name, const char *op) {
+static int fail(lock_fault &f, std::string name, const char *op) {
   int err = errno;
   f = {std::move(name), op};
   errno = err;
   return -1;
 }
 
-int LOCKOPENRW(const char *name) {
+int lock_open_rw(const char *name) {
   int fd = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == EROFS) fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   return fd;
@@ -26,30 +26,30 @@ int LOCKOPENRW(const char *name) {
 
 // A failed open is reported as itself: it is the true cause of the write
 // that could not follow. No read-only retry, since this handle has to write.
-int LOCKCREATE(LOCKFAULT &f) {
-  int fd = open(LOCKNAME, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) FAIL(f, LOCKNAME, "create");
+int lock_create(lock_fault &f) {
+  int fd = open(lock_name, O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) fail(f, lock_name, "create");
   return fd;
 }
 
 // The table goes over the old one before the file is cut to 256 bytes, so
 // a write that fails leaves the old table rather than an empty file.
-int LOCKREWRITE(int fd, bool made, const TLOCKFILE &t, LOCKFAULT &f) {
-  if (WRITEALL(fd, &t, sizeof t) != 0) {
+int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f) {
+  if (write_all(fd, &t, sizeof t) != 0) {
     int err = errno;
-    if (made) unlink(LOCKNAME);
+    if (made) unlink(lock_name);
     errno = err;
-    return FAIL(f, LOCKNAME, "write");
+    return fail(f, lock_name, "write");
   }
-  if (ftruncate(fd, sizeof t) != 0) return FAIL(f, LOCKNAME, "truncate");
+  if (ftruncate(fd, sizeof t) != 0) return fail(f, lock_name, "truncate");
   return 0;
 }
 
-int LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f) {
-  std::string name = NODENAME(n);
-  int fd = LOCKOPENRW(name.c_str());
+int lock_probe(int n, uint8_t &flag, lock_fault &f) {
+  std::string name = node_name(n);
+  int fd = lock_open_rw(name.c_str());
   flag = fd >= 0;
-  if (fd >= 0 && close(fd) != 0) return FAIL(f, name, "close");
+  if (fd >= 0 && close(fd) != 0) return fail(f, name, "close");
   return 0;
 }
 
@@ -57,25 +57,25 @@ int LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f) {
 // never reads it short; where the file system cannot, it is made in place
 // and written under its lock. An existing one is rewritten under the same
 // exclusive lock that start-ups read it under.
-int LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f) {
-  int fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
+int lock_save(const TLOCKFILE &t, lock_fault &f) {
+  int fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool made = false;
   if (fd < 0 && errno == ENOENT) {
-    if (CREATEWHOLE(LOCKNAME, &t, sizeof t, 0666) == 0) return 0;
-    if (errno == EEXIST) fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (create_whole(lock_name, &t, sizeof t, 0666) == 0) return 0;
+    if (errno == EEXIST) fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {  // no such files here, or a link to a file yet to be
-      fd = open(LOCKNAME, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      fd = open(lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
       made = fd >= 0;
-      if (fd < 0 && errno == EEXIST) fd = open(LOCKNAME, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0 && errno == EEXIST) fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
   }
   if (fd < 0) {
     // Reported as a create, as the open that could not follow was meant to.
-    fd = LOCKCREATE(f);
+    fd = lock_create(f);
     if (fd < 0) return -1;
   }
-  bool held = RECLOCK(fd, LOCK_EX) == 0;
-  int written = LOCKREWRITE(fd, made, t, f);
+  bool held = rec_lock(fd, LOCK_EX) == 0;
+  int written = lock_rewrite(fd, made, t, f);
   int err = errno;
   if (held) flock(fd, LOCK_UN);
   if (written != 0) {
@@ -83,6 +83,6 @@ int LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f) {
     errno = err;
     return -1;
   }
-  if (close(fd) != 0) return FAIL(f, LOCKNAME, "close");
+  if (close(fd) != 0) return fail(f, lock_name, "close");
   return 0;
 }

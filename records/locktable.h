@@ -7,28 +7,28 @@
 
 #include "mudvar.h"
 
-extern const char LOCKNAME[];
-// Nodes 0 to LOCKNODES - 1 have a byte in the table; the rest none.
-inline constexpr int LOCKNODES = sizeof(TLOCKFILE::LOCKED);
+extern const char lock_name[];
+// Nodes 0 to lock_nodes - 1 have a byte in the table; the rest none.
+inline constexpr int lock_nodes = sizeof(TLOCKFILE::LOCKED);
 
 // Where a step failed; errno says why.
-struct LOCKFAULT {
+struct lock_fault {
   std::string name;  // the file
   const char *op;    // the step: "create", "write", "truncate", "read", "close"
 };
 
 // Read and write; on a read-only file system, read only.
-int LOCKOPENRW(const char *name);
+int lock_open_rw(const char *name);
 // The table's file for reading and writing, created (0666) when missing;
 // -1 on failure, with errno and the fault set.
-int LOCKCREATE(LOCKFAULT &f);
+int lock_create(lock_fault &f);
 // The table over the old one, then the file cut to 256 bytes. made: the
 // file was created just now, and goes again when the write fails, since a
 // short one would stop every later start.
-int LOCKREWRITE(int fd, bool made, const TLOCKFILE &t, LOCKFAULT &f);
+int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f);
 // Node n is present when its file opens for reading and writing; it is
 // never created, read or changed. -1 only when closing it fails.
-int LOCKPROBE(int n, uint8_t &flag, LOCKFAULT &f);
+int lock_probe(int n, uint8_t &flag, lock_fault &f);
 // Writes the table as a rebuild does, under the table's exclusive lock:
 // made whole when missing, else rewritten and cut; closed.
-int LOCKSAVE(const TLOCKFILE &t, LOCKFAULT &f);
+int lock_save(const TLOCKFILE &t, lock_fault &f);

@@ -2,7 +2,7 @@
 
 // Greedy with one step of backtracking to the last "*": linear in practice,
 // never exponential.
-bool MATCH(std::string_view p, std::string_view s) {
+bool match(std::string_view p, std::string_view s) {
   std::size_t pi = 0, si = 0, star = std::string_view::npos, from = 0;
   while (si < s.size()) {
     if (pi < p.size() && p[pi] == '*') {

@@ -4,4 +4,4 @@
 
 // Byte for byte: "*" is any run of bytes, none included, "?" exactly one;
 // a leading dot is an ordinary byte and case counts.
-bool MATCH(std::string_view pattern, std::string_view name);
+bool match(std::string_view pattern, std::string_view name);

@@ -10,46 +10,46 @@ static_assert(std::endian::native == std::endian::little,
               "records are stored as raw little-endian memory");
 
 // string[N]: a length byte, then N bytes of which the first LEN carry meaning.
-template <std::size_t N>
-struct __attribute__((packed)) SHORTSTR {
-  uint8_t LEN;
-  char S[N];
+template <std::size_t cap>
+struct __attribute__((packed)) short_str {
+  uint8_t len;
+  char s[cap];
 };
 
 // The text of a short string. A damaged length byte is clamped to the field,
 // so nothing past the field is ever read.
-template <std::size_t N>
-std::string_view STR(const SHORTSTR<N> &s) {
-  return {s.S, s.LEN < N ? s.LEN : N};
+template <std::size_t cap>
+std::string_view str(const short_str<cap> &s) {
+  return {s.s, s.len < cap ? s.len : cap};
 }
 
 // Stores a text, cut to the field; bytes past the new length are left alone.
-template <std::size_t N>
-void SETSTR(SHORTSTR<N> &s, std::string_view t) {
-  std::size_t n = t.size() < N ? t.size() : N;
-  for (std::size_t k = 0; k < n; k++) s.S[k] = t[k];
-  s.LEN = static_cast<uint8_t>(n);
+template <std::size_t cap>
+void set_str(short_str<cap> &s, std::string_view t) {
+  std::size_t n = t.size() < cap ? t.size() : cap;
+  for (std::size_t k = 0; k < n; k++) s.s[k] = t[k];
+  s.len = static_cast<uint8_t>(n);
 }
 
 // The characters a short string holds.
-template <std::size_t N>
-constexpr std::size_t CAPACITY(const SHORTSTR<N> &) {
-  return N;
+template <std::size_t cap>
+constexpr std::size_t capacity(const short_str<cap> &) {
+  return cap;
 }
 
 struct __attribute__((packed)) TCONFIGREC {
-  SHORTSTR<20> COMPORT;
+  short_str<20> COMPORT;
   uint8_t DOORTYPE;
-  SHORTSTR<40> BBSNAME;
-  SHORTSTR<36> SYSOPNAME;
-  SHORTSTR<40> PATH;
+  short_str<40> BBSNAME;
+  short_str<36> SYSOPNAME;
+  short_str<40> PATH;
   uint8_t MULTINODE;
   uint16_t DELAY;
   uint8_t ALTCOMMIO;
   uint8_t DAEMON;
   uint8_t WFC;
-  SHORTSTR<20> ANSWER;
-  SHORTSTR<20> INITS;
+  short_str<20> ANSWER;
+  short_str<20> INITS;
   uint16_t TIMEMAX;
   uint8_t SYSOPKEYS;
   uint8_t RESERVED[2];
@@ -57,13 +57,13 @@ struct __attribute__((packed)) TCONFIGREC {
 
 struct __attribute__((packed)) TMAINTREC {
   uint8_t HEALALL;
-  uint8_t FILL1;  // never interpreted
+  uint8_t fill1;  // never interpreted
   uint8_t RESERVED[511];
-  uint8_t FILL2;  // never interpreted
+  uint8_t fill2;  // never interpreted
 };
 
 struct __attribute__((packed)) TCFG3REC {
-  SHORTSTR<255> BP;
+  short_str<255> BP;
   uint8_t STATBAR;
   uint8_t MANAREC[5];  // MANAREC[1..5] of the game are [0..4] here
   uint8_t HPREC;
@@ -93,9 +93,9 @@ static_assert(offsetof(TCONFIGREC, RESERVED) == 192);
 
 static_assert(sizeof(TMAINTREC) == 514);
 static_assert(offsetof(TMAINTREC, HEALALL) == 0);
-static_assert(offsetof(TMAINTREC, FILL1) == 1);
+static_assert(offsetof(TMAINTREC, fill1) == 1);
 static_assert(offsetof(TMAINTREC, RESERVED) == 2);
-static_assert(offsetof(TMAINTREC, FILL2) == 513);
+static_assert(offsetof(TMAINTREC, fill2) == 513);
 
 static_assert(sizeof(TCFG3REC) == 356);
 static_assert(offsetof(TCFG3REC, BP) == 0);
@@ -107,10 +107,10 @@ static_assert(offsetof(TCFG3REC, RESERVED) == 263);
 static_assert(sizeof(TLOCKFILE) == 256);
 
 // Writes all n bytes at offset at: 0, or -1 with errno on any error.
-int WRITEALL(int fd, const void *buf, std::size_t n, std::size_t at = 0);
+int write_all(int fd, const void *buf, std::size_t n, std::size_t at = 0);
 // Reads up to n bytes from offset 0: how many came (fewer at the end of
 // the file), or -1 on an error, with errno.
-long READALL(int fd, void *buf, std::size_t n);
+long read_all(int fd, void *buf, std::size_t n);
 
 // The defaults, written into a record (both programs create a missing file
 // with them), as the field table gives them (DEFAULTS, fields.h); the

@@ -2,6 +2,6 @@
 
 #include "fields.h"
 
-std::string NODENAME(int n) { return "umbr" + std::to_string(n) + ".dat"; }
+std::string node_name(int n) { return "umbr" + std::to_string(n) + ".dat"; }
 
-std::string RECFILE(const RECKIND &k, int node) { return k.FILE ? k.FILE : NODENAME(node); }
+std::string rec_file(const rec_kind &k, int node) { return k.file ? k.file : node_name(node); }

@@ -3,4 +3,4 @@
 #include <string>
 
 // "umbr<n>.dat", n in plain decimal: umbr007.dat is no node's file.
-std::string NODENAME(int n);
+std::string node_name(int n);

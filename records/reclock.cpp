@@ -18,9 +18,9 @@
 
 // Holders keep a lock for microseconds. A wait this long means a holder
 // that is stopped or hung, and a change must not be dropped for it.
-const int RECLOCKMS = 2000;
+const int rec_lock_ms = 2000;
 
-static long long NOWMS() {
+static long long now_ms() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
@@ -28,34 +28,34 @@ static long long NOWMS() {
 
 // The files (device and inode, whatever name or link led there) whose
 // wait ran out in this command.
-static std::vector<std::pair<dev_t, ino_t>> GAVEUP;
+static std::vector<std::pair<dev_t, ino_t>> gave_up;
 
-void RECLOCKNEW() { GAVEUP.clear(); }
+void rec_lock_new() { gave_up.clear(); }
 
-static bool GAVEUPON(int fd, bool add) {
+static bool gave_up_on(int fd, bool add) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-  for (const auto &g : GAVEUP)
+  for (const auto &g : gave_up)
     if (g == id) return true;
-  if (add) GAVEUP.push_back(id);
+  if (add) gave_up.push_back(id);
   return false;
 }
 
-int RECLOCK(int fd, int how) {
-  if (!GAVEUP.empty() && GAVEUPON(fd, false)) {
+int rec_lock(int fd, int how) {
+  if (!gave_up.empty() && gave_up_on(fd, false)) {
     while (flock(fd, how | LOCK_NB) != 0)
       if (errno != EINTR) return -1;
     return 0;
   }
-  long long until = NOWMS() + RECLOCKMS;
+  long long until = now_ms() + rec_lock_ms;
   long nap = 100000;  // ns, doubled up to 20 ms
   for (;;) {
     if (flock(fd, how | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return -1;
-    if (NOWMS() >= until) {
-      GAVEUPON(fd, true);
+    if (now_ms() >= until) {
+      gave_up_on(fd, true);
       errno = ETIMEDOUT;
       return -1;
     }
@@ -65,12 +65,12 @@ int RECLOCK(int fd, int how) {
   }
 }
 
-int CREATEWHOLE(const char *name, const void *rec, std::size_t n, unsigned mode) {
+int create_whole(const char *name, const void *rec, std::size_t n, unsigned mode) {
 #ifdef O_TMPFILE
   int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return -1;
   int made = -1;
-  if (WRITEALL(fd, rec, n) == 0) {
+  if (write_all(fd, rec, n) == 0) {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) made = 0;

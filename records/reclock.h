@@ -9,15 +9,15 @@
 // refuses locks. Either failure means going on without the lock, as before
 // there was one. A file whose wait ran out once in this command is not
 // waited for again: it is tried once, EWOULDBLOCK when still held.
-int RECLOCK(int fd, int how);
+int rec_lock(int fd, int how);
 // A new command (each of umbrsetup's saves): every file waited for again.
-void RECLOCKNEW();
+void rec_lock_new();
 // How long the wait for a record's lock lasts at most.
-extern const int RECLOCKMS;
+extern const int rec_lock_ms;
 
 // Makes name hold the n bytes of rec, or not exist at all: written into a
 // file without a name, then linked in under its own. 0 when made, else -1
 // with errno: EEXIST when the name exists after all; any other when the
 // file system has no such files or the write failed, and the caller
 // creates it in place.
-int CREATEWHOLE(const char *name, const void *rec, std::size_t n, unsigned mode = 0664);
+int create_whole(const char *name, const void *rec, std::size_t n, unsigned mode = 0664);

@@ -18,9 +18,9 @@
 #include "reclock.h"
 #include "update.h"
 
-static const int OPENFLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+static const int open_flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-int WRITEALL(int fd, const void *buf, std::size_t n, std::size_t at) {
+int write_all(int fd, const void *buf, std::size_t n, std::size_t at) {
   auto *p = static_cast<const char *>(buf);
   std::size_t done = 0;
   while (done < n) {
@@ -38,7 +38,7 @@ int WRITEALL(int fd, const void *buf, std::size_t n, std::size_t at) {
   return 0;
 }
 
-long READALL(int fd, void *buf, std::size_t n) {
+long read_all(int fd, void *buf, std::size_t n) {
   auto *p = static_cast<char *>(buf);
   std::size_t got = 0;
   while (got < n) {
@@ -51,48 +51,48 @@ long READALL(int fd, void *buf, std::size_t n) {
   return static_cast<long>(got);
 }
 
-void LOADREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark) {
-  RECLOCKNEW();
-  UPDATEREC(name, k, static_cast<uint8_t *>(rec), START_DEFAULTS, {});
-  std::memset(mark, 0, k.SIZE);
+void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
+  rec_lock_new();
+  update_rec(name, k, static_cast<uint8_t *>(rec), up_start::defaults, {});
+  std::memset(mark, 0, k.size);
 }
 
-void SAVEREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark) {
+void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
   auto *r = static_cast<uint8_t *>(rec);
-  std::vector<EDIT> edits;
-  for (int i = 0; i < k.NF; i++) {
-    const FIELD &f = k.F[i];
+  std::vector<edit> edits;
+  for (int i = 0; i < k.nfields; i++) {
+    const field_def &f = k.fields[i];
     bool marked = false;
-    for (unsigned b = 0; b < f.SPAN; b++) marked |= mark[f.OFF + b] != 0;
+    for (unsigned b = 0; b < f.span; b++) marked |= mark[f.off + b] != 0;
     if (!marked) continue;
     // A text as far as its length byte goes: the bytes past it are the file's.
-    unsigned n = f.K == TEXT ? 1 + (r[f.OFF] < f.SIZE ? r[f.OFF] : f.SIZE) : f.SPAN;
-    edits.push_back({&f, std::vector<uint8_t>(r + f.OFF, r + f.OFF + n)});
+    unsigned n = f.kind == field_kind::text ? 1 + (r[f.off] < f.size ? r[f.off] : f.size) : f.span;
+    edits.push_back({&f, std::vector<uint8_t>(r + f.off, r + f.off + n)});
   }
-  RECLOCKNEW();
-  if (UPDATEREC(name, k, r, START_REC, edits).HOW != UP_ERROR) std::memset(mark, 0, k.SIZE);
+  rec_lock_new();
+  if (update_rec(name, k, r, up_start::record, edits).how != up_how::error) std::memset(mark, 0, k.size);
 }
 
-int RELOADREC(const char *name, const RECKIND &k, void *rec, const uint8_t *mark) {
-  std::size_t n = k.SIZE;
-  int fd = open(name, O_RDONLY | OPENFLAGS);
-  if (fd < 0) return RR_SAME;
+int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark) {
+  std::size_t n = k.size;
+  int fd = open(name, O_RDONLY | open_flags);
+  if (fd < 0) return rr_same;
   // Never a wait: a screen that waits for a key must answer it.
   int lk;
   while ((lk = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
   if (lk != 0 && errno == EWOULDBLOCK) {
     close(fd);
-    return RR_BUSY;
+    return rr_busy;
   }
   uint8_t file[sizeof(TMAINTREC)];  // the largest record
   static_assert(sizeof(TMAINTREC) >= sizeof(TCONFIGREC) && sizeof(TMAINTREC) >= sizeof(TCFG3REC));
-  long got = READALL(fd, file, n);
+  long got = read_all(fd, file, n);
   close(fd);
-  if (got < 0 || static_cast<std::size_t>(got) < n) return RR_SAME;  // missing or short: left as it is
+  if (got < 0 || static_cast<std::size_t>(got) < n) return rr_same;  // missing or short: left as it is
   auto *r = static_cast<uint8_t *>(rec);
   for (std::size_t b = 0; b < n; b++)
     if (mark[b]) file[b] = r[b];
-  if (std::memcmp(file, r, n) == 0) return RR_SAME;
+  if (std::memcmp(file, r, n) == 0) return rr_same;
   std::memcpy(r, file, n);
-  return RR_CHANGED;
+  return rr_changed;
 }

@@ -3,9 +3,9 @@
 #include <dirent.h>
 
 // users.dat, users.idx, then the e-mail base, in the order they go.
-extern const char *const RESETFIXED[6];
+extern const char *const reset_fixed[6];
 // Searched in the current directory: news, no-play and city files.
-extern const char *const RESETPATTERNS[3];
+extern const char *const reset_patterns[3];
 // Whether an entry that a listing of dirfd gave belongs to pattern's group:
 // its name matches, and it is not a link whose target is missing.
-bool RESETQUALIFIES(int dirfd, const dirent *e, const char *pattern);
+bool reset_qualifies(int dirfd, const dirent *e, const char *pattern);

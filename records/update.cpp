@@ -16,48 +16,48 @@
 #include "mudvar.h"
 #include "reclock.h"
 
-static const int OPENFLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+static const int open_flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-static const unsigned DOORAT = offsetof(TCONFIGREC, DOORTYPE), WFCAT = offsetof(TCONFIGREC, WFC);
+static const unsigned door_at = offsetof(TCONFIGREC, DOORTYPE), wfc_at = offsetof(TCONFIGREC, WFC);
 
-static const FIELD *FIELDAT(const RECKIND &k, unsigned off) {
-  for (int i = 0; i < k.NF; i++)
-    if (k.F[i].OFF == off) return &k.F[i];
+static const field_def *field_at(const rec_kind &k, unsigned off) {
+  for (int i = 0; i < k.nfields; i++)
+    if (k.fields[i].off == off) return &k.fields[i];
   return nullptr;
 }
 
-std::vector<EDIT> EDITSOF(const RECKIND &k, const uint8_t *was, const uint8_t *now) {
-  std::vector<EDIT> v;
-  for (int i = 0; i < k.NF; i++) {
-    const FIELD &f = k.F[i];
-    if (std::memcmp(was + f.OFF, now + f.OFF, f.SPAN) == 0) continue;
-    unsigned n = f.SPAN;
-    if (f.K == TEXT) {
-      unsigned len = 1 + (now[f.OFF] < f.SIZE ? now[f.OFF] : f.SIZE);
-      if (std::memcmp(was + f.OFF + len, now + f.OFF + len, f.SPAN - len) == 0) n = len;
+std::vector<edit> edits_of(const rec_kind &k, const uint8_t *was, const uint8_t *now) {
+  std::vector<edit> v;
+  for (int i = 0; i < k.nfields; i++) {
+    const field_def &f = k.fields[i];
+    if (std::memcmp(was + f.off, now + f.off, f.span) == 0) continue;
+    unsigned n = f.span;
+    if (f.kind == field_kind::text) {
+      unsigned len = 1 + (now[f.off] < f.size ? now[f.off] : f.size);
+      if (std::memcmp(was + f.off + len, now + f.off + len, f.span - len) == 0) n = len;
     }
-    v.push_back({&f, std::vector<uint8_t>(now + f.OFF, now + f.OFF + n)});
+    v.push_back({&f, std::vector<uint8_t>(now + f.off, now + f.off + n)});
     // A door type carries its wfc, whatever it is: no wfc follows the type.
-    if (&k == &NODEKIND && f.OFF == DOORAT && now[WFCAT] == was[WFCAT])
-      v.push_back({FIELDAT(k, WFCAT), {now[WFCAT]}});
+    if (&k == &node_kind && f.off == door_at && now[wfc_at] == was[wfc_at])
+      v.push_back({field_at(k, wfc_at), {now[wfc_at]}});
   }
   return v;
 }
 
-void APPLYEDITS(const RECKIND &k, uint8_t *rec, const std::vector<EDIT> &edits) {
+void apply_edits(const rec_kind &k, uint8_t *rec, const std::vector<edit> &edits) {
   bool wfc = false;
-  for (const EDIT &e : edits) wfc |= e.F->OFF == WFCAT && &k == &NODEKIND;
-  for (const EDIT &e : edits) {
-    std::size_t n = e.BYTES.size() < e.F->SPAN ? e.BYTES.size() : e.F->SPAN;
-    if (&k == &NODEKIND && e.F->OFF == DOORAT && n && !wfc) PUTDOORTYPE(rec, e.BYTES[0], WFC_ON_CHANGE);
-    std::memcpy(rec + e.F->OFF, e.BYTES.data(), n);
+  for (const edit &e : edits) wfc |= e.field->off == wfc_at && &k == &node_kind;
+  for (const edit &e : edits) {
+    std::size_t n = e.bytes.size() < e.field->span ? e.bytes.size() : e.field->span;
+    if (&k == &node_kind && e.field->off == door_at && n && !wfc) put_door_type(rec, e.bytes[0], door_wfc_rule::on_change);
+    std::memcpy(rec + e.field->off, e.bytes.data(), n);
   }
 }
 
 // The test suite's one way to hold an update between its read and its
 // write, its lock held: with UMBR_HOLDUPDATE naming a pipe, an update that
 // is about to write opens the pipe and waits for a byte from it.
-static void HOLDFORTEST() {
+static void hold_for_test() {
   const char *p = std::getenv("UMBR_HOLDUPDATE");
   if (!p || !*p) return;
   int h = open(p, O_RDONLY | O_CLOEXEC);
@@ -69,20 +69,20 @@ static void HOLDFORTEST() {
 
 // Fields written so far go back on a failure, best effort: the error told
 // is the write's.
-static void PUTBACK(int fd, const uint8_t *old, const std::vector<const FIELD *> &done) {
-  for (const FIELD *f : done) WRITEALL(fd, old + f->OFF, f->SPAN, f->OFF);
+static void put_back(int fd, const uint8_t *old, const std::vector<const field_def *> &done) {
+  for (const field_def *f : done) write_all(fd, old + f->off, f->span, f->off);
 }
 
-UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART start, const std::vector<EDIT> &edits) {
-  std::size_t n = k.SIZE;
+updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits) {
+  std::size_t n = k.size;
   std::vector<uint8_t> base(rec, rec + n), old(n, 0);
   // The record as a missing file gets it: the caller's, the defaults over
   // it where asked, then the edits. A file that cannot be read leaves rec so.
   auto wanted = [&] {
-    if (start == START_DEFAULTS) DEFAULTS(k, rec);
-    APPLYEDITS(k, rec, edits);
+    if (start == up_start::defaults) defaults(k, rec);
+    apply_edits(k, rec, edits);
   };
-  UPDATED u{UP_ERROR, 0};  // an error until the update succeeds
+  updated u{up_how::error, 0};  // an error until the update succeeds
   auto fail = [&](int fd, int err) {
     wanted();
     if (fd >= 0) close(fd);
@@ -90,24 +90,24 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
     return u;
   };
   bool made = false;
-  int fd = open(name, O_RDWR | OPENFLAGS);
+  int fd = open(name, O_RDWR | open_flags);
   int openerr = fd < 0 ? errno : 0;
   if (fd < 0 && openerr == ENOENT) {
     wanted();
-    if (CREATEWHOLE(name, rec, n) == 0) return {UP_CREATED, 0};
+    if (create_whole(name, rec, n) == 0) return {up_how::created, 0};
     bool taken = errno == EEXIST;
     std::memcpy(rec, base.data(), n);
     // Made by another meanwhile: changed as found.
-    if (taken) fd = open(name, O_RDWR | OPENFLAGS);
+    if (taken) fd = open(name, O_RDWR | open_flags);
     if (fd < 0) {
-      fd = open(name, O_RDWR | O_CREAT | O_EXCL | OPENFLAGS, 0664);
+      fd = open(name, O_RDWR | O_CREAT | O_EXCL | open_flags, 0664);
       made = fd >= 0;
       // A link to a file yet to be: that file is made, and emptied on failure.
-      if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | OPENFLAGS, 0664);
+      if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | open_flags, 0664);
     }
     openerr = fd < 0 ? errno : 0;
   } else if (fd < 0) {
-    fd = open(name, O_RDONLY | OPENFLAGS);  // readable, not writable: read, the write then refused
+    fd = open(name, O_RDONLY | open_flags);  // readable, not writable: read, the write then refused
   }
   if (fd < 0) return fail(fd, openerr);
   struct stat st;
@@ -116,47 +116,47 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
     u.not_regular = !S_ISDIR(st.st_mode);
     return fail(fd, u.not_regular ? EINVAL : EISDIR);
   }
-  u.LOCK = RECLOCK(fd, LOCK_EX) == 0 ? 0 : errno;
-  long had = READALL(fd, old.data(), n);
+  u.lock = rec_lock(fd, LOCK_EX) == 0 ? 0 : errno;
+  long had = read_all(fd, old.data(), n);
   if (had < 0) return fail(fd, errno);
   bool whole = static_cast<std::size_t>(had) == n;
   made = made && had == 0;  // another program may have written it first
   if (whole) {
     std::memcpy(rec, old.data(), n);
-  } else if (start == START_DEFAULTS) {
+  } else if (start == up_start::defaults) {
     std::memcpy(rec, old.data(), static_cast<std::size_t>(had));
-    DEFAULTS(k, rec);
+    defaults(k, rec);
   }
-  APPLYEDITS(k, rec, edits);
+  apply_edits(k, rec, edits);
 
   // The fields that differ, the door type last.
-  std::vector<const FIELD *> order;
+  std::vector<const field_def *> order;
   for (int pass = 0; pass < 2 && whole; pass++)
-    for (int i = 0; i < k.NF; i++) {
-      const FIELD &f = k.F[i];
-      if ((f.K == DOOR) != (pass == 1)) continue;
-      if (std::memcmp(old.data() + f.OFF, rec + f.OFF, f.SPAN) != 0) order.push_back(&f);
+    for (int i = 0; i < k.nfields; i++) {
+      const field_def &f = k.fields[i];
+      if ((f.kind == field_kind::door) != (pass == 1)) continue;
+      if (std::memcmp(old.data() + f.off, rec + f.off, f.span) != 0) order.push_back(&f);
     }
   if (whole && order.empty()) {
-    u.HOW = close(fd) == 0 ? UP_SAME : UP_ERROR;
+    u.how = close(fd) == 0 ? up_how::same : up_how::error;
     return u;
   }
-  HOLDFORTEST();
+  hold_for_test();
   int err = 0;
   if (whole) {
-    std::vector<const FIELD *> done;
-    for (const FIELD *f : order) {
-      if (WRITEALL(fd, rec + f->OFF, f->SPAN, f->OFF) != 0) {
+    std::vector<const field_def *> done;
+    for (const field_def *f : order) {
+      if (write_all(fd, rec + f->off, f->span, f->off) != 0) {
         err = errno;
         break;
       }
       done.push_back(f);
     }
-    if (err) PUTBACK(fd, old.data(), done);
-  } else if (WRITEALL(fd, rec, n) != 0) {  // missing or short: nothing worth keeping, so the whole record
+    if (err) put_back(fd, old.data(), done);
+  } else if (write_all(fd, rec, n) != 0) {  // missing or short: nothing worth keeping, so the whole record
     err = errno;
     if (!made) {
-      if (had > 0) WRITEALL(fd, old.data(), static_cast<std::size_t>(had));
+      if (had > 0) write_all(fd, old.data(), static_cast<std::size_t>(had));
       int cut = static_cast<std::size_t>(st.st_size) < n ? ftruncate(fd, st.st_size) : 0;
       (void)cut;  // best effort: the error told is the write's
     }
@@ -165,8 +165,8 @@ UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART star
   if (err && made) unlink(name);
   if (err) {
     errno = err;
-    return u;  // still UP_ERROR
+    return u;  // still up_how::error
   }
-  u.HOW = made ? UP_CREATED : UP_WRITTEN;
+  u.how = made ? up_how::created : up_how::written;
   return u;
 }

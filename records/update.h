@@ -11,23 +11,21 @@
 // An edit: the first bytes of one field of the table. A text's edit is its
 // length byte and its characters; the bytes past them keep what the file
 // holds, as a stored text leaves them.
-struct EDIT {
-  const FIELD *F;
-  std::vector<uint8_t> BYTES;  // at most F->SPAN
+struct edit {
+  const field_def *field;
+  std::vector<uint8_t> bytes;  // at most field->span
 };
 
 // Where a missing or short file starts from: the caller's record as given
 // (umbrsetup's save: its record in memory), or the defaults over what a
 // short file holds, the caller's record under both (umbrctl, and the loads).
-enum class UPSTART { START_REC, START_DEFAULTS };
-using enum UPSTART;
-// UP_ERROR: the update failed, and errno says why.
-enum class UPHOW { UP_SAME, UP_WRITTEN, UP_CREATED, UP_ERROR };
-using enum UPHOW;
-struct UPDATED {
-  UPHOW HOW;
-  int LOCK;  // 0 when the file's lock was held, else why not (RECLOCK's errno)
-  // UP_ERROR for a pipe, a device or a socket where a record belongs: no
+enum class up_start { record, defaults };
+// up_how::error: the update failed, and errno says why.
+enum class up_how { same, written, created, error };
+struct updated {
+  up_how how;
+  int lock;  // 0 when the file's lock was held, else why not (rec_lock's errno)
+  // up_how::error for a pipe, a device or a socket where a record belongs: no
   // errno names it, so errno is EINVAL (a directory is EISDIR).
   bool not_regular = false;
 };
@@ -41,15 +39,15 @@ struct UPDATED {
 // back what it had written, and a file made here goes again. rec: in, the
 // caller's start; out, the record as the file now holds it, or would with
 // the edits where the write failed.
-UPDATED UPDATEREC(const char *name, const RECKIND &k, uint8_t *rec, UPSTART start, const std::vector<EDIT> &edits);
+updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits);
 
 // The edits over rec, by the same rules, with no file.
-void APPLYEDITS(const RECKIND &k, uint8_t *rec, const std::vector<EDIT> &edits);
+void apply_edits(const rec_kind &k, uint8_t *rec, const std::vector<edit> &edits);
 
 // The edits that turn record was into now, a field at a time; a text's
 // edit stops at its length where the bytes past it did not change, and a
 // door type's edit brings the wfc of now with it.
-std::vector<EDIT> EDITSOF(const RECKIND &k, const uint8_t *was, const uint8_t *now);
+std::vector<edit> edits_of(const rec_kind &k, const uint8_t *was, const uint8_t *now);
 
 // A record kept in memory beside its file, with its marks (a byte per byte
 // of the record, set for the bytes that this program changed since it last
@@ -59,6 +57,6 @@ std::vector<EDIT> EDITSOF(const RECKIND &k, const uint8_t *was, const uint8_t *n
 // fields; a reload (RR_..., reload.h) takes the file's record, marked
 // fields excepted, and never writes or waits. A load and a successful save
 // clear the marks.
-void LOADREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
-void SAVEREC(const char *name, const RECKIND &k, void *rec, uint8_t *mark);
-int RELOADREC(const char *name, const RECKIND &k, void *rec, const uint8_t *mark);
+void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark);
+void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark);
+int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark);

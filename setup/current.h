@@ -21,42 +21,42 @@ extern int16_t I;
 // What this program changed in each record since it last met its file: a
 // byte per byte of the record, set for the bytes of every field an edit
 // stored. A save writes these over the file's current record.
-extern uint8_t CFGMARK[sizeof(TCONFIGREC)];
-extern uint8_t MAINTMARK[sizeof(TMAINTREC)];
-extern uint8_t CFG3MARK[sizeof(TCFG3REC)];
+extern uint8_t cfg_mark[sizeof(TCONFIGREC)];
+extern uint8_t maint_mark[sizeof(TMAINTREC)];
+extern uint8_t cfg3_mark[sizeof(TCFG3REC)];
 // Marks n bytes from offset off of CFG, MAINTCFG or CFG3 (rec) as changed;
 // TOUCH(CFG, DELAY) marks a field by name. The editors store through
 // put_field, which marks; these are for a record changed some other way.
-void TOUCHBYTES(const void *rec, std::size_t off, std::size_t n);
-#define TOUCH(R, F) TOUCHBYTES(&(R), offsetof(decltype(R), F), sizeof((R).F))
+void touch_bytes(const void *rec, std::size_t off, std::size_t n);
+#define TOUCH(R, F) touch_bytes(&(R), offsetof(decltype(R), F), sizeof((R).F))
 
 // Field f of the process-wide record of kind k: n bytes stored at its start
 // and the whole field marked, so that no edit goes without its mark.
-void put_field(const RECKIND &k, const FIELD &f, const void *bytes, std::size_t n);
+void put_field(const rec_kind &k, const field_def &f, const void *bytes, std::size_t n);
 // A text cut to the field; the bytes past its new length are left alone.
-void put_text(const RECKIND &k, const FIELD &f, std::string_view t);
+void put_text(const rec_kind &k, const field_def &f, std::string_view t);
 // A byte, flag, door type or word, cut to its size as a cast would.
-void put_number(const RECKIND &k, const FIELD &f, uint32_t v);
+void put_number(const rec_kind &k, const field_def &f, uint32_t v);
 // A text field's text, a damaged length clamped to the field; a number.
-std::string_view text_of(const RECKIND &k, const FIELD &f);
-uint32_t number_of(const RECKIND &k, const FIELD &f);
+std::string_view text_of(const rec_kind &k, const field_def &f);
+uint32_t number_of(const rec_kind &k, const field_def &f);
 
-// The defaults put into the process-wide record; a load, as LOADREC has
+// The defaults put into the process-wide record; a load, as load_rec has
 // it (update.h), for node I's file and the game's and maintenance files; a
 // save of the marked fields; a reload (RR_..., reload.h).
 void DEFAULT();
 void LOADCFG();
 void SAVECFG();
-int RELOADCFG();
+int reload_cfg();
 void DEFMAINT();
 void LOADMAINT();
 void SAVEMAINT();
-int RELOADMAINT();
+int reload_maint();
 void DEFCFG3();
 void LOADCFG3();
 void SAVECFG3();
-int RELOADCFG3();
+int reload_cfg3();
 // The files of the three, as the field table names them.
-std::string CFGFILE();
-const char *MAINTFILE();
-const char *CFG3FILE();
+std::string cfg_file();
+const char *maint_file();
+const char *cfg3_file();

@@ -8,7 +8,7 @@
 
 #include "setup.h"
 
-static bool ENTER(const std::string &prefix) {
+static bool enter(const std::string &prefix) {
   return chdir(prefix.c_str()) == 0 || (mkdir(prefix.c_str(), 0777) == 0 && chdir(prefix.c_str()) == 0);
 }
 
@@ -33,7 +33,7 @@ void FCREATEDIR(std::string_view target, bool stay) {
   for (std::size_t p = dir.find('/', relative ? 0 : 1); p != std::string::npos;
        p = dir.find('/', p + 1)) {
     if (relative && fchdir(start) != 0) break;
-    ENTER(dir.substr(0, p));
+    enter(dir.substr(0, p));
   }
   if (start >= 0) {
     if (stay && fchdir(start) != 0) {}  // a directory handle: nothing left to try

@@ -11,25 +11,25 @@
 void SETDOOR() {
   CLRSCR();
   TEXTCOLOR(4);
-  WRITELN("Choose a door type...");
-  WRITELN();
+  write_line("Choose a door type...");
+  write_line();
   for (int k = 0; k < 4; k++) {
     TEXTCOLOR(2);
-    WRITE(static_cast<char>('1' + k));
+    write_text(static_cast<char>('1' + k));
     TEXTCOLOR(4);
-    WRITELN(DOORTYPES[k].CHOICE);
+    write_line(door_types[k].choice);
   }
-  WRITELN();
-  CHOOSEDOOR(static_cast<uint8_t>(KEYIN("1234") - '0'));
+  write_line();
+  choose_door(static_cast<uint8_t>(keyin("1234") - '0'));
 }
 
 // The type rewrites WFC even when it stays. The save writes WFC before
 // DOORTYPE (the update writes a door type last), so that the game, which
 // reads without a lock, never finds the new type with the old wfc.
-void CHOOSEDOOR(uint8_t t) {
+void choose_door(uint8_t t) {
   TCONFIGREC next = CFG;
   auto *b = reinterpret_cast<uint8_t *>(&next);
-  PUTDOORTYPE(b, t, WFC_ALWAYS);
-  const screen_line &l = screens::NODE_LINES[screens::row_of(screens::NODE_LINES, 'L') - 1];
-  for (const FIELD *f : {l.field, l.also}) put_field(NODEKIND, *f, b + f->OFF, f->SPAN);
+  put_door_type(b, t, door_wfc_rule::always);
+  const screen_line &l = screens::node_lines[screens::row_of(screens::node_lines, 'L') - 1];
+  for (const field_def *f : {l.field, l.also}) put_field(node_kind, *f, b + f->off, f->span);
 }

@@ -2,9 +2,9 @@
 #include "setup.h"
 
 // One entry of a screen: the key letter in green, its label in red.
-void ENTRY(char key, std::string_view label) {
+void entry(char key, std::string_view label) {
   TEXTCOLOR(2);
-  WRITE(key);
+  write_text(key);
   TEXTCOLOR(4);
-  WRITE(label);
+  write_text(label);
 }

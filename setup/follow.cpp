@@ -22,7 +22,7 @@
 #include "mudvar.h"
 #include "setup.h"
 
-static int WATCHOPEN() {
+static int watch_open() {
 #if __has_include(<sys/inotify.h>)
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd >= 0 && inotify_add_watch(fd, ".", IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) >= 0) return fd;
@@ -36,61 +36,61 @@ static int WATCHOPEN() {
 }
 
 // The events only wake the wait; what changed is read from the files.
-static void DRAIN(int fd) {
+static void drain(int fd) {
   alignas(8) char buf[4096];
   while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {}
 }
 
 // The lines of a screen and the record they show.
-static screen_lines lines_of_screen(SCREEN s) {
+static screen_lines lines_of_screen(screen_id s) {
   switch (s) {
-    case SC_MENU: return screens::MENU_LINES;
-    case SC_NODE: return screens::NODE_LINES;
-    case SC_GAME: return screens::GAME_LINES;
-    case SC_MAINT: return screens::MAINT_LINES;
+    case screen_id::menu: return screens::menu_lines;
+    case screen_id::node: return screens::node_lines;
+    case screen_id::game: return screens::game_lines;
+    case screen_id::maint: return screens::maint_lines;
   }
   return {};
 }
 
-static const RECKIND &kind_of_screen(SCREEN s) { return s == SC_GAME ? GAMEKIND : s == SC_MAINT ? MAINTKIND : NODEKIND; }
+static const rec_kind &kind_of_screen(screen_id s) { return s == screen_id::game ? game_kind : s == screen_id::maint ? maint_kind : node_kind; }
 
 // What a screen shows of its record, so that a change elsewhere in it (or
 // this program's own save coming back as an event) costs no paint.
-static std::string VIEW(SCREEN s) { return view_of(kind_of_screen(s), lines_of_screen(s)); }
+static std::string view(screen_id s) { return view_of(kind_of_screen(s), lines_of_screen(s)); }
 
 // The record a screen shows, read again: never a write, never a wait, and a
 // file missing or short leaves the screen as it is.
-static int RELOAD(SCREEN s) {
+static int reload(screen_id s) {
   switch (s) {
-    case SC_MENU:
-    case SC_NODE: return RELOADCFG();
-    case SC_GAME: return RELOADCFG3();
-    case SC_MAINT: return RELOADMAINT();
+    case screen_id::menu:
+    case screen_id::node: return reload_cfg();
+    case screen_id::game: return reload_cfg3();
+    case screen_id::maint: return reload_maint();
   }
-  return RR_SAME;
+  return rr_same;
 }
 
-static bool LINKED(SCREEN s) {
-  std::string name = s == SC_GAME ? CFG3FILE() : s == SC_MAINT ? MAINTFILE() : CFGFILE();
+static bool linked(screen_id s) {
+  std::string name = s == screen_id::game ? cfg3_file() : s == screen_id::maint ? maint_file() : cfg_file();
   struct stat st;
   return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-static bool BUSY;  // the last reload found the lock taken: tried again each second
+static bool busy;  // the last reload found the lock taken: tried again each second
 
-void SHOWFILES(SCREEN s) { BUSY = RELOAD(s) == RR_BUSY; }
+void show_files(screen_id s) { busy = reload(s) == rr_busy; }
 
-int SCREENKEY(std::string_view set, SCREEN s) {
-  static int fd = WATCHOPEN();
+int screen_key(std::string_view set, screen_id s) {
+  static int fd = watch_open();
   for (;;) {
-    bool look = fd < 0 || BUSY || LINKED(s);
-    int k = READKEY_OR(fd, look ? 1000 : -1);
-    if (k == KEY_WATCH) {
-      DRAIN(fd);
-      std::string before = VIEW(s);
-      int r = RELOAD(s);
-      BUSY = r == RR_BUSY;
-      if (r == RR_CHANGED && VIEW(s) != before) return 0;
+    bool look = fd < 0 || busy || linked(s);
+    int k = read_key_or(fd, look ? 1000 : -1);
+    if (k == key_watch) {
+      drain(fd);
+      std::string before = view(s);
+      int r = reload(s);
+      busy = r == rr_busy;
+      if (r == rr_changed && view(s) != before) return 0;
       continue;
     }
     if (k >= 'a' && k <= 'z') k -= 'a' - 'A';

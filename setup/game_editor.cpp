@@ -11,15 +11,15 @@
 
 using screens::act;
 
-void PAINT4() {
+void paint4() {
   CLRSCR();
-  paint_lines(GAMEKIND, screens::GAME_LINES);
+  paint_lines(game_kind, screens::game_lines);
 }
 
 // Help meant for the rows from top down to 25 moves up on a shorter terminal
 // just enough that its last row is the terminal's last.
-static int HELPROW(int top, int rows) {
-  int room = SCREENHEIGHT() - rows + 1;
+static int help_row(int top, int rows) {
+  int room = screen_height() - rows + 1;
   return top < room ? top : room < 1 ? 1 : room;
 }
 
@@ -30,30 +30,30 @@ static const screen_line *open_line;  // the line whose field is open
 static void paint_help() {
   int n = 0;
   while (n < 4 && open_line->help[n]) n++;
-  int top = HELPROW(26 - n, n);
+  int top = help_row(26 - n, n);
   GOTOXY(1, top);
   for (int k = 0; k < n; k++) {
-    if (k && open_line->does == act::text_entry) WRITELN();
+    if (k && open_line->does == act::text_entry) write_line();
     if (k && open_line->does != act::text_entry) GOTOXY(1, top + k);
-    WRITE(open_line->help[k]);
+    write_text(open_line->help[k]);
   }
 }
 
 // The screen with the open field, after a resize: the help finds its rows
 // for the new size.
 static void paint_open() {
-  PAINT4();
+  paint4();
   paint_help();
-  open_field(screens::GAME_LINES, *open_line);
+  open_field(screens::game_lines, *open_line);
 }
 
 // The formula: the game reads it, any text goes.
 static void edit_text(const screen_line &l) {
   open_line = &l;
   paint_help();
-  open_field(screens::GAME_LINES, l);
-  const FIELD &f = *screens::value_field(l);
-  put_text(GAMEKIND, f, READLN(f.SIZE, paint_open));
+  open_field(screens::game_lines, l);
+  const field_def &f = *screens::value_field(l);
+  put_text(game_kind, f, read_line(f.size, paint_open));
 }
 
 // A number above 255 is refused without a word: the field is drawn again and
@@ -63,24 +63,24 @@ static void edit_number(const screen_line &l) {
   paint_help();
   uint32_t v;
   do {
-    open_field(screens::GAME_LINES, l);
-    v = NUMUNSIGNED(READLN(255, paint_open));
+    open_field(screens::game_lines, l);
+    v = num_unsigned(read_line(255, paint_open));
   } while (v > 255);
-  put_number(GAMEKIND, *screens::value_field(l), v);
+  put_number(game_kind, *screens::value_field(l), v);
 }
 
 void ECRIT4() {
-  static const std::string keys = keys_of(screens::GAME_LINES);
+  static const std::string keys = keys_of(screens::game_lines);
   for (bool q4 = false; !q4;) {
-    SHOWFILES(SC_GAME);
-    PAINT4();
-    const screen_line *l = line_of(screens::GAME_LINES, SCREENKEY(keys, SC_GAME));
+    show_files(screen_id::game);
+    paint4();
+    const screen_line *l = line_of(screens::game_lines, screen_key(keys, screen_id::game));
     if (!l) continue;
-    const FIELD *f = screens::value_field(*l);
+    const field_def *f = screens::value_field(*l);
     switch (l->does) {
       case act::text_entry: edit_text(*l); break;
       case act::number_entry: edit_number(*l); break;
-      case act::toggle: put_number(GAMEKIND, *f, number_of(GAMEKIND, *f) ? 0 : 1); break;
+      case act::toggle: put_number(game_kind, *f, number_of(game_kind, *f) ? 0 : 1); break;
       default: q4 = true; continue;  // Q or Escape: nothing to save, every change already was
     }
     SAVECFG3();

@@ -13,8 +13,8 @@ using screens::act;
 using screens::line;
 using screens::show;
 
-std::string shown(const RECKIND &k, const screen_line &l) {
-  const FIELD *f = screens::value_field(l);
+std::string shown(const rec_kind &k, const screen_line &l) {
+  const field_def *f = screens::value_field(l);
   switch (l.how) {
     case show::none:
     case show::empty: return {};
@@ -23,11 +23,11 @@ std::string shown(const RECKIND &k, const screen_line &l) {
     case show::yup: return number_of(k, *f) ? "Yup!" : "Nope!";
     case show::truth: return number_of(k, *f) ? "True" : "False";
     case show::door_name: {
-      const TDOORTYPE *t = DOORTYPEOF(number_of(k, *f));
-      return t ? t->NAME : "";  // an unknown type is shown as nothing, not corrected
+      const door_type_info *t = door_type_of(number_of(k, *f));
+      return t ? t->name : "";  // an unknown type is shown as nothing, not corrected
     }
     case show::door_path:
-      return DOORPATHSHOWN(number_of(k, *l.field)) ? std::string(text_of(k, *f)) : "Not needed";
+      return door_path_shown(number_of(k, *l.field)) ? std::string(text_of(k, *f)) : "Not needed";
     case show::number: return std::to_string(number_of(k, *f));
     case show::seconds: return std::to_string(number_of(k, *f)) + " s";
     case show::delay: return number_of(k, *f) ? std::to_string(number_of(k, *f)) + " ms" : "Nope!";
@@ -41,13 +41,13 @@ std::string shown(const RECKIND &k, const screen_line &l) {
 // end. A narrower terminal than 80 columns shows part of the 80-column row.
 static void paint_formula(std::string_view text, int col, int row) {
   GOTOXY(col, row);
-  int room = (SCREENWIDTH() < 80 ? 80 : SCREENWIDTH()) - WHEREX() + 1;
+  int room = (screen_width() < 80 ? 80 : screen_width()) - where_x() + 1;
   if (room < 0) room = 0;
   if (text.size() > static_cast<std::size_t>(room)) text = text.substr(0, static_cast<std::size_t>(room));
-  WRITE(text);
+  write_text(text);
 }
 
-void paint_lines(const RECKIND &k, screen_lines t) {
+void paint_lines(const rec_kind &k, screen_lines t) {
   std::size_t last = t.size();
   while (last > 0 && t[last - 1].kind == line::unseen) last--;
   for (std::size_t i = 0; i < last; i++) {
@@ -55,38 +55,38 @@ void paint_lines(const RECKIND &k, screen_lines t) {
     int row = static_cast<int>(i) + 1;
     switch (l.kind) {
       case line::entry:
-        ENTRY(l.key, l.label);
+        entry(l.key, l.label);
         if (l.how != show::none) TEXTCOLOR(15);
         if (l.how == show::formula) {
           paint_formula(shown(k, l), l.at, row);
-          if (WHEREY() == row) WRITELN();
+          if (where_y() == row) write_line();
           continue;
         }
-        WRITE(shown(k, l));
+        write_text(shown(k, l));
         break;
       case line::step:  // the node steps have white labels
         TEXTCOLOR(2);
-        WRITE(l.key);
+        write_text(l.key);
         TEXTCOLOR(15);
-        WRITE(l.label);
+        write_text(l.label);
         break;
       case line::heading:
         TEXTCOLOR(15);
-        WRITE(l.label);
+        write_text(l.label);
         break;
       case line::editing:
         TEXTCOLOR(4);
-        WRITE(l.label);
-        WRITE(std::to_string(I));
+        write_text(l.label);
+        write_text(std::to_string(I));
         break;
       case line::title:
         TEXTCOLOR(8);
-        WRITE(l.label);
+        write_text(l.label);
         break;
       case line::blank:
       case line::unseen: break;
     }
-    if (i + 1 < last) WRITELN();
+    if (i + 1 < last) write_line();
   }
 }
 
@@ -109,12 +109,12 @@ void open_field(screen_lines t, const screen_line &l) {
   int row = row_in(t, l);
   GOTOXY(l.at, row);
   STRINPUT(l.width);
-  if (l.how == show::delay) WRITE(" ms");
+  if (l.how == show::delay) write_text(" ms");
   GOTOXY(l.at + 1, row);
 }
 
 // Each text with its length before it, so that no two views run together.
-std::string view_of(const RECKIND &k, screen_lines t) {
+std::string view_of(const rec_kind &k, screen_lines t) {
   std::string v;
   for (const screen_line &l : t) {
     std::string s = shown(k, l);

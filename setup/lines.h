@@ -12,11 +12,11 @@ using screens::screen_line;
 using screen_lines = std::span<const screen_line>;
 
 // The value that line l shows of the process-wide record of kind k.
-std::string shown(const RECKIND &k, const screen_line &l);
+std::string shown(const rec_kind &k, const screen_line &l);
 // The lines of t from the cursor down, each on its row (t's first on the
 // first); the last shown line ends where its text does.
-void paint_lines(const RECKIND &k, screen_lines t);
-// The keys t takes, for SCREENKEY.
+void paint_lines(const rec_kind &k, screen_lines t);
+// The keys t takes, for screen_key.
 std::string keys_of(screen_lines t);
 // The line of key, or null.
 const screen_line *line_of(screen_lines t, int key);
@@ -26,4 +26,4 @@ int row_in(screen_lines t, const screen_line &l);
 void open_field(screen_lines t, const screen_line &l);
 // What shows on every shown line of t, for telling whether a reload
 // changed anything on the screen.
-std::string view_of(const RECKIND &k, screen_lines t);
+std::string view_of(const rec_kind &k, screen_lines t);

@@ -13,55 +13,55 @@
 #include "reclock.h"
 #include "setup.h"
 
-static int LOCKFD = -1;  // the start-up handle, kept until a rebuild
+static int lock_fd = -1;  // the start-up handle, kept until a rebuild
 
 // Restores the terminal first, so the report lands on a sane screen, then
 // exits with the error number as status.
-[[noreturn]] static void FATAL(const char *name, const char *op, int err) {
-  bool midline = WHEREX() != 1;
-  CONSOLE_DONE();
+[[noreturn]] static void fatal(const char *name, const char *op, int err) {
+  bool midline = where_x() != 1;
+  console_done();
   std::printf("%s%s: %s: error %d (%s)\n", midline ? "\n" : "", name, op, err, std::strerror(err));
   std::exit(err > 0 && err < 256 ? err : 1);
 }
 
 // A failed step of the table's file, with the errno it left.
-[[noreturn]] static void FATAL(const LOCKFAULT &f, int err) { FATAL(f.name.c_str(), f.op, err); }
+[[noreturn]] static void fatal(const lock_fault &f, int err) { fatal(f.name.c_str(), f.op, err); }
 
-void OPENLOCKFILE() {
-  LOCKFAULT f;
-  LOCKFD = LOCKOPENRW(LOCKNAME);
+void open_lockfile() {
+  lock_fault f;
+  lock_fd = lock_open_rw(lock_name);
   // A missing file is made whole (LOCKFILE is still all zero here), so that
   // another program starting at the same moment never reads it short; where
   // the file system cannot, it is made in place under its lock.
-  if (LOCKFD < 0 && (CREATEWHOLE(LOCKNAME, &LOCKFILE, sizeof LOCKFILE, 0666) == 0 || errno == EEXIST))
-    LOCKFD = LOCKOPENRW(LOCKNAME);
-  if (LOCKFD < 0) {
-    LOCKFD = LOCKCREATE(f);
-    if (LOCKFD < 0) FATAL(f, errno);
-    bool held = RECLOCK(LOCKFD, LOCK_EX) == 0;
-    if (LOCKREWRITE(LOCKFD, true, LOCKFILE, f) != 0) FATAL(f, errno);
-    if (held) flock(LOCKFD, LOCK_UN);
+  if (lock_fd < 0 && (create_whole(lock_name, &LOCKFILE, sizeof LOCKFILE, 0666) == 0 || errno == EEXIST))
+    lock_fd = lock_open_rw(lock_name);
+  if (lock_fd < 0) {
+    lock_fd = lock_create(f);
+    if (lock_fd < 0) fatal(f, errno);
+    bool held = rec_lock(lock_fd, LOCK_EX) == 0;
+    if (lock_rewrite(lock_fd, true, LOCKFILE, f) != 0) fatal(f, errno);
+    if (held) flock(lock_fd, LOCK_UN);
   }
-  bool held = RECLOCK(LOCKFD, LOCK_SH) == 0;
-  long got = READALL(LOCKFD, &LOCKFILE, sizeof LOCKFILE);
-  if (got < 0) FATAL(LOCKNAME, "read", errno);
-  if (static_cast<std::size_t>(got) < sizeof LOCKFILE) FATAL(LOCKNAME, "read", ENODATA);  // a short file
-  if (held) flock(LOCKFD, LOCK_UN);
+  bool held = rec_lock(lock_fd, LOCK_SH) == 0;
+  long got = read_all(lock_fd, &LOCKFILE, sizeof LOCKFILE);
+  if (got < 0) fatal(lock_name, "read", errno);
+  if (static_cast<std::size_t>(got) < sizeof LOCKFILE) fatal(lock_name, "read", ENODATA);  // a short file
+  if (held) flock(lock_fd, LOCK_UN);
 }
 
 void UPDATELOCKFILE() {
-  LOCKFAULT f;
+  lock_fault f;
   CLRSCR();
-  for (int n = 0; n < LOCKNODES; n++) {
+  for (int n = 0; n < lock_nodes; n++) {
     GOTOXY(1, 1);
-    WRITE("Progress: " + std::to_string(n) + "/" + std::to_string(LOCKNODES - 1));
-    FLUSHSOON();
-    if (LOCKPROBE(n, LOCKFILE.LOCKED[n], f) != 0) FATAL(f, errno);
+    write_text("Progress: " + std::to_string(n) + "/" + std::to_string(lock_nodes - 1));
+    flush_soon();
+    if (lock_probe(n, LOCKFILE.LOCKED[n], f) != 0) fatal(f, errno);
   }
-  if (LOCKFD >= 0) close(LOCKFD);
-  LOCKFD = -1;
-  if (LOCKSAVE(LOCKFILE, f) != 0) FATAL(f, errno);
-  WRITELN();
-  WRITE("Done! Press any key to continue...");
+  if (lock_fd >= 0) close(lock_fd);
+  lock_fd = -1;
+  if (lock_save(LOCKFILE, f) != 0) fatal(f, errno);
+  write_line();
+  write_text("Done! Press any key to continue...");
   READKEY();
 }

@@ -10,24 +10,24 @@
 
 [[noreturn]] static void HELP() {
   CLRSCR();
-  WRITELN("Usage:");
-  WRITELN("      Setup <cfgname>");
-  CONSOLE_EXIT(255);
+  write_line("Usage:");
+  write_line("      Setup <cfgname>");
+  console_exit(255);
 }
 
 int main(int argc, char **argv) {
-  CONSOLE_INIT();
+  console_init();
   TEXTCOLOR(7);
   TEXTBACKGROUND(0);
   const char *arg = argc > 1 ? argv[1] : "";
   if (!strcmp(arg, "?") || !strcmp(arg, "help")) HELP();
-  I = static_cast<int16_t>(static_cast<uint16_t>(NUMSIGNED(arg)));
+  I = static_cast<int16_t>(static_cast<uint16_t>(num_signed(arg)));
   LOADCFG();
   LOADMAINT();
   LOADCFG3();
-  OPENLOCKFILE();
-  MAINMENU();
+  open_lockfile();
+  main_menu();
   TEXTCOLOR(7);
   TEXTBACKGROUND(0);
-  CONSOLE_EXIT(0);
+  console_exit(0);
 }

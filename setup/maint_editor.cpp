@@ -11,20 +11,20 @@ using screens::act;
 void ECRIT2() {
   CLRSCR();
   TEXTBACKGROUND(0);
-  paint_lines(MAINTKIND, screens::MAINT_LINES);
+  paint_lines(maint_kind, screens::maint_lines);
 }
 
 void MAINT() {
-  static const std::string keys = keys_of(screens::MAINT_LINES);
+  static const std::string keys = keys_of(screens::maint_lines);
   for (bool quit = false; !quit;) {
-    SHOWFILES(SC_MAINT);
+    show_files(screen_id::maint);
     ECRIT2();
-    const screen_line *l = line_of(screens::MAINT_LINES, SCREENKEY(keys, SC_MAINT));
+    const screen_line *l = line_of(screens::maint_lines, screen_key(keys, screen_id::maint));
     if (!l) continue;
-    const FIELD *f = screens::value_field(*l);
+    const field_def *f = screens::value_field(*l);
     switch (l->does) {
       case act::toggle:
-        put_number(MAINTKIND, *f, number_of(MAINTKIND, *f) ? 0 : 1);
+        put_number(maint_kind, *f, number_of(maint_kind, *f) ? 0 : 1);
         SAVEMAINT();
         break;
       case act::quit: quit = true; break;  // every change is already saved

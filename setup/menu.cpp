@@ -12,31 +12,31 @@ using screens::act;
 
 void ECRIT3() {
   CLRSCR();
-  paint_lines(NODEKIND, screens::MENU_LINES);
+  paint_lines(node_kind, screens::menu_lines);
 }
 
 static const screen_line *open_line;  // the line whose field is open
 
 static void paint_open() {
   ECRIT3();
-  open_field(screens::MENU_LINES, *open_line);
+  open_field(screens::menu_lines, *open_line);
 }
 
-void MAINMENU() {
-  static const std::string keys = keys_of(screens::MENU_LINES);
+void main_menu() {
+  static const std::string keys = keys_of(screens::menu_lines);
   for (bool quit = false; !quit;) {
-    SHOWFILES(SC_MENU);
+    show_files(screen_id::menu);
     ECRIT3();
-    const screen_line *l = line_of(screens::MENU_LINES, SCREENKEY(keys, SC_MENU));
+    const screen_line *l = line_of(screens::menu_lines, screen_key(keys, screen_id::menu));
     if (!l) continue;
     switch (l->does) {
-      case act::node_screen: SHOWFILES(SC_NODE); ECRIT(); NODE(); break;
-      case act::maint_screen: SHOWFILES(SC_MAINT); ECRIT2(); MAINT(); break;
+      case act::node_screen: show_files(screen_id::node); ECRIT(); NODE(); break;
+      case act::maint_screen: show_files(screen_id::maint); ECRIT2(); MAINT(); break;
       case act::game_screen: ECRIT4(); break;
       case act::number_entry:
         open_line = l;
-        open_field(screens::MENU_LINES, *l);
-        put_number(NODEKIND, *screens::value_field(*l), NUMUNSIGNED(READLN(255, paint_open)));
+        open_field(screens::menu_lines, *l);
+        put_number(node_kind, *screens::value_field(*l), num_unsigned(read_line(255, paint_open)));
         SAVECFG();
         break;
       case act::lockfile: UPDATELOCKFILE(); break;

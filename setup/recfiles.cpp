@@ -6,21 +6,21 @@
 #include "fields.h"
 #include "update.h"
 
-std::string CFGFILE() { return RECFILE(NODEKIND, I); }
-const char *MAINTFILE() { return MAINTKIND.FILE; }
-const char *CFG3FILE() { return GAMEKIND.FILE; }
+std::string cfg_file() { return rec_file(node_kind, I); }
+const char *maint_file() { return maint_kind.file; }
+const char *cfg3_file() { return game_kind.file; }
 
 void DEFAULT() { DEFAULT(CFG); }
-void SAVECFG() { SAVEREC(CFGFILE().c_str(), NODEKIND, &CFG, CFGMARK); }
-void LOADCFG() { LOADREC(CFGFILE().c_str(), NODEKIND, &CFG, CFGMARK); }
-int RELOADCFG() { return RELOADREC(CFGFILE().c_str(), NODEKIND, &CFG, CFGMARK); }
+void SAVECFG() { save_rec(cfg_file().c_str(), node_kind, &CFG, cfg_mark); }
+void LOADCFG() { load_rec(cfg_file().c_str(), node_kind, &CFG, cfg_mark); }
+int reload_cfg() { return reload_rec(cfg_file().c_str(), node_kind, &CFG, cfg_mark); }
 
 void DEFMAINT() { DEFMAINT(MAINTCFG); }
-void SAVEMAINT() { SAVEREC(MAINTFILE(), MAINTKIND, &MAINTCFG, MAINTMARK); }
-void LOADMAINT() { LOADREC(MAINTFILE(), MAINTKIND, &MAINTCFG, MAINTMARK); }
-int RELOADMAINT() { return RELOADREC(MAINTFILE(), MAINTKIND, &MAINTCFG, MAINTMARK); }
+void SAVEMAINT() { save_rec(maint_file(), maint_kind, &MAINTCFG, maint_mark); }
+void LOADMAINT() { load_rec(maint_file(), maint_kind, &MAINTCFG, maint_mark); }
+int reload_maint() { return reload_rec(maint_file(), maint_kind, &MAINTCFG, maint_mark); }
 
 void DEFCFG3() { DEFCFG3(CFG3); }
-void SAVECFG3() { SAVEREC(CFG3FILE(), GAMEKIND, &CFG3, CFG3MARK); }
-void LOADCFG3() { LOADREC(CFG3FILE(), GAMEKIND, &CFG3, CFG3MARK); }
-int RELOADCFG3() { return RELOADREC(CFG3FILE(), GAMEKIND, &CFG3, CFG3MARK); }
+void SAVECFG3() { save_rec(cfg3_file(), game_kind, &CFG3, cfg3_mark); }
+void LOADCFG3() { load_rec(cfg3_file(), game_kind, &CFG3, cfg3_mark); }
+int reload_cfg3() { return reload_rec(cfg3_file(), game_kind, &CFG3, cfg3_mark); }

@@ -8,49 +8,49 @@
 #include "resetset.h"
 #include "setup.h"
 
-static void DOT() {
-  WRITE('.');
-  FLUSHSOON();
+static void dot() {
+  write_text('.');
+  flush_soon();
 }
 
 // Each entry is deleted through the directory handle by the name the
 // listing gave, the moment the listing gives it.
-static void SEARCH(std::string_view label, const char *pattern) {
-  WRITE(label);
+static void search(std::string_view label, const char *pattern) {
+  write_text(label);
   if (DIR *d = opendir(".")) {
     int fd = dirfd(d);
     while (dirent *e = readdir(d)) {
-      if (!RESETQUALIFIES(fd, e, pattern)) continue;
+      if (!reset_qualifies(fd, e, pattern)) continue;
       unlinkat(fd, e->d_name, 0);
-      DOT();
+      dot();
     }
     closedir(d);
   }
-  WRITE("] ");
-  WRITELN("Done!");
+  write_text("] ");
+  write_line("Done!");
 }
 
 void RESETALL() {
   CLRSCR();
-  WRITE("Removing User files [  ]");
-  unlink(RESETFIXED[0]);
+  write_text("Removing User files [  ]");
+  unlink(reset_fixed[0]);
   GOTOXY(22, 1);
-  DOT();
-  unlink(RESETFIXED[1]);
-  DOT();
-  WRITELN("] Done");
-  WRITE("Removing E-Mails [   ]");
-  unlink(RESETFIXED[2]);
+  dot();
+  unlink(reset_fixed[1]);
+  dot();
+  write_line("] Done");
+  write_text("Removing E-Mails [   ]");
+  unlink(reset_fixed[2]);
   GOTOXY(19, 2);
-  DOT();
+  dot();
   for (int k = 3; k < 6; k++) {
-    unlink(RESETFIXED[k]);
-    DOT();
+    unlink(reset_fixed[k]);
+    dot();
   }
-  WRITE("] ");
-  WRITELN("Done!");
-  SEARCH("Removing News Files [", RESETPATTERNS[0]);
-  SEARCH("Removing No Play Files [", RESETPATTERNS[1]);
-  SEARCH("Removing Cities files [", RESETPATTERNS[2]);
-  KEEPOUTPUT();  // the finished rows go out with the menu that follows
+  write_text("] ");
+  write_line("Done!");
+  search("Removing News Files [", reset_patterns[0]);
+  search("Removing No Play Files [", reset_patterns[1]);
+  search("Removing Cities files [", reset_patterns[2]);
+  keep_output();  // the finished rows go out with the menu that follows
 }

@@ -58,8 +58,8 @@ struct screen_line {
   // The fields it shows and edits; the value shown is the last one's. D
   // and L write WFC, then DOORTYPE; E shows its path by the door type
   // before it.
-  const FIELD *field;
-  const FIELD *also;
+  const field_def *field;
+  const field_def *also;
   show how;
   act does;
   uint8_t at;     // the column of the input field's frame
@@ -68,35 +68,35 @@ struct screen_line {
 };
 
 // The field whose value a line shows.
-constexpr const FIELD *value_field(const screen_line &l) { return l.also ? l.also : l.field; }
+constexpr const field_def *value_field(const screen_line &l) { return l.also ? l.also : l.field; }
 
 // A field of a record kind by the name umbrctl takes: a name that is not
 // there stops the build.
-constexpr const FIELD *field_of(const RECKIND &k, std::string_view name) {
-  for (int i = 0; i < k.NF; i++)
-    if (k.F[i].NAME == name) return &k.F[i];
+constexpr const field_def *field_of(const rec_kind &k, std::string_view name) {
+  for (int i = 0; i < k.nfields; i++)
+    if (k.fields[i].name == name) return &k.fields[i];
   throw "no field of that name";
 }
 
 // The row of the line for a key, or of the first line of a kind; 0 if none.
-template <std::size_t N>
-constexpr int row_of(const screen_line (&t)[N], char key) {
-  for (std::size_t i = 0; i < N; i++)
+template <std::size_t n>
+constexpr int row_of(const screen_line (&t)[n], char key) {
+  for (std::size_t i = 0; i < n; i++)
     if (t[i].key == key && t[i].kind != line::unseen) return static_cast<int>(i) + 1;
   return 0;
 }
-template <std::size_t N>
-constexpr int row_of(const screen_line (&t)[N], line kind) {
-  for (std::size_t i = 0; i < N; i++)
+template <std::size_t n>
+constexpr int row_of(const screen_line (&t)[n], line kind) {
+  for (std::size_t i = 0; i < n; i++)
     if (t[i].kind == kind) return static_cast<int>(i) + 1;
   return 0;
 }
 
 // The shown lines first, then the unseen ones; every key once.
-template <std::size_t N>
-constexpr bool well_formed(const screen_line (&t)[N]) {
+template <std::size_t n>
+constexpr bool well_formed(const screen_line (&t)[n]) {
   bool unseen = false;
-  for (std::size_t i = 0; i < N; i++) {
+  for (std::size_t i = 0; i < n; i++) {
     if (unseen && t[i].kind != line::unseen) return false;
     unseen = t[i].kind == line::unseen;
     for (std::size_t j = 0; j < i; j++)
@@ -105,15 +105,15 @@ constexpr bool well_formed(const screen_line (&t)[N]) {
   return true;
 }
 
-inline constexpr const char *RANGEHELP = "from 0 to 255. 0 to disable recovery";
+inline constexpr const char *range_help = "from 0 to 255. 0 to disable recovery";
 
-inline constexpr screen_line MENU_LINES[] = {
+inline constexpr screen_line menu_lines[] = {
     {line::entry, 'A', " Node configuration  ", nullptr, nullptr, show::none, act::node_screen, 0, 0, {}},
     {line::entry, 'B', " Maintenance configuration   ", nullptr, nullptr, show::none, act::maint_screen, 0, 0, {}},
     {line::entry, 'G', " Game configuration   ", nullptr, nullptr, show::none, act::game_screen, 0, 0, {}},
     {line::entry, 'L', " Redo lockfile ", nullptr, nullptr, show::none, act::lockfile, 0, 0, {}},
     {line::entry, 'R', " Reset Game", nullptr, nullptr, show::none, act::reset, 0, 0, {}},
-    {line::entry, 'D', " Delay instead of pause? ", field_of(NODEKIND, "delay"), nullptr, show::delay,
+    {line::entry, 'D', " Delay instead of pause? ", field_of(node_kind, "delay"), nullptr, show::delay,
      act::number_entry, 27, 5, {}},
     {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
     {line::entry, 'Q', " Quit                ", nullptr, nullptr, show::none, act::quit, 0, 0, {}},
@@ -121,24 +121,24 @@ inline constexpr screen_line MENU_LINES[] = {
     {line::title, 0, "Umbravel a19 Setup program", nullptr, nullptr, show::none, act::none, 0, 0, {}},
 };
 
-inline constexpr screen_line NODE_LINES[] = {
-    {line::entry, 'A', " Sysop Name               ", field_of(NODEKIND, "sysop-name"), nullptr, show::text,
+inline constexpr screen_line node_lines[] = {
+    {line::entry, 'A', " Sysop Name               ", field_of(node_kind, "sysop-name"), nullptr, show::text,
      act::text_entry, 27, 33, {}},
-    {line::entry, 'B', " BBS Name                 ", field_of(NODEKIND, "bbs-name"), nullptr, show::text,
+    {line::entry, 'B', " BBS Name                 ", field_of(node_kind, "bbs-name"), nullptr, show::text,
      act::text_entry, 27, 33, {}},
-    {line::entry, 'D', " Doortype                 ", field_of(NODEKIND, "wfc"), field_of(NODEKIND, "door-type"),
+    {line::entry, 'D', " Doortype                 ", field_of(node_kind, "wfc"), field_of(node_kind, "door-type"),
      show::door_name, act::door_chooser, 0, 0, {}},
-    {line::entry, 'E', " Door file path           ", field_of(NODEKIND, "door-type"), field_of(NODEKIND, "door-path"),
+    {line::entry, 'E', " Door file path           ", field_of(node_kind, "door-type"), field_of(node_kind, "door-path"),
      show::door_path, act::path_entry, 27, 33, {}},
-    {line::entry, 'F', " Multinode?               ", field_of(NODEKIND, "multinode"), nullptr, show::yup, act::toggle,
+    {line::entry, 'F', " Multinode?               ", field_of(node_kind, "multinode"), nullptr, show::yup, act::toggle,
      0, 0, {}},
-    {line::entry, 'J', " Daemon mode ?            ", field_of(NODEKIND, "daemon"), nullptr, show::yup, act::toggle, 0,
+    {line::entry, 'J', " Daemon mode ?            ", field_of(node_kind, "daemon"), nullptr, show::yup, act::toggle, 0,
      0, {}},
-    {line::entry, 'K', " Time limit :             ", field_of(NODEKIND, "time-limit"), nullptr, show::number,
+    {line::entry, 'K', " Time limit :             ", field_of(node_kind, "time-limit"), nullptr, show::number,
      act::number_entry, 27, 5, {}},
-    {line::entry, 'L', " Local node ", field_of(NODEKIND, "wfc"), field_of(NODEKIND, "door-type"), show::empty,
+    {line::entry, 'L', " Local node ", field_of(node_kind, "wfc"), field_of(node_kind, "door-type"), show::empty,
      act::local_node, 0, 0, {}},
-    {line::entry, 'M', " Enable sysop keys?       ", field_of(NODEKIND, "sysop-keys"), nullptr, show::yup,
+    {line::entry, 'M', " Enable sysop keys?       ", field_of(node_kind, "sysop-keys"), nullptr, show::yup,
      act::toggle, 0, 0, {}},
     {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
     {line::step, '[', " Previous node", nullptr, nullptr, show::none, act::step_back, 0, 0, {}},
@@ -156,42 +156,42 @@ inline constexpr screen_line NODE_LINES[] = {
     {line::unseen, 'I', nullptr, nullptr, nullptr, show::none, act::repaint, 0, 0, {}},
 };
 
-inline constexpr screen_line GAME_LINES[] = {
-    {line::entry, 'A', " Build Points formula   ", field_of(GAMEKIND, "bp-formula"), nullptr, show::formula,
+inline constexpr screen_line game_lines[] = {
+    {line::entry, 'A', " Build Points formula   ", field_of(game_kind, "bp-formula"), nullptr, show::formula,
      act::text_entry, 26, 40,
      {"Form: First number : second number", "Variables: L = user level",
       "The first number is divided by the second one", "To multiply, write: 'cL' or 'Lc' where c is a constant"}},
-    {line::entry, 'B', " Stat Bar               ", field_of(GAMEKIND, "stat-bar"), nullptr, show::yup, act::toggle, 0,
+    {line::entry, 'B', " Stat Bar               ", field_of(game_kind, "stat-bar"), nullptr, show::yup, act::toggle, 0,
      0, {}},
-    {line::entry, 'C', " Normal Mana recovery   ", field_of(GAMEKIND, "mana-recovery"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Normal Mana recovery. Number of seconds before a user gain one mp", RANGEHELP}},
-    {line::entry, 'D', " mp recovery at temple  ", field_of(GAMEKIND, "mana-recovery-temple"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Mana recovery in worshipped god place (circle,temple,...) in seconds", RANGEHELP}},
-    {line::entry, 'E', " Same alignement temple ", field_of(GAMEKIND, "mana-recovery-same-alignment"), nullptr,
+    {line::entry, 'C', " Normal Mana recovery   ", field_of(game_kind, "mana-recovery"), nullptr, show::seconds,
+     act::number_entry, 26, 3, {"Normal Mana recovery. Number of seconds before a user gain one mp", range_help}},
+    {line::entry, 'D', " mp recovery at temple  ", field_of(game_kind, "mana-recovery-temple"), nullptr, show::seconds,
+     act::number_entry, 26, 3, {"Mana recovery in worshipped god place (circle,temple,...) in seconds", range_help}},
+    {line::entry, 'E', " Same alignement temple ", field_of(game_kind, "mana-recovery-same-alignment"), nullptr,
      show::seconds, act::number_entry, 26, 3,
-     {"Mana recovery when in the place of a god of the same alignement", RANGEHELP}},
-    {line::entry, 'F', " Different aln temple   ", field_of(GAMEKIND, "mana-recovery-opposite-alignment"), nullptr,
-     show::seconds, act::number_entry, 26, 3, {"Mana recovery in a place for a god of opposite alignement", RANGEHELP}},
-    {line::entry, 'G', " MP rec at real temple  ", field_of(GAMEKIND, "mana-recovery-own-god"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Mana recovery when user is in a place for his real god.", RANGEHELP}},
-    {line::entry, 'H', " Hit Points recovery    ", field_of(GAMEKIND, "hp-recovery"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Normal Hitpoints recovery. Number of seconds before a user gain one hp", RANGEHELP}},
+     {"Mana recovery when in the place of a god of the same alignement", range_help}},
+    {line::entry, 'F', " Different aln temple   ", field_of(game_kind, "mana-recovery-opposite-alignment"), nullptr,
+     show::seconds, act::number_entry, 26, 3, {"Mana recovery in a place for a god of opposite alignement", range_help}},
+    {line::entry, 'G', " MP rec at real temple  ", field_of(game_kind, "mana-recovery-own-god"), nullptr, show::seconds,
+     act::number_entry, 26, 3, {"Mana recovery when user is in a place for his real god.", range_help}},
+    {line::entry, 'H', " Hit Points recovery    ", field_of(game_kind, "hp-recovery"), nullptr, show::seconds,
+     act::number_entry, 26, 3, {"Normal Hitpoints recovery. Number of seconds before a user gain one hp", range_help}},
     {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
     {line::entry, 'Q', " Quit   ", nullptr, nullptr, show::none, act::quit, 0, 0, {}},
     {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
     {line::unseen, '\x1b', nullptr, nullptr, nullptr, show::none, act::quit, 0, 0, {}},
 };
 
-inline constexpr screen_line MAINT_LINES[] = {
+inline constexpr screen_line maint_lines[] = {
     {line::heading, 0, "Maintenance Stuff", nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::entry, 'A', " Heal Everything?    ", field_of(MAINTKIND, "heal-everything"), nullptr, show::truth,
+    {line::entry, 'A', " Heal Everything?    ", field_of(maint_kind, "heal-everything"), nullptr, show::truth,
      act::toggle, 0, 0, {}},
     {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
     {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
     {line::entry, 'Q', " Quit                ", nullptr, nullptr, show::none, act::quit, 0, 0, {}},
 };
 
-static_assert(well_formed(MENU_LINES) && well_formed(NODE_LINES) && well_formed(GAME_LINES) &&
-              well_formed(MAINT_LINES));
+static_assert(well_formed(menu_lines) && well_formed(node_lines) && well_formed(game_lines) &&
+              well_formed(maint_lines));
 
 }  // namespace screens

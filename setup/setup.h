@@ -5,30 +5,29 @@
 
 #include "doordir.h"
 
-void ENTRY(char key, std::string_view label);  // key letter and label of a row
+void entry(char key, std::string_view label);  // key letter and label of a row
 void ECRIT3();  // main menu
-void MAINMENU();
+void main_menu();
 void ECRIT();   // node screen
 void NODE();
 void SETDOOR();
 // Door type t on the current node, with the WFC it carries, both marked.
-void CHOOSEDOOR(uint8_t t);
+void choose_door(uint8_t t);
 void FCREATEDIR(std::string_view target, bool stay);
 void ECRIT2();  // maintenance screen
 void MAINT();
 void ECRIT4();  // game configuration editor
-void PAINT4();  // its screen alone
+void paint4();  // its screen alone
 void RESETALL();
 // "lockfile.lck", opened at start-up and rebuilt by the menu's L; fatal
 // on error.
-void OPENLOCKFILE();
+void open_lockfile();
 void UPDATELOCKFILE();
 
 // The key wait of a screen that shows records: a key of set (letters in
 // upper case), or 0 when a record the screen shows was changed by another
 // program and the screen is to be painted again.
-enum class SCREEN { SC_MENU, SC_NODE, SC_GAME, SC_MAINT };
-using enum SCREEN;
-int SCREENKEY(std::string_view set, SCREEN s);
+enum class screen_id { menu, node, game, maint };
+int screen_key(std::string_view set, screen_id s);
 // The records screen s shows, read again just before it is painted.
-void SHOWFILES(SCREEN s);
+void show_files(screen_id s);

@@ -34,7 +34,7 @@ inline std::vector<uint32_t> Map(const std::vector<uint32_t> &in, bool decompose
   if (n < 0) return r;
   std::string s(reinterpret_cast<char *>(out), static_cast<std::size_t>(n));
   std::free(out);
-  for (std::size_t i = 0; i < s.size();) r.push_back(static_cast<uint32_t>(UTF8DECODE(s, i)));
+  for (std::size_t i = 0; i < s.size();) r.push_back(static_cast<uint32_t>(utf8_decode(s, i)));
   return r;
 }
 
@@ -42,7 +42,7 @@ inline std::vector<Entry> Table() {
   std::set<uint32_t> pieces;
   for (int b = 1; b < 256; b++) {
     std::size_t i = 0;
-    for (uint32_t c : Map({static_cast<uint32_t>(UTF8DECODE(CP437_UTF8(static_cast<unsigned char>(b)), i))}, true))
+    for (uint32_t c : Map({static_cast<uint32_t>(utf8_decode(cp437_utf8(static_cast<unsigned char>(b)), i))}, true))
       pieces.insert(c);
   }
   std::set<Entry> table;
@@ -50,7 +50,7 @@ inline std::vector<Entry> Table() {
   for (uint32_t cp = 1; cp <= 0x10FFFF; cp++) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     auto n = Map({cp}, false);
-    if (n.size() == 1 && n[0] != cp && CP437_OF(n[0], 1) > 0) table.insert({cp, 0, CP437_OF(n[0], 1)});
+    if (n.size() == 1 && n[0] != cp && cp437_of(n[0], 1) > 0) table.insert({cp, 0, cp437_of(n[0], 1)});
     bool all = true;
     for (uint32_t c : Map({cp}, true)) all = all && pieces.count(c);
     if (all) made.push_back(cp);
@@ -58,7 +58,7 @@ inline std::vector<Entry> Table() {
   for (uint32_t a : made)
     for (uint32_t b : made) {
       auto n = Map({a, b}, false);
-      if (n.size() == 1 && CP437_OF(n[0], 1) > 0) table.insert({a, b, CP437_OF(n[0], 1)});
+      if (n.size() == 1 && cp437_of(n[0], 1) > 0) table.insert({a, b, cp437_of(n[0], 1)});
     }
   return {table.begin(), table.end()};
 }

@@ -27,13 +27,13 @@ struct Game : term::Dir {
   }
 };
 
-const std::vector<std::string> RESET = {"users.dat", "users.idx", "a.nws", "cities1.dat"};
+const std::vector<std::string> reset = {"users.dat", "users.idx", "a.nws", "cities1.dat"};
 
 // The reset files gone from dir and, byte for byte, in backup.
 void ExpectMoved(const std::map<std::string, std::string> &before, const std::string &dir,
                  const std::string &backup) {
   auto left = before, kept = std::map<std::string, std::string>{};
-  for (auto &f : RESET) {
+  for (auto &f : reset) {
     kept[f] = before.at(f);
     left.erase(f);
   }

@@ -73,21 +73,21 @@ std::map<std::string, std::string> ShowCells(const std::string &out, const std::
 // record's bytes, made through the game's layout.
 struct FieldCase {
   const char *assign;
-  const RECKIND *kind;
+  const rec_kind *kind;
   const char *target, *file;
   std::size_t size;
   std::function<void(std::string &)> change;
 };
 
-template <class REC>
-FieldCase Change(const char *assign, void (*f)(REC &)) {
-  const RECKIND *kind = std::is_same_v<REC, TCONFIGREC> ? &NODEKIND
-                        : std::is_same_v<REC, TCFG3REC> ? &GAMEKIND
-                                                        : &MAINTKIND;
-  const char *target = kind == &NODEKIND ? "1" : kind->WHAT;
-  const char *file = kind == &NODEKIND ? "umbr1.dat" : kind->FILE;
-  return {assign, kind, target, file, sizeof(REC), [f](std::string &b) {
-            REC c;
+template <class rec_type>
+FieldCase Change(const char *assign, void (*f)(rec_type &)) {
+  const rec_kind *kind = std::is_same_v<rec_type, TCONFIGREC> ? &node_kind
+                        : std::is_same_v<rec_type, TCFG3REC> ? &game_kind
+                                                        : &maint_kind;
+  const char *target = kind == &node_kind ? "1" : kind->what;
+  const char *file = kind == &node_kind ? "umbr1.dat" : kind->file;
+  return {assign, kind, target, file, sizeof(rec_type), [f](std::string &b) {
+            rec_type c;
             std::memcpy(&c, b.data(), sizeof c);
             f(c);
             std::memcpy(b.data(), &c, sizeof c);
@@ -412,22 +412,22 @@ TEST(CtlSet, EveryFieldAtItsOwnBytes) {
   const auto game = Change<TCFG3REC>;
   const auto maint = Change<TMAINTREC>;
   const std::vector<FieldCase> cases = {
-      node("sysop-name=Ada", [](TCONFIGREC &c) { SETSTR(c.SYSOPNAME, "Ada"); }),
-      node("bbs-name=Night Owl", [](TCONFIGREC &c) { SETSTR(c.BBSNAME, "Night Owl"); }),
+      node("sysop-name=Ada", [](TCONFIGREC &c) { set_str(c.SYSOPNAME, "Ada"); }),
+      node("bbs-name=Night Owl", [](TCONFIGREC &c) { set_str(c.BBSNAME, "Night Owl"); }),
       node("door-type=doorfile.sr", [](TCONFIGREC &c) { c.DOORTYPE = 2, c.WFC = 0; }),
-      node("door-path=/srv/d", [](TCONFIGREC &c) { SETSTR(c.PATH, "/srv/d/"); }),
+      node("door-path=/srv/d", [](TCONFIGREC &c) { set_str(c.PATH, "/srv/d/"); }),
       node("multinode=yes", [](TCONFIGREC &c) { c.MULTINODE = 1; }),
       node("daemon=no", [](TCONFIGREC &c) { c.DAEMON = 0; }),
       node("time-limit=513", [](TCONFIGREC &c) { c.TIMEMAX = 513; }),
       node("sysop-keys=yes", [](TCONFIGREC &c) { c.SYSOPKEYS = 1; }),
       node("delay=4660", [](TCONFIGREC &c) { c.DELAY = 4660; }),
-      node("com-port=/dev/ttyS7", [](TCONFIGREC &c) { SETSTR(c.COMPORT, "/dev/ttyS7"); }),
+      node("com-port=/dev/ttyS7", [](TCONFIGREC &c) { set_str(c.COMPORT, "/dev/ttyS7"); }),
       node("alt-comm-io=no", [](TCONFIGREC &c) { c.ALTCOMMIO = 0; }),
       node("wfc=yes", [](TCONFIGREC &c) { c.WFC = 1; }),
-      node("modem-answer=ATA1", [](TCONFIGREC &c) { SETSTR(c.ANSWER, "ATA1"); }),
-      node("modem-init=ATZ2", [](TCONFIGREC &c) { SETSTR(c.INITS, "ATZ2"); }),
+      node("modem-answer=ATA1", [](TCONFIGREC &c) { set_str(c.ANSWER, "ATA1"); }),
+      node("modem-init=ATZ2", [](TCONFIGREC &c) { set_str(c.INITS, "ATZ2"); }),
       node("reserved=0102", [](TCONFIGREC &c) { c.RESERVED[0] = 1, c.RESERVED[1] = 2; }),
-      game("bp-formula=3:L", [](TCFG3REC &c) { SETSTR(c.BP, "3:L"); }),
+      game("bp-formula=3:L", [](TCFG3REC &c) { set_str(c.BP, "3:L"); }),
       game("stat-bar=no", [](TCFG3REC &c) { c.STATBAR = 0; }),
       game("mana-recovery=11", [](TCFG3REC &c) { c.MANAREC[0] = 11; }),
       game("mana-recovery-temple=12", [](TCFG3REC &c) { c.MANAREC[1] = 12; }),
@@ -440,8 +440,8 @@ TEST(CtlSet, EveryFieldAtItsOwnBytes) {
         c.RESERVED[0] = 1;
       }),
       maint("heal-everything=no", [](TMAINTREC &c) { c.HEALALL = 0; }),
-      maint("filler-1=17", [](TMAINTREC &c) { c.FILL1 = 17; }),
-      maint("filler-2=18", [](TMAINTREC &c) { c.FILL2 = 18; }),
+      maint("filler-1=17", [](TMAINTREC &c) { c.fill1 = 17; }),
+      maint("filler-2=18", [](TMAINTREC &c) { c.fill2 = 18; }),
       maint("reserved=02", [](TMAINTREC &c) {
         std::memset(c.RESERVED, 0, sizeof c.RESERVED);
         c.RESERVED[0] = 2;
@@ -449,9 +449,9 @@ TEST(CtlSet, EveryFieldAtItsOwnBytes) {
   };
   // Every field of umbrctl's table has its case here.
   std::set<std::string> named;
-  for (auto &c : cases) named.insert(std::string(c.kind->WHAT) + " " + std::string(c.assign).substr(0, std::string(c.assign).find('=')));
-  for (auto *k : {&NODEKIND, &GAMEKIND, &MAINTKIND})
-    for (int i = 0; i < k->NF; i++) EXPECT_TRUE(named.count(std::string(k->WHAT) + " " + k->F[i].NAME)) << k->F[i].NAME;
+  for (auto &c : cases) named.insert(std::string(c.kind->what) + " " + std::string(c.assign).substr(0, std::string(c.assign).find('=')));
+  for (auto *k : {&node_kind, &game_kind, &maint_kind})
+    for (int i = 0; i < k->nfields; i++) EXPECT_TRUE(named.count(std::string(k->what) + " " + k->fields[i].name)) << k->fields[i].name;
   for (auto &c : cases) {
     SCOPED_TRACE(c.assign);
     term::Dir d;

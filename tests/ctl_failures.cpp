@@ -157,7 +157,7 @@ TEST(CtlFailures, ImportLimitLiesAboveTheLargestExport) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t table = r.out.size() - r.out.find("\n[node.");
   EXPECT_GT(table, 1200u);  // every text in escapes
-  EXPECT_LT(r.out.size() + 65535 * table, IMPORTMAX);
+  EXPECT_LT(r.out.size() + 65535 * table, import_max);
   term::Dir e;
   r = Ctl(e.path, {"import", "-"}, r.out);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -178,7 +178,7 @@ TEST(CtlFailures, EndlessImport) {
   GTEST_SKIP() << "an address space limit and the address sanitizer do not go together";
 #endif
 #endif
-  r = Ctl(d.path, {"import", "/dev/zero"}, "", -1, false, 64L << 20);
+  r = Ctl(d.path, {"import", "/dev/zero"}, "", -1, false, 64l << 20);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "umbrctl: out of memory; stopped\n");
   EXPECT_TRUE(Snapshot(d.path).empty());

@@ -22,7 +22,7 @@
 #include "fixtures.h"
 
 using term::Session;
-using term::TITLE;
+using term::title;
 using term::Str;
 using term::Byte;
 using term::Word;
@@ -31,7 +31,7 @@ namespace {
 
 
 // The screens and what each shows of the changes below, from the main menu.
-struct SHOWN {
+struct shown {
   const char *what, *open;  // keys from the main menu ("" for the menu itself)
   int row;                  // a row that shows the screen is up
   const char *up;
@@ -40,9 +40,9 @@ struct SHOWN {
   const char *file;
   std::size_t flag;  // the flag's offset in its file
 };
-const SHOWN SCREENS[] = {
-    {"menu", "", term::MenuTitleRow(), TITLE, {{term::MenuRow('D'), "pause? 777 ms"}}, nullptr, "umbr3.dat", 0},
-    {"node", "A", term::NodeTitleRow(), TITLE,
+const shown every_screen[] = {
+    {"menu", "", term::MenuTitleRow(), title, {{term::MenuRow('D'), "pause? 777 ms"}}, nullptr, "umbr3.dat", 0},
+    {"node", "A", term::NodeTitleRow(), title,
      {{term::NodeRow('A'), "Sysop Name               Changed"}, {term::NodeRow('F'), "Multinode?               Nope!"}}, "F",
      "umbr3.dat", offsetof(TCONFIGREC, MULTINODE)},
     {"game", "G", term::GameRow('Q'), "Q Quit",
@@ -51,13 +51,13 @@ const SHOWN SCREENS[] = {
      "maint.dat", 0},
 };
 
-bool Open(Session &s, const SHOWN &c) {
+bool Open(Session &s, const shown &c) {
   s.send(c.open);
   return s.wait_text(c.row, c.up) && s.wait_idle();
 }
 
 // Back to the main menu from any screen.
-bool Back(Session &s, const SHOWN &c) {
+bool Back(Session &s, const shown &c) {
   if (*c.open) s.send("Q");
   return term::MenuUp(s) && s.wait_idle();
 }
@@ -123,7 +123,7 @@ int Status(pid_t pid) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-const char WAITED[] = "held by another program for 2 s; gone on without its lock";
+const char waited[] = "held by another program for 2 s; gone on without its lock";
 
 }  // namespace
 
@@ -131,7 +131,7 @@ const char WAITED[] = "held by another program for 2 s; gone on without its lock
 // opened after, shows the files at once, with no key pressed, and a toggle
 // there writes the opposite of what the file holds.
 TEST(Live, EveryScreenShowsTheFilesWhenOpened) {
-  for (const SHOWN &from : SCREENS) {
+  for (const shown &from : every_screen) {
     SCOPED_TRACE(std::string("changed while ") + from.what + " was open");
     term::Dir d;
     Session s(In3(d));
@@ -146,7 +146,7 @@ TEST(Live, EveryScreenShowsTheFilesWhenOpened) {
     }
     ASSERT_TRUE(s.wait_idle());
     ASSERT_TRUE(Back(s, from)) << s.screen();
-    for (const SHOWN &to : SCREENS) {
+    for (const shown &to : every_screen) {
       if (&to == &from) continue;
       SCOPED_TRACE(std::string("then ") + to.what);
       ASSERT_TRUE(Open(s, to)) << s.screen();
@@ -170,14 +170,14 @@ TEST(Live, TwoSessionsShowEachOthersSaves) {
   term::Dir d;
   Session a(In3(d)), b(In3(d));
   ASSERT_TRUE(term::MenuUp(a) && term::MenuUp(b));
-  ASSERT_TRUE(Open(a, SCREENS[1])) << a.screen();
-  ASSERT_TRUE(Open(b, SCREENS[2])) << b.screen();
+  ASSERT_TRUE(Open(a, every_screen[1])) << a.screen();
+  ASSERT_TRUE(Open(b, every_screen[2])) << b.screen();
   a.send("FM");
   ASSERT_TRUE(a.wait_text(term::NodeRow('M'), "Enable sysop keys?       Yup!")) << a.screen();
   ASSERT_TRUE(a.wait_text(term::NodeRow('F'), "Multinode?               Nope!")) << a.screen();
   ASSERT_TRUE(a.wait_idle());
-  ASSERT_TRUE(Back(b, SCREENS[2])) << b.screen();
-  ASSERT_TRUE(Open(b, SCREENS[1])) << b.screen();
+  ASSERT_TRUE(Back(b, every_screen[2])) << b.screen();
+  ASSERT_TRUE(Open(b, every_screen[1])) << b.screen();
   EXPECT_EQ(b.row(term::NodeRow('F')), term::Pad("F Multinode?               Nope!"));
   EXPECT_EQ(b.row(term::NodeRow('M')), term::Pad("M Enable sysop keys?       Yup!"));
   b.send("F");
@@ -228,7 +228,7 @@ TEST(Live, UnshownFieldCostsNoPaint) {
     Session s(In3(d));
     ASSERT_TRUE(term::MenuUp(s)) << s.screen();
     if (*c.open) {
-      ASSERT_TRUE(Open(s, SCREENS[1])) << s.screen();
+      ASSERT_TRUE(Open(s, every_screen[1])) << s.screen();
     }
     ASSERT_TRUE(s.wait_idle());
     std::size_t m = s.mark();
@@ -271,7 +271,7 @@ TEST(Live, HeldLockIsWaitedForOnce) {
     ctl::Result r = ctl::Ctl(d.path, c.args);
     close(fd);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "umbrctl: umbr2.dat: " + std::string(WAITED) + "\n");
+    EXPECT_EQ(r.err, "umbrctl: umbr2.dat: " + std::string(waited) + "\n");
     std::string f = term::read_file(d.at("umbr2.dat"));
     if (c.holder_kept) {
       EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "Holder");
@@ -318,7 +318,7 @@ TEST(Live, HeldWriterLosesNoOtherField) {
   EXPECT_FALSE(LockFree(d.at("umbr1.dat")));
   ctl::Result r = ctl::Ctl(d.path, {"set", "1", "sysop-name=P2"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "umbrctl: umbr1.dat: " + std::string(WAITED) + "\n");
+  EXPECT_EQ(r.err, "umbrctl: umbr1.dat: " + std::string(waited) + "\n");
   EXPECT_EQ(Str(term::read_file(d.at("umbr1.dat")), offsetof(TCONFIGREC, SYSOPNAME)), "P2");
   Release(hold);
   EXPECT_EQ(Status(first), 0);
@@ -337,14 +337,14 @@ TEST(Live, SaveHoldsTheLockFromReadToWrite) {
   o.env = {"UMBR_HOLDUPDATE=" + pipe};
   Session s(o);
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
-  ASSERT_TRUE(Open(s, SCREENS[1])) << s.screen();
+  ASSERT_TRUE(Open(s, every_screen[1])) << s.screen();
   s.send("F");
   int hold = Holding(pipe);
   ASSERT_GE(hold, 0);
   EXPECT_FALSE(LockFree(d.at("umbr3.dat")));
   ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=P2"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "umbrctl: umbr3.dat: " + std::string(WAITED) + "\n");
+  EXPECT_EQ(r.err, "umbrctl: umbr3.dat: " + std::string(waited) + "\n");
   Release(hold);
   ASSERT_TRUE(s.wait_text(term::NodeRow('F'), "Multinode?               Nope!")) << s.screen();
   ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               P2")) << s.screen();
@@ -379,7 +379,7 @@ TEST(Live, LockTableRebuildsBesideStartUps) {
     term::Options o;
     o.dir = d.path;
     Session s(o);
-    ASSERT_TRUE(s.wait([&] { return !s.running() || s.row(term::MenuTitleRow()).find(TITLE) != std::string::npos; })) << s.screen();
+    ASSERT_TRUE(s.wait([&] { return !s.running() || s.row(term::MenuTitleRow()).find(title) != std::string::npos; })) << s.screen();
     ASSERT_TRUE(s.running()) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     s.send("Q");

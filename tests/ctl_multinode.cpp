@@ -156,8 +156,8 @@ TEST(CtlMultinode, CheckComparesDropFiles) {
     }
     EXPECT_EQ(flagged.size(), 2u) << r.out;  // nothing else
     EXPECT_EQ(groups, c.groups) << r.out;
-    EXPECT_EQ(RANGES(flagged["door-path-no-slash"]), c.noslash.empty() ? "none" : c.noslash) << r.out;
-    EXPECT_EQ(RANGES(flagged["door-path-missing"]), c.missing.empty() ? "none" : c.missing) << r.out;
+    EXPECT_EQ(ranges(flagged["door-path-no-slash"]), c.noslash.empty() ? "none" : c.noslash) << r.out;
+    EXPECT_EQ(ranges(flagged["door-path-missing"]), c.missing.empty() ? "none" : c.missing) << r.out;
     bool found = !c.groups.empty() || !c.noslash.empty() || !c.missing.empty();
     EXPECT_EQ(r.status, found ? 1 : 0);
     if (!c.text.empty()) {

@@ -52,23 +52,23 @@ void Expect(const Case &c, const std::string &input = "") {
   EXPECT_EQ(ctl::Snapshot(d.path), before);
 }
 
-const std::string L36(36, 'x'), L40(40, 'x'), L20(20, 'x'), L255(255, 'x');
+const std::string l36(36, 'x'), l40(40, 'x'), l20(20, 'x'), l255(255, 'x');
 
 }  // namespace
 
 TEST(CtlRefused, Values) {
   const Case cases[] = {
       // texts: too long, a character code page 437 lacks, a control, bad UTF-8
-      {{"set", "1", "sysop-name=" + L36 + "y"}, "sysop-name: \"", 2},
-      {{"set", "1", "sysop-name=" + L36 + "y"}, "37 characters, at most 36", 2},
-      {{"set", "1", "bbs-name=" + L40 + "y"}, "41 characters, at most 40", 2},
-      {{"set", "1", "door-path=/" + L40}, "door-path: \"/xxx", 2},
-      {{"set", "1", "door-path=/" + L40}, "at most 40", 2},
-      {{"set", "1", "door-path=/" + L36 + "xxx"}, "door-path: \"/xxx", 2},  // 40, and no room for its "/"
-      {{"set", "1", "door-path=/" + L36 + "xxx"}, "no room for the closing /; at most 40 characters with it", 2},
-      {{"set", "1", "com-port=" + L20 + "y"}, "at most 20", 2},
-      {{"set", "1", "modem-init=" + L20 + "y"}, "at most 20", 2},
-      {{"set", "game", "bp-formula=" + L255 + "y"}, "256 characters, at most 255", 2},
+      {{"set", "1", "sysop-name=" + l36 + "y"}, "sysop-name: \"", 2},
+      {{"set", "1", "sysop-name=" + l36 + "y"}, "37 characters, at most 36", 2},
+      {{"set", "1", "bbs-name=" + l40 + "y"}, "41 characters, at most 40", 2},
+      {{"set", "1", "door-path=/" + l40}, "door-path: \"/xxx", 2},
+      {{"set", "1", "door-path=/" + l40}, "at most 40", 2},
+      {{"set", "1", "door-path=/" + l36 + "xxx"}, "door-path: \"/xxx", 2},  // 40, and no room for its "/"
+      {{"set", "1", "door-path=/" + l36 + "xxx"}, "no room for the closing /; at most 40 characters with it", 2},
+      {{"set", "1", "com-port=" + l20 + "y"}, "at most 20", 2},
+      {{"set", "1", "modem-init=" + l20 + "y"}, "at most 20", 2},
+      {{"set", "game", "bp-formula=" + l255 + "y"}, "256 characters, at most 255", 2},
       {{"set", "1", "bbs-name=Caf\xe2\x82\xac"}, "bbs-name: \"Caf\xe2\x82\xac\": \xe2\x82\xac (U+20AC) is not in code page 437", 2},
       {{"set", "1", "bbs-name=\xe6\x97\xa5"}, "(U+65E5) is not in code page 437", 2},
       {{"set", "1", "sysop-name=a\tb"}, "sysop-name: \"a\\x09b\": control character U+0009", 2},

@@ -15,7 +15,7 @@ using term::Session;
 
 namespace {
 
-const std::string CLEAR = "\x1b[H\x1b[2J";
+const std::string clear = "\x1b[H\x1b[2J";
 
 // umbrsetup on node n in d until its menu is up.
 void MenuOn(Session &s) {
@@ -49,11 +49,11 @@ TEST(CtlWithSetup, NamesThirtyTwoNodesThatTheNodeScreenShows) {
   for (int n = 1; n <= 32; n++) EXPECT_TRUE(term::exists(d.at("umbr" + std::to_string(n) + ".dat"))) << n;
   Session s(On(d, "17"));
   MenuOn(s);
-  term::Paint(s, "A", term::TITLE);
+  term::Paint(s, "A", term::title);
   EXPECT_EQ(s.row(term::NodeRow('A')), term::Pad("A Sysop Name               Ada"));
   EXPECT_EQ(s.row(term::NodeRow('B')), term::Pad("B BBS Name                 Night Owl BBS"));
   EXPECT_EQ(s.row(term::NodeFooterRow()), term::Pad("Editing node: 17"));
-  term::Paint(s, "]", term::TITLE);
+  term::Paint(s, "]", term::title);
   EXPECT_EQ(s.row(term::NodeRow('B')), term::Pad("B BBS Name                 Night Owl BBS"));
   s.send("Q");
   ASSERT_TRUE(term::MenuUp(s));
@@ -108,8 +108,8 @@ TEST(CtlWithSetup, ResetTakesTheFilesTheMenuTakes) {
     s.send("R");
     ASSERT_TRUE(s.wait([&] {
       std::string t = s.since(m);
-      std::size_t a = t.find(CLEAR);
-      return a != std::string::npos && t.find(CLEAR, a + 1) != std::string::npos;
+      std::size_t a = t.find(clear);
+      return a != std::string::npos && t.find(clear, a + 1) != std::string::npos;
     }));
     MenuOn(s);
     s.send("Q");

@@ -18,7 +18,7 @@
 #include "fixtures.h"
 
 using term::Session;
-using term::TITLE;
+using term::title;
 using term::Str;
 using term::Byte;
 using term::Word;
@@ -74,11 +74,11 @@ TEST(Shared, ScreensShowAndKeepWhatUmbrctlChanged) {
     const char *file;
     std::vector<std::pair<std::size_t, std::string>> bytes;  // in the file afterwards: both changes
   } cases[] = {
-      {"node", "A", term::NodeTitleRow(), TITLE, {"set", "3", "bbs-name=FromCtl", "com-port=COM9"}, term::NodeRow('B'),
+      {"node", "A", term::NodeTitleRow(), title, {"set", "3", "bbs-name=FromCtl", "com-port=COM9"}, term::NodeRow('B'),
        "BBS Name                 FromCtl", "F", term::NodeRow('F'), "Multinode?               Nope!", "umbr3.dat",
        {{offsetof(TCONFIGREC, BBSNAME), "\x07" "FromCtl"}, {offsetof(TCONFIGREC, COMPORT), "\x04" "COM9"},
         {offsetof(TCONFIGREC, MULTINODE), std::string(1, '\0')}}},
-      {"menu", "", term::MenuTitleRow(), TITLE, {"set", "3", "delay=77", "bbs-name=FromCtl"}, term::MenuRow('D'),
+      {"menu", "", term::MenuTitleRow(), title, {"set", "3", "delay=77", "bbs-name=FromCtl"}, term::MenuRow('D'),
        "pause? 77 ms", "D5\r", term::MenuRow('D'), "pause? 5 ms", "umbr3.dat",
        {{offsetof(TCONFIGREC, BBSNAME), "\x07" "FromCtl"}, {offsetof(TCONFIGREC, DELAY), std::string("\x05\0", 2)}}},
       {"game", "G", term::GameRow('Q'), "Q Quit", {"set", "game", "bp-formula=X:9", "reserved=ff"}, term::GameRow('A'),
@@ -86,7 +86,7 @@ TEST(Shared, ScreensShowAndKeepWhatUmbrctlChanged) {
        {{offsetof(TCFG3REC, BP), "\x03" "X:9"}, {offsetof(TCFG3REC, RESERVED), "\xff"}, {offsetof(TCFG3REC, STATBAR), "\x01"}}},
       {"maint", "B", term::MaintHeadingRow(), "Maintenance", {"set", "maint", "heal-everything=no", "filler-1=7"},
        term::MaintRow('A'), "False", "A", term::MaintRow('A'), "True", "maint.dat",
-       {{offsetof(TMAINTREC, HEALALL), "\x01"}, {offsetof(TMAINTREC, FILL1), "\x07"}}},
+       {{offsetof(TMAINTREC, HEALALL), "\x01"}, {offsetof(TMAINTREC, fill1), "\x07"}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

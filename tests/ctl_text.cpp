@@ -11,13 +11,13 @@
 TEST(CtlText, EveryByteComesBack) {
   for (int b = 0; b < 256; b++) {
     std::string one(1, static_cast<char>(b)), back, why;
-    std::string exact = TOUTF8(one, false);
-    ASSERT_TRUE(TOCP437(exact, back, why, true)) << b << ": " << why;
+    std::string exact = to_utf8(one, false);
+    ASSERT_TRUE(to_cp437(exact, back, why, true)) << b << ": " << why;
     EXPECT_EQ(back, one) << b;
     // The glyph of a control byte is refused, naming it; any other glyph is
     // the byte.
     bool control = b < 32 || b == 127;
-    EXPECT_EQ(TOCP437(TOUTF8(one), back, why), !control || b == 0) << b;
+    EXPECT_EQ(to_cp437(to_utf8(one), back, why), !control || b == 0) << b;
     if (control && b) EXPECT_NE(why.find("glyph of control byte " + std::to_string(b)), std::string::npos) << why;
     else EXPECT_EQ(back, b ? one : " ");
   }
@@ -41,7 +41,7 @@ TEST(CtlText, RefusedCharacters) {
   };
   for (auto &c : cases) {
     std::string out, why;
-    EXPECT_FALSE(TOCP437(c.utf8, out, why)) << c.utf8;
+    EXPECT_FALSE(to_cp437(c.utf8, out, why)) << c.utf8;
     EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
 }
@@ -60,7 +60,7 @@ TEST(CtlText, DecomposedLettersComposed) {
   };
   for (auto &c : cases) {
     std::string out, why;
-    ASSERT_TRUE(TOCP437(c.utf8, out, why)) << why;
+    ASSERT_TRUE(to_cp437(c.utf8, out, why)) << why;
     EXPECT_EQ(out, c.cp437);
   }
 }
@@ -68,21 +68,21 @@ TEST(CtlText, DecomposedLettersComposed) {
 // Whatever the bytes, the quoted form holds nothing a terminal acts on: no
 // C0 or C1 control, no byte that is not UTF-8 (a lone 0x9B is CSI).
 TEST(CtlText, QuotedFormIsInert) {
-  EXPECT_EQ(QUOTE("a\x9b" "1m"), "\"a\\x9B1m\"");
-  EXPECT_EQ(QUOTE("a\xc2\x9b" "1m"), "\"a\\u009B1m\"");
-  EXPECT_EQ(QUOTE("\x1b]0;x\x07"), "\"\\x1B]0;x\\x07\"");
-  EXPECT_EQ(QUOTE("\x1b", true), "\"\\u001B\"");
-  EXPECT_EQ(NAMED("users.dat"), "users.dat");
-  EXPECT_EQ(NAMED("caf\xc3\xa9.nws"), "caf\xc3\xa9.nws");
-  EXPECT_EQ(NAMED("x\x9b.nws"), "\"x\\x9B.nws\"");
+  EXPECT_EQ(quote("a\x9b" "1m"), "\"a\\x9B1m\"");
+  EXPECT_EQ(quote("a\xc2\x9b" "1m"), "\"a\\u009B1m\"");
+  EXPECT_EQ(quote("\x1b]0;x\x07"), "\"\\x1B]0;x\\x07\"");
+  EXPECT_EQ(quote("\x1b", true), "\"\\u001B\"");
+  EXPECT_EQ(named("users.dat"), "users.dat");
+  EXPECT_EQ(named("caf\xc3\xa9.nws"), "caf\xc3\xa9.nws");
+  EXPECT_EQ(named("x\x9b.nws"), "\"x\\x9B.nws\"");
   for (int b = 0; b < 256; b++) {
-    std::string q = QUOTE(std::string("a") + static_cast<char>(b) + "b");
+    std::string q = quote(std::string("a") + static_cast<char>(b) + "b");
     for (char c : q) {
       auto u = static_cast<unsigned char>(c);
       EXPECT_FALSE(u < 0x20 || u == 0x7f) << b;
     }
     std::string back, why;
-    EXPECT_TRUE(TOCP437(q, back, why)) << b << why;  // valid UTF-8 throughout
+    EXPECT_TRUE(to_cp437(q, back, why)) << b << why;  // valid UTF-8 throughout
   }
 }
 

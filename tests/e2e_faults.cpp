@@ -23,14 +23,14 @@ using term::DefaultSetup;
 using term::Pad;
 using term::Paint;
 using term::Session;
-using term::TITLE;
+using term::title;
 
 namespace {
 
-const char *const FILES[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
+const char *const files[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
 
 // The main menu's lines as the program writes them, top to bottom.
-const std::vector<std::string> MENU = {"A Node configuration",
+const std::vector<std::string> menu = {"A Node configuration",
                                        "B Maintenance configuration",
                                        "G Game configuration",
                                        "L Redo lockfile",
@@ -39,7 +39,7 @@ const std::vector<std::string> MENU = {"A Node configuration",
                                        "",
                                        "Q Quit",
                                        "",
-                                       TITLE};
+                                       title};
 
 // The rows that the lines leave on a cols x rows screen: its top left part.
 // The lines leave out the screens' trailing blanks.
@@ -64,7 +64,7 @@ struct Dir : term::Dir {
   }
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> m;
-    for (const char *f : FILES) m[f] = term::read_file(at(f));
+    for (const char *f : files) m[f] = term::read_file(at(f));
     return m;
   }
   term::Options With(bool unprivileged = false) const { return term::In(*this, unprivileged); }
@@ -108,22 +108,22 @@ TEST(FullDisk, SavesFailSilentlyAndTheLockFileIsFatal) {
   ASSERT_TRUE(MenuIdle(s)) << s.screen();
   Keys(s, "D", term::MenuRow('D'), "] ms");
   Keys(s, "250\r", term::MenuRow('D'), "pause? 250 ms");
-  Paint(s, "A", TITLE);
+  Paint(s, "A", title);
   Keys(s, "B", term::NodeRow('B'), "]");
   Keys(s, "Full\r", term::NodeRow('B'), "BBS Name                 Full ");
   Keys(s, "F", term::NodeRow('F'), "Multinode?               Nope!");
   Keys(s, "]", term::NodeFooterRow(), "Editing node: 1");
   EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
   EXPECT_EQ(term::read_file(d.at("umbr1.dat")), "") << "no part of a record";
-  Paint(s, "Q", TITLE);
+  Paint(s, "Q", title);
   Keys(s, "G", term::GameRow('Q'), "Q Quit");
   Keys(s, "B", term::GameRow('B'), "Stat Bar               Yup!");
   Keys(s, "A", term::GameRow('A'), "[");
   Keys(s, "9:L\r", term::GameRow('A'), "formula   9:L ");
-  Paint(s, "Q", TITLE);
+  Paint(s, "Q", title);
   Keys(s, "B", term::MaintRow('A'), "Heal Everything?    True");
   Keys(s, "A", term::MaintRow('A'), "Heal Everything?    False");
-  Paint(s, "Q", TITLE);
+  Paint(s, "Q", title);
   EXPECT_EQ(d.Files(), before);
   s.send("L");
   ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
@@ -139,9 +139,9 @@ TEST(FullDisk, FirstRunInAnEmptyDirectory) {
     o.in_child = NoRoom;
     Session s(o);
     ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
-    EXPECT_EQ(s.output().find(TITLE), std::string::npos);
+    EXPECT_EQ(s.output().find(title), std::string::npos);
   }
-  for (const char *f : FILES) EXPECT_EQ(term::read_file(d.at(f)), "") << f;
+  for (const char *f : files) EXPECT_EQ(term::read_file(d.at(f)), "") << f;
   EXPECT_FALSE(term::exists(d.at("lockfile.lck")));
   Session again(d.With());
   ASSERT_TRUE(MenuIdle(again)) << again.screen();
@@ -177,14 +177,14 @@ TEST(Permissions, ConfigurationFilesThatCannotBeWrittenOrRead) {
     Keys(s, "G", term::GameRow('Q'), "Q Quit");
     EXPECT_EQ(s.text(26, term::GameRow('B'), 5), readable ? "Yup! " : "Nope!");
     Keys(s, "B", term::GameRow('B'), readable ? "Stat Bar               Nope!" : "Stat Bar               Yup!");
-    Paint(s, "Q", TITLE);
+    Paint(s, "Q", title);
     Keys(s, "B", term::MaintRow('A'), readable ? "Heal Everything?    False" : "Heal Everything?    True");
     Keys(s, "A", term::MaintRow('A'), readable ? "Heal Everything?    True" : "Heal Everything?    False");
-    Paint(s, "Q", TITLE);
-    Paint(s, "A", TITLE);
+    Paint(s, "Q", title);
+    Paint(s, "A", title);
     Keys(s, "B", term::NodeRow('B'), "]");
     Keys(s, "Kept\r", term::NodeRow('B'), "BBS Name                 Kept ");
-    Paint(s, "Q", TITLE);
+    Paint(s, "Q", title);
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(d.Files(), before);
@@ -199,7 +199,7 @@ TEST(Permissions, ReadOnlyDataDirectory) {
   ASSERT_EQ(chmod(d.path.c_str(), 0555), 0);
   Session s(d.With(true));
   ASSERT_TRUE(MenuIdle(s)) << s.screen();
-  Paint(s, "A", TITLE);
+  Paint(s, "A", title);
   Keys(s, "]", term::NodeFooterRow(), "Editing node: 1");
   Keys(s, "B", term::NodeRow('B'), "]");
   Keys(s, "Here\r", term::NodeRow('B'), "BBS Name                 Here ");
@@ -209,12 +209,12 @@ TEST(Permissions, ReadOnlyDataDirectory) {
   Keys(s, "B", term::NodeRow('B'), "]");
   Keys(s, "Kept\r", term::NodeRow('B'), "BBS Name                 Kept ");
   EXPECT_EQ(term::read_file(d.at("umbr0.dat")).substr(offsetof(TCONFIGREC, BBSNAME), 5), "\x04Kept");
-  Paint(s, "Q", TITLE);
+  Paint(s, "Q", title);
   Keys(s, "L", 2, "Done! Press any key to continue...");
   std::string table(256, '\0');
   table[0] = 1;
   EXPECT_EQ(term::read_file(d.at("lockfile.lck")), table);
-  Paint(s, "x", TITLE);
+  Paint(s, "x", title);
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -229,7 +229,7 @@ TEST(RemovedDirectory, EveryScreenGoesOn) {
   ASSERT_FALSE(term::exists(s.dir()));
   Keys(s, "D", term::MenuRow('D'), "] ms");
   Keys(s, "250\r", term::MenuRow('D'), "pause? 250 ms");
-  Paint(s, "A", TITLE);
+  Paint(s, "A", title);
   Keys(s, "B", term::NodeRow('B'), "]");
   Keys(s, "Gone\r", term::NodeRow('B'), "BBS Name                 Gone ");
   Keys(s, "]", term::NodeFooterRow(), "Editing node: 1");
@@ -239,20 +239,20 @@ TEST(RemovedDirectory, EveryScreenGoesOn) {
   Keys(s, "E", term::NodeRow('E'), "[");
   Keys(s, "doors\r", term::NodeRow('E') + 1, "Create directory? [Y/n]?");
   Keys(s, "Y", term::NodeRow('E'), "Door file path           doors/ ");
-  Paint(s, "Q", TITLE);
+  Paint(s, "Q", title);
   Keys(s, "G", term::GameRow('Q'), "Q Quit");
   Keys(s, "B", term::GameRow('B'), "Stat Bar               Yup!");
   Keys(s, "A", term::GameRow('A'), "[");
   Keys(s, "2:L\r", term::GameRow('A'), "formula   2:L ");
-  Paint(s, "Q", TITLE);
+  Paint(s, "Q", title);
   Keys(s, "B", term::MaintRow('A'), "Heal Everything?    True");
   Keys(s, "A", term::MaintRow('A'), "Heal Everything?    False");
-  Paint(s, "Q", TITLE);
+  Paint(s, "Q", title);
   std::size_t m = s.mark();
   s.send("R");
   ASSERT_TRUE(s.wait([&] {
     std::string o = s.since(m);
-    return o.find("Removing Cities files [] Done!") != std::string::npos && o.find(TITLE) != std::string::npos;
+    return o.find("Removing Cities files [] Done!") != std::string::npos && o.find(title) != std::string::npos;
   })) << s.screen();
   ASSERT_TRUE(MenuIdle(s));
   s.send("L");
@@ -289,7 +289,7 @@ TEST(DamagedRecords, NodeFieldsStayInPlaceAndOtherBytesAreKept) {
     Session s(d.With());
     ASSERT_TRUE(MenuIdle(s)) << s.screen();
     EXPECT_EQ(s.row(term::MenuRow('D')), Pad("D Delay instead of pause? 65535 ms"));
-    Paint(s, "A", TITLE);
+    Paint(s, "A", title);
     const std::vector<std::string> want = {
         "A Sysop Name               " + std::string(36, 'S'),
         "B BBS Name                 " + std::string(40, 'B'),
@@ -343,7 +343,7 @@ TEST(Terminal, AbsurdSizeIsBounded) {
       };
     Session s(o);
     EXPECT_TRUE(MenuIdle(s)) << s.screen();
-    ExpectRows(s, Rows(MENU, 80, 10));
+    ExpectRows(s, Rows(menu, 80, 10));
     long kib = PeakKiB(s.pid());
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
@@ -353,8 +353,8 @@ TEST(Terminal, AbsurdSizeIsBounded) {
   long normal = peak(false), absurd = peak(true);
   ASSERT_GT(normal, 0);
   ASSERT_GT(absurd, 0);
-  const long MARGIN = 32 * 1024;  // KiB; its screen of 1000 x 1000 at most takes 3 MiB
-  EXPECT_LT(absurd - normal, MARGIN) << "80 x 25: " << normal << " KiB, 65535 x 65535: " << absurd << " KiB";
+  const long margin = 32 * 1024;  // KiB; its screen of 1000 x 1000 at most takes 3 MiB
+  EXPECT_LT(absurd - normal, margin) << "80 x 25: " << normal << " KiB, 65535 x 65535: " << absurd << " KiB";
 }
 
 // Killed while a screen of an editor waits for input: the terminal gets its

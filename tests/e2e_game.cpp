@@ -12,15 +12,15 @@
 using term::DefaultSetup;
 using term::MenuUp;
 using term::MTime;
-using term::OLD;
+using term::old;
 using term::Pad;
 using term::Session;
 using term::WriteOld;
 
 namespace {
 
-const int GREEN = 2, RED = 4, GREY = 8, WHITE = 15;
-const char RANGEHELP[] = "from 0 to 255. 0 to disable recovery";
+const int green = 2, red = 4, grey = 8, white = 15;
+const char range_help[] = "from 0 to 255. 0 to disable recovery";
 
 bool EditorUp(Session &s) { return s.wait_text(term::GameRow('Q'), "Q Quit   "); }
 
@@ -28,13 +28,13 @@ std::string SetupDat(Session &s) { return term::read_file(s.path("setup.dat")); 
 unsigned At(const std::string &b, std::size_t k) { return static_cast<unsigned char>(b.at(k)); }
 
 // The rows from B to Q of the default screen.
-const std::vector<std::string> BELOW = {
+const std::vector<std::string> below = {
     "B Stat Bar               Nope!", "C Normal Mana recovery   10 s", "D mp recovery at temple  5 s",
     "E Same alignement temple 7 s",   "F Different aln temple   15 s", "G MP rec at real temple  2 s",
     "H Hit Points recovery    9 s",   "",                              "Q Quit   "};
 
 void ExpectBelowInPlace(Session &s) {
-  for (int r = term::GameRow('B'); r <= term::GameRow('Q'); r++) EXPECT_EQ(s.row(r), Pad(BELOW[static_cast<std::size_t>(r - term::GameRow('B'))])) << "row " << r;
+  for (int r = term::GameRow('B'); r <= term::GameRow('Q'); r++) EXPECT_EQ(s.row(r), Pad(below[static_cast<std::size_t>(r - term::GameRow('B'))])) << "row " << r;
   for (int r = term::GameRow('Q') + 1; r <= 25; r++) EXPECT_EQ(s.row(r), Pad("")) << "row " << r;
 }
 
@@ -60,7 +60,7 @@ struct Game {
 // painted after it.
 void Number(Session &s, char key, const std::string &line) {
   s.send(std::string(1, key));
-  ASSERT_TRUE(s.wait_text(25, RANGEHELP)) << s.screen();
+  ASSERT_TRUE(s.wait_text(25, range_help)) << s.screen();
   s.send(line + "\r");
   ASSERT_TRUE(s.wait([&] { return s.row(25) == Pad(""); })) << s.screen();
   ASSERT_TRUE(s.wait_idle());
@@ -76,29 +76,29 @@ TEST(GameConfig, PaintsTheDefaults) {
   ExpectBelowInPlace(s);
   for (int r = term::GameRow('A'); r <= term::GameRow('Q'); r++) {
     if (r == term::GameRow('H') + 1) continue;
-    EXPECT_EQ(s.fg(1, r), GREEN) << "row " << r;
-    EXPECT_EQ(s.fg(3, r), RED) << "row " << r;
+    EXPECT_EQ(s.fg(1, r), green) << "row " << r;
+    EXPECT_EQ(s.fg(3, r), red) << "row " << r;
     if (r < term::GameRow('Q')) {
-      EXPECT_EQ(s.fg(26, r), WHITE) << "row " << r;
+      EXPECT_EQ(s.fg(26, r), white) << "row " << r;
     }
   }
   EXPECT_EQ(s.cursor(), std::make_pair(1, term::GameRow('Q') + 1));
-  EXPECT_EQ(s.pen_fg(), RED);
+  EXPECT_EQ(s.pen_fg(), red);
 }
 
 TEST(GameConfig, RefusedNumberDrawsTheFieldAgain) {
   Game g;
   Session &s = *g.s;
   s.send("C");
-  ASSERT_TRUE(s.wait_text(25, RANGEHELP)) << s.screen();
+  ASSERT_TRUE(s.wait_text(25, range_help)) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(s.row(24), Pad("Normal Mana recovery. Number of seconds before a user gain one mp"));
-  EXPECT_EQ(s.row(25), Pad(RANGEHELP));
-  EXPECT_EQ(s.fg(1, 24), RED);
-  EXPECT_EQ(s.fg(1, 25), RED);
+  EXPECT_EQ(s.row(25), Pad(range_help));
+  EXPECT_EQ(s.fg(1, 24), red);
+  EXPECT_EQ(s.fg(1, 25), red);
   EXPECT_EQ(s.text(1, term::GameRow('C'), 30), "C Normal Mana recovery   [···]");
-  EXPECT_EQ(s.fg(26, term::GameRow('C')), GREY);
-  EXPECT_EQ(s.fg(27, term::GameRow('C')), WHITE);
+  EXPECT_EQ(s.fg(26, term::GameRow('C')), grey);
+  EXPECT_EQ(s.fg(27, term::GameRow('C')), white);
   EXPECT_EQ(s.cursor(), std::make_pair(27, term::GameRow('C')));
   for (const char *refused : {"300", "256"}) {
     s.send(refused);
@@ -108,7 +108,7 @@ TEST(GameConfig, RefusedNumberDrawsTheFieldAgain) {
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.cursor(), std::make_pair(27, term::GameRow('C')));
     EXPECT_EQ(s.row(24), Pad("Normal Mana recovery. Number of seconds before a user gain one mp"));
-    EXPECT_EQ(s.row(25), Pad(RANGEHELP));
+    EXPECT_EQ(s.row(25), Pad(range_help));
     EXPECT_EQ(SetupDat(s), DefaultSetup()) << "saved a refused " << refused;
   }
   s.send("30\r");
@@ -138,7 +138,7 @@ TEST(GameConfig, EachKeyEditsItsSetting) {
   for (int k = 0; k < 6; k++) {
     int row = term::GameRow(static_cast<char>(std::toupper(keys[k].key)));
     s.send(std::string(1, keys[k].key));
-    ASSERT_TRUE(s.wait_text(25, RANGEHELP)) << s.screen();
+    ASSERT_TRUE(s.wait_text(25, range_help)) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.row(24), Pad(keys[k].help)) << keys[k].key;
     EXPECT_EQ(s.text(26, row, 5), "[···]") << keys[k].key;
@@ -177,7 +177,7 @@ TEST(GameConfig, FormulaIsStoredAsTyped) {
   EXPECT_EQ(s.row(22), Pad("Form: First number : second number"));
   EXPECT_EQ(s.row(23), Pad("Variables: L = user level"));
   EXPECT_EQ(s.row(24), Pad("The first number is divided by the second one"));
-  for (int r = 22; r <= 25; r++) EXPECT_EQ(s.fg(1, r), RED) << "row " << r;
+  for (int r = 22; r <= 25; r++) EXPECT_EQ(s.fg(1, r), red) << "row " << r;
   std::string field = "[";
   for (int k = 0; k < 40; k++) field += "·";
   EXPECT_EQ(s.text(26, term::GameRow('A'), 42), field + "]");
@@ -270,7 +270,7 @@ TEST(GameConfig, OtherKeysNeitherChangeNorRepaint) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(out.find("\x1b[2J", first + 1), std::string::npos) << "painted more than once";
   EXPECT_EQ(s.row(term::GameRow('A')), Pad("A Build Points formula   L:7"));
-  for (int r = term::GameRow('C'); r <= 25; r++) EXPECT_EQ(s.row(r), Pad(r <= term::GameRow('Q') ? BELOW[static_cast<std::size_t>(r - term::GameRow('B'))] : "")) << r;
+  for (int r = term::GameRow('C'); r <= 25; r++) EXPECT_EQ(s.row(r), Pad(r <= term::GameRow('Q') ? below[static_cast<std::size_t>(r - term::GameRow('B'))] : "")) << r;
   std::string want = DefaultSetup();
   want[256] = 1;
   EXPECT_EQ(SetupDat(s), want);
@@ -284,7 +284,7 @@ TEST(GameConfig, QAndEscapeLeaveWithoutWriting) {
     s.send(key);
     ASSERT_TRUE(MenuUp(*g.s)) << s.screen();
     EXPECT_EQ(s.text(1, term::MenuRow('G'), 20), "G Game configuration");
-    EXPECT_EQ(MTime(g.d.at("setup.dat")), OLD);
+    EXPECT_EQ(MTime(g.d.at("setup.dat")), old);
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
   }

@@ -22,7 +22,7 @@ using term::Session;
 
 namespace {
 
-const int OWN = -1;  // the terminal's own colour
+const int own = -1;  // the terminal's own colour
 
 // From the last escape sequence to the end of the output.
 std::string Tail(const Session &s) {
@@ -48,11 +48,11 @@ unsigned long long Blocked(pid_t pid) {
 }  // namespace
 
 TEST(HandBack, EveryWayOutEndsWithPlainColours) {
-  const std::string REPORT = "lockfile.lck: read: error 61 (No data available)\r\n";
+  const std::string report = "lockfile.lck: read: error 61 (No data available)\r\n";
   // After a signal or the end of input the shell gets a clean line: column 1
   // below the screen, or a line feed on the last row of a full one. After Q
   // the cursor stays behind the title.
-  const std::string BELOW = "\x1b[" + std::to_string(term::MenuTitleRow() + 1) + "H", FULL = "\x1b[25H\n";
+  const std::string below = "\x1b[" + std::to_string(term::MenuTitleRow() + 1) + "H", full = "\x1b[25H\n";
   const struct {
     const char *name, *arg;
     const char *keys, *shown;  // typed at the main menu, and then seen on the row
@@ -65,14 +65,14 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
   } cases[] = {
       {"Q", "1", "Q", nullptr, 0, false, false, 0, "", {27, term::MenuTitleRow()}},
       {"usage", "?", nullptr, nullptr, 0, false, false, 255, "", {1, 3}},
-      {"fatal lock file", "1", nullptr, nullptr, 0, false, true, 61, REPORT, {1, 2}},
-      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, term::MenuTitleRow() + 1}},
-      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, BELOW, {1, term::MenuTitleRow() + 1}},
-      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, BELOW, {1, term::MenuTitleRow() + 1}},
-      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, BELOW, {1, term::MenuTitleRow() + 1}},
-      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, BELOW, {1, term::MenuTitleRow() + 1}},
-      {"SIGTERM, help on the last row", "1", "GC4", "[4", SIGTERM, false, false, 128 + SIGTERM, FULL, {1, 25}, term::GameRow('C')},
-      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, BELOW, {1, term::MenuTitleRow() + 1}},
+      {"fatal lock file", "1", nullptr, nullptr, 0, false, true, 61, report, {1, 2}},
+      {"SIGTERM", "1", "", nullptr, SIGTERM, false, false, 128 + SIGTERM, below, {1, term::MenuTitleRow() + 1}},
+      {"SIGHUP", "1", "", nullptr, SIGHUP, false, false, 128 + SIGHUP, below, {1, term::MenuTitleRow() + 1}},
+      {"SIGQUIT", "1", "", nullptr, SIGQUIT, false, false, 128 + SIGQUIT, below, {1, term::MenuTitleRow() + 1}},
+      {"SIGINT", "1", "", nullptr, SIGINT, false, false, 128 + SIGINT, below, {1, term::MenuTitleRow() + 1}},
+      {"SIGTERM in a field", "1", "D12", "[12", SIGTERM, false, false, 128 + SIGTERM, below, {1, term::MenuTitleRow() + 1}},
+      {"SIGTERM, help on the last row", "1", "GC4", "[4", SIGTERM, false, false, 128 + SIGTERM, full, {1, 25}, term::GameRow('C')},
+      {"end of input", "1", "D77\n", "pause? 77 ms", 0, true, false, 1, below, {1, term::MenuTitleRow() + 1}},
       {"end of input in a field", "1", "AA12", "[12", 0, true, false, 1, "\x1b[" + std::to_string(term::NodeTitleRow() + 1) + "H", {1, term::NodeTitleRow() + 1}, term::NodeRow('A')},
   };
   for (auto &c : cases) {
@@ -110,8 +110,8 @@ TEST(HandBack, EveryWayOutEndsWithPlainColours) {
     EXPECT_EQ(s.wait_exit(), c.status) << s.screen();
     EXPECT_TRUE(s.mode_restored());
     EXPECT_TRUE(s.output().ends_with("\x1b[0m" + c.after)) << testing::PrintToString(s.output().substr(s.output().size() - 20));
-    EXPECT_EQ(s.pen_fg(), OWN);
-    EXPECT_EQ(s.pen_bg(), OWN);
+    EXPECT_EQ(s.pen_fg(), own);
+    EXPECT_EQ(s.pen_bg(), own);
     EXPECT_EQ(s.cursor(), c.cursor) << s.screen();
     // The paste mode: on with the first paint, on a terminal, and off on the
     // way out; never sent on the usage screen, before the first paint, or
@@ -152,7 +152,7 @@ TEST(HandBack, SignalWhileStoppedLeavesNoRawTerminal) {
 // Stopped, resized, continued: the repaint fits the new size, row for row,
 // whether the stop came through the program's handler or not.
 TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
-  const std::vector<std::string> MENU = {"A Node configuration  ",
+  const std::vector<std::string> menu = {"A Node configuration  ",
                                          "B Maintenance configuration   ",
                                          "G Game configuration   ",
                                          "L Redo lockfile ",
@@ -179,7 +179,7 @@ TEST(HandBack, RepaintAfterAStopFitsTheNewSize) {
     ASSERT_TRUE(s.wait([&] { return s.since(mark).find("\x1b[2J") != std::string::npos; })) << "no repaint";
     EXPECT_EQ(s.since(mark).find("\x1b[?2004h"), 0u);
     ASSERT_TRUE(s.wait_idle());
-    for (int r = 1; r <= term::MenuRow('Q'); r++) EXPECT_EQ(s.row(r), Pad(MENU[static_cast<std::size_t>(r - 1)], 60)) << "row " << r;
+    for (int r = 1; r <= term::MenuRow('Q'); r++) EXPECT_EQ(s.row(r), Pad(menu[static_cast<std::size_t>(r - 1)], 60)) << "row " << r;
     EXPECT_FALSE(s.mode_restored()) << "raw again";
     s.send("D");  // the keys work on
     ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[·····] ms")) << s.screen();
@@ -229,7 +229,7 @@ namespace {
 
 // Polls without reading the terminal, which would free a blocked program.
 bool Until(const std::function<bool()> &pred) {
-  for (int i = 0; i < static_cast<int>(term::WAIT) * 100; i++) {
+  for (int i = 0; i < static_cast<int>(term::wait_limit) * 100; i++) {
     if (pred()) return true;
     usleep(10000);
   }
@@ -339,8 +339,8 @@ TEST(HandBack, PromptAfterASignalOnAStalledTerminalStartsClean) {
     int r = 1;
     while (r < 25 && s.row(r).find('$') == std::string::npos) r++;
     EXPECT_EQ(s.row(r), Pad("$ ")) << s.screen();
-    EXPECT_EQ(s.fg(1, r), OWN);
-    EXPECT_EQ(s.bg(1, r), OWN);
+    EXPECT_EQ(s.fg(1, r), own);
+    EXPECT_EQ(s.bg(1, r), own);
     EXPECT_GT(r, 1);  // not over the screen's first row
     // The last words begin with CAN, which ends what the terminal had read
     // of a paint cut short, and reach it whole.

@@ -16,12 +16,12 @@ using term::DefaultSetup;
 using term::MenuUp;
 using term::Pad;
 using term::Session;
-using term::TITLE;
+using term::title;
 
 namespace {
 
 // The glyphs of the controls 0 to 31, then of 127, as code page 437 draws them.
-const char *const CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂";
+const char *const control_glyphs = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼⌂";
 
 // Bytes 128 to 255 in UTF-8, by the system's own converter.
 std::string Cp437(std::string_view bytes) {
@@ -98,7 +98,7 @@ std::string OpenNode(Session &s) {
   EXPECT_TRUE(s.wait_idle());
   std::size_t m = s.mark();
   s.send("A");
-  EXPECT_TRUE(s.wait_text(term::NodeTitleRow(), TITLE)) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeTitleRow(), title)) << s.screen();
   EXPECT_TRUE(s.wait_idle());
   return s.since(m);
 }
@@ -128,7 +128,7 @@ TEST(Injection, EscapesInABbsNameAreShownAsGlyphs) {
   EXPECT_EQ(s.row(term::NodeRow('D')), Pad("D Doortype                 Door.sys"));
   EXPECT_EQ(s.row(term::NodeRow('E')), Pad("E Door file path           /home/bbs/doors/"));
   EXPECT_EQ(s.row(term::NodeFooterRow()), Pad("Editing node: 0"));
-  EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(TITLE));
+  EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(title));
   EXPECT_EQ(paint.find("\x1b]"), std::string::npos);
   EXPECT_EQ(paint.find('\x07'), std::string::npos);
   EXPECT_EQ(Count(paint, "\x1b[2J"), 1u) << "one clear, the paint's own";
@@ -152,11 +152,11 @@ TEST(Injection, EveryStoredTextIsShownInert) {
   term::write_file(d.at("setup.dat"), setup);
   Session s(d.With());
   std::string paint = OpenNode(s);
-  EXPECT_EQ(s.row(term::NodeRow('A')), Pad("A Sysop Name               " + std::string(CONTROL_GLYPHS)));
+  EXPECT_EQ(s.row(term::NodeRow('A')), Pad("A Sysop Name               " + std::string(control_glyphs)));
   EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 " + Cp437(Bytes(0x80, 0x9F))));
   EXPECT_EQ(s.row(term::NodeRow('E')), Pad("E Door file path           ←[31m¢2J←P/"));
   EXPECT_EQ(s.row(term::NodeRow('F')), Pad("F Multinode?               Yup!"));
-  EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(TITLE));
+  EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(title));
   EXPECT_EQ(Active(paint), "");
   EXPECT_EQ(Count(paint, "\x1b[2J"), 1u);
   s.send("Q");
@@ -214,7 +214,7 @@ TEST(CodePage437, EveryHighByteShowsItsCharacter) {
     EXPECT_EQ(s.row(term::NodeRow('A')), Pad("A Sysop Name               " + shown(168, 203)));
     EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 " + shown(128, 167)));
     EXPECT_EQ(s.row(term::NodeRow('E')), Pad("E Door file path           " + shown(204, 243)));
-    EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(TITLE));
+    EXPECT_EQ(s.row(term::NodeTitleRow()), Pad(title));
     EXPECT_EQ(Active(paint), "");
     if (!c.utf8) {
       for (char b : paint) EXPECT_LT(static_cast<unsigned char>(b), 0x80) << "a raw high byte";
@@ -285,7 +285,7 @@ TEST(Hostile, PipesInPlaceOfRecordFilesDoNotHang) {
   std::size_t m = s.mark();
   s.send("]");
   ASSERT_TRUE(s.wait([&] { return s.since(m).find("Editing node: 1") != std::string::npos; })) << s.screen();
-  ASSERT_TRUE(s.wait_text(term::NodeTitleRow(), TITLE)) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeTitleRow(), title)) << s.screen();
   EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
   s.send("Q");
   ASSERT_TRUE(MenuUp(s));

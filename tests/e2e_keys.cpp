@@ -55,8 +55,8 @@ struct Screen {
 // The keys of each screen's set that a sequence's tail would bring: arrows,
 // Home and End (CSI and SS3), F1 to F4, the Linux console's F1, keypad 5,
 // SCO Insert, Shift-F3, and the editing keys ending in "~".
-const Screen SCREENS[] = {
-    {"MainMenu", "", term::TITLE,
+const Screen every_screen[] = {
+    {"MainMenu", "", term::title,
      {"\x1b|OR", "\x1b|OQ", "\x1b|[A", "\x1b|[B", "\x1b|[D", "\x1b|[G", "\x1b|[L", "\x1b|[1;2R", "\x1b[|1;2R"},
      "D", "[·····] ms", {"\x1br", "\x1bR", "\x1b" "a", "\x1b" "d", "\x1bl", "\x1bq"}},
     {"NodeScreen", "A", "Editing node: 1",
@@ -72,7 +72,7 @@ const Screen SCREENS[] = {
      "\x1b", " Redo lockfile", {"\x1bq", "\x1b" "c", "\x1b" "b", "\x1b\x1b"}},
     {"CreateDirectoryPrompt", "AEmade\r", "Create directory? [Y/n]?", {"\x1b|[A", "\x1b|OM", "\x1b|[B"}, "n",
      "made/", {"\x1by", "\x1bn", "\x1b\r"}},
-    {"LockFileDone", "L", "Press any key", {"\x1b|[A", "\x1b|OP", "\x1b|[D"}, "x", term::TITLE, {"\x1bx"}},
+    {"LockFileDone", "L", "Press any key", {"\x1b|[A", "\x1b|OP", "\x1b|[D"}, "x", term::title, {"\x1bx"}},
     {"DelayField", "D12", "[12···] ms", {"\x1b|[D", "\x1b|[3~", "\x1b|OH", "\x1b|[A"}, "\r", "pause? 12 ms",
      {"\x1b" "5", "\x1b\r"}, true},
     {"SysopNameField", "AAab", "[ab···", {"\x1b|[D", "\x1b|[3~", "\x1b|OH"}, "\r", "Sysop Name               ab",
@@ -88,7 +88,7 @@ class SplitKeys : public testing::TestWithParam<Screen> {};
 // The program waits this long for the rest of a key. A tail that a loaded
 // machine sends later than that may rightly be taken as keys: such a try
 // proves nothing, and is made again on a fresh session.
-const auto WINDOW = std::chrono::milliseconds(500);
+const auto swallow_window = std::chrono::milliseconds(500);
 
 // The game's files, the program at the main menu, and the screen opened.
 struct Opened {
@@ -153,7 +153,7 @@ TEST_P(SplitKeys, ChangeNothingAndOpenNothing) {
   for (const std::string &key : c.keys) {
     std::size_t cut = key.find('|');
     for (int gap : {100, 400})
-      ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, key.substr(0, cut), key.substr(cut + 1), gap, WINDOW));
+      ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, key.substr(0, cut), key.substr(cut + 1), gap, swallow_window));
   }
   o->s->send(c.probe);
   EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
@@ -205,7 +205,7 @@ TEST_P(SplitKeys, PastesAndMouseReportsChangeNothing) {
   EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, SplitKeys, testing::ValuesIn(SCREENS),
+INSTANTIATE_TEST_SUITE_P(EveryScreen, SplitKeys, testing::ValuesIn(every_screen),
                          [](const testing::TestParamInfo<Screen> &i) { return std::string(i.param.name); });
 
 // From a script there are no Alt keys: an Escape and a letter stay two keys.
@@ -228,8 +228,8 @@ TEST(ScriptKeys, EscapeAndALetterAreTwoKeys) {
 // the CR: the LF or NUL is part of that Enter. Not the yes of "Create
 // directory?", nor an empty recovery interval after a refused one.
 TEST(TelnetEnter, CrLfAndCrNulAreOneEnter) {
-  const std::string ENTERS[] = {"\r\n", std::string("\r\0", 2), "\r|\n", "\r|" + std::string(1, '\0')};
-  for (const std::string &enter : ENTERS) {
+  const std::string enters[] = {"\r\n", std::string("\r\0", 2), "\r|\n", "\r|" + std::string(1, '\0')};
+  for (const std::string &enter : enters) {
     SCOPED_TRACE(testing::PrintToString(enter));
     auto send = [&](Session &s, const std::string &text) {
       std::size_t cut = enter.find('|');
@@ -273,13 +273,13 @@ TEST(TelnetEnter, CrLfAndCrNulAreOneEnter) {
 // still does nothing, also on the screen the Escape led to. A marker key
 // then acts, and shows that no key of the tail did.
 struct EscapeCut {
-  const char *screen;  // a row of SCREENS
+  const char *screen;  // a row of every_screen
   const char *back;    // what the screen the Escape leads to shows; null: it stays
   const char *written; // the file the Escape itself saves
   const char *marker, *marked;
 };
 
-const EscapeCut CUTS[] = {
+const EscapeCut cuts[] = {
     {"MainMenu", nullptr, nullptr, "D", "[·····] ms"},
     {"NodeScreen", nullptr, nullptr, "K", "[·····]"},
     {"GameScreen", " Redo lockfile", nullptr, "D", "[·····] ms"},
@@ -294,7 +294,7 @@ class CutAfterEscape : public testing::TestWithParam<EscapeCut> {};
 TEST_P(CutAfterEscape, TailDoesNothing) {
   const EscapeCut &cut = GetParam();
   const Screen *c = nullptr;
-  for (const Screen &k : SCREENS)
+  for (const Screen &k : every_screen)
     if (std::string(k.name) == cut.screen) c = &k;
   ASSERT_NE(c, nullptr);
   // "[" or "O" is taken as a sequence up to 3 s after the Escape; a tail
@@ -334,7 +334,7 @@ TEST_P(CutAfterEscape, TailDoesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKeyScreen, CutAfterEscape, testing::ValuesIn(CUTS),
+INSTANTIATE_TEST_SUITE_P(EveryKeyScreen, CutAfterEscape, testing::ValuesIn(cuts),
                          [](const testing::TestParamInfo<EscapeCut> &i) { return std::string(i.param.screen); });
 
 // In a field a paste types its first line that is not blank, without the

@@ -16,8 +16,8 @@ using term::Session;
 
 namespace {
 
-const int GREY = 8;
-const char LOCK[] = "lockfile.lck";
+const int grey = 8;
+const char lock[] = "lockfile.lck";
 
 // A table of 256 flags with 1 at the given nodes.
 std::string Table(std::initializer_list<int> ones) {
@@ -58,9 +58,9 @@ TEST(LockFile, FirstRunCreatesZeroTable) {
   o.in_child = [] { umask(0); };
   Session s(o);
   ASSERT_TRUE(MenuUp(s)) << s.screen();
-  EXPECT_EQ(term::read_file(s.path(LOCK)), std::string(256, '\0'));
+  EXPECT_EQ(term::read_file(s.path(lock)), std::string(256, '\0'));
   struct stat st {};
-  ASSERT_EQ(stat(s.path(LOCK).c_str(), &st), 0);
+  ASSERT_EQ(stat(s.path(lock).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0666u);
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
@@ -70,13 +70,13 @@ TEST(LockFile, ExistingTableIsReadNotWritten) {
   for (std::size_t size : {256u, 300u}) {
     SCOPED_TRACE(size);
     DataDir d;
-    term::WriteOld(d.at(LOCK), Pattern(size), 0444 | 0200);
+    term::WriteOld(d.at(lock), Pattern(size), 0444 | 0200);
     Session s(In(d));
     ASSERT_TRUE(MenuUp(s)) << s.screen();
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(term::read_file(d.at(LOCK)), Pattern(size));
-    EXPECT_EQ(term::MTime(d.at(LOCK)), term::OLD);
+    EXPECT_EQ(term::read_file(d.at(lock)), Pattern(size));
+    EXPECT_EQ(term::MTime(d.at(lock)), term::old);
   }
 }
 
@@ -84,11 +84,11 @@ TEST(LockFile, ShortTableIsFatalAtStartUp) {
   for (std::size_t size : {0u, 1u, 255u}) {
     SCOPED_TRACE(size);
     DataDir d;
-    term::write_file(d.at(LOCK), Pattern(size));
+    term::write_file(d.at(lock), Pattern(size));
     Session s(In(d));
     ExpectFatal(s, "lockfile.lck: read: error 61 (No data available)", 61);
     EXPECT_EQ(s.output().find("Umbravel"), std::string::npos);  // no menu came up
-    EXPECT_EQ(term::read_file(d.at(LOCK)), Pattern(size));
+    EXPECT_EQ(term::read_file(d.at(lock)), Pattern(size));
   }
 }
 
@@ -99,12 +99,12 @@ TEST(LockFile, UnwritableTableIsFatalAtStartUp) {
     SCOPED_TRACE(readonly_dir);
     DataDir d;
     if (readonly_dir) ASSERT_EQ(chmod(d.path.c_str(), 0555), 0);
-    else term::write_file(d.at(LOCK), Pattern(256), 0444);
+    else term::write_file(d.at(lock), Pattern(256), 0444);
     Session s(In(d, true));
     ExpectFatal(s, "lockfile.lck: create: error 13 (Permission denied)", 13);
     EXPECT_EQ(s.output().find("Umbravel"), std::string::npos);
-    if (readonly_dir) EXPECT_FALSE(term::exists(d.at(LOCK)));
-    else EXPECT_EQ(term::read_file(d.at(LOCK)), Pattern(256));
+    if (readonly_dir) EXPECT_FALSE(term::exists(d.at(lock)));
+    else EXPECT_EQ(term::read_file(d.at(lock)), Pattern(256));
   }
 }
 
@@ -116,17 +116,17 @@ TEST(LockFile, RebuildFromNodeFiles) {
   term::write_file(d.at("umbr5.dat"), Pattern(sizeof(TCONFIGREC)), 0444);
   term::write_file(d.at("umbr6.dat"), Pattern(sizeof(TCONFIGREC)), 0200);
   ASSERT_EQ(mkdir(d.at("umbr9.dat").c_str(), 0755), 0);
-  term::write_file(d.at(LOCK), std::string(300, '\xff'));
+  term::write_file(d.at(lock), std::string(300, '\xff'));
   Session s(In(d, true));
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   s.send("L");
   ASSERT_TRUE(s.wait_text(2, "Done! Press any key to continue...")) << s.screen();
   EXPECT_EQ(s.row(1), "Progress: 255/255" + std::string(63, ' '));
   EXPECT_EQ(s.row(2), "Done! Press any key to continue..." + std::string(46, ' '));
-  for (int c = 1; c <= 17; c++) EXPECT_EQ(s.fg(c, 1), GREY) << c;
-  EXPECT_EQ(s.fg(1, 2), GREY);
+  for (int c = 1; c <= 17; c++) EXPECT_EQ(s.fg(c, 1), grey) << c;
+  EXPECT_EQ(s.fg(1, 2), grey);
   EXPECT_EQ(s.cursor(), std::make_pair(35, 2));
-  EXPECT_EQ(term::read_file(d.at(LOCK)), Table({0, 1, 7}));
+  EXPECT_EQ(term::read_file(d.at(lock)), Table({0, 1, 7}));
   // The node files are only opened: none is created or changed.
   for (int n : {1, 5, 6, 7, 300, -1}) EXPECT_EQ(term::read_file(d.at("umbr" + std::to_string(n) + ".dat")), Pattern(sizeof(TCONFIGREC))) << n;
   EXPECT_FALSE(term::exists(d.at("umbr2.dat")));
@@ -136,7 +136,7 @@ TEST(LockFile, RebuildFromNodeFiles) {
   EXPECT_EQ(s.text(1, 1, 2), "A ");
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(term::read_file(d.at(LOCK)), Table({0, 1, 7}));
+  EXPECT_EQ(term::read_file(d.at(lock)), Table({0, 1, 7}));
 }
 
 TEST(LockFile, RebuildThatCannotRewriteIsFatal) {
@@ -144,12 +144,12 @@ TEST(LockFile, RebuildThatCannotRewriteIsFatal) {
   term::write_file(d.at("umbr7.dat"), Pattern(sizeof(TCONFIGREC)));
   Session s(In(d, true));
   ASSERT_TRUE(MenuUp(s)) << s.screen();
-  ASSERT_EQ(chmod(d.at(LOCK).c_str(), 0444), 0);
+  ASSERT_EQ(chmod(d.at(lock).c_str(), 0444), 0);
   s.send("L");
   ExpectFatal(s, "lockfile.lck: create: error 13 (Permission denied)", 13);
   EXPECT_EQ(s.text(1, 1, 17), "Progress: 255/255");
   EXPECT_EQ(s.text(1, 2, 50), "lockfile.lck: create: error 13 (Permission denied)");
-  EXPECT_EQ(term::read_file(d.at(LOCK)), std::string(256, '\0'));
+  EXPECT_EQ(term::read_file(d.at(lock)), std::string(256, '\0'));
 }
 
 // A write that stops part way (the file size limit here, a full disk
@@ -158,7 +158,7 @@ TEST(LockFile, RebuildThatCannotRewriteIsFatal) {
 TEST(LockFile, RebuildWriteFailureKeepsAWholeTable) {
   DataDir d;
   term::write_file(d.at("umbr7.dat"), Pattern(sizeof(TCONFIGREC)));
-  term::write_file(d.at(LOCK), std::string(256, '\x02'));
+  term::write_file(d.at(lock), std::string(256, '\x02'));
   term::Options o = In(d);
   o.in_child = [] {
     rlimit r{100, 100};
@@ -170,7 +170,7 @@ TEST(LockFile, RebuildWriteFailureKeepsAWholeTable) {
     s.send("L");
     ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
   }
-  std::string t = term::read_file(d.at(LOCK));
+  std::string t = term::read_file(d.at(lock));
   ASSERT_EQ(t.size(), 256u);
   EXPECT_EQ(t.substr(0, 100), Table({0, 7}).substr(0, 100));
   EXPECT_EQ(t.substr(100), std::string(156, '\x02'));
@@ -207,7 +207,7 @@ TEST(LockFile, ReadOnlyFileSystem) {
   for (bool present : {true, false}) {
     SCOPED_TRACE(present);
     DataDir d;
-    if (present) term::write_file(d.at(LOCK), Pattern(256));
+    if (present) term::write_file(d.at(lock), Pattern(256));
     term::Options o = In(d);
     std::string dir = d.path;
     o.in_child = [dir] {
@@ -219,10 +219,10 @@ TEST(LockFile, ReadOnlyFileSystem) {
       s.send("L");
       ExpectFatal(s, "lockfile.lck: create: error 30 (Read-only file system)", 30);
       EXPECT_EQ(s.text(1, 1, 17), "Progress: 255/255");
-      EXPECT_EQ(term::read_file(d.at(LOCK)), Pattern(256));
+      EXPECT_EQ(term::read_file(d.at(lock)), Pattern(256));
     } else {
       ExpectFatal(s, "lockfile.lck: create: error 30 (Read-only file system)", 30);
-      EXPECT_FALSE(term::exists(d.at(LOCK)));
+      EXPECT_FALSE(term::exists(d.at(lock)));
     }
   }
 }

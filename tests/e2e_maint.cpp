@@ -8,13 +8,13 @@
 
 using term::MenuUp;
 using term::MTime;
-using term::OLD;
+using term::old;
 using term::Session;
 using term::WriteOld;
 
 namespace {
 
-const int GREEN = 2, RED = 4, WHITE = 15;
+const int green = 2, red = 4, white = 15;
 
 std::string Maint(unsigned char heal) {
   std::string b(514, 0);
@@ -35,18 +35,18 @@ TEST(Maintenance, FirstRunShowsTrueAndAToggles) {
   ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "True")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(s.text(1, term::MaintHeadingRow(), 18), "Maintenance Stuff ");
-  EXPECT_EQ(s.fg(1, term::MaintHeadingRow()), WHITE);
+  EXPECT_EQ(s.fg(1, term::MaintHeadingRow()), white);
   EXPECT_EQ(s.text(1, term::MaintRow('A'), 28), "A Heal Everything?    True  ");
-  EXPECT_EQ(s.fg(1, term::MaintRow('A')), GREEN);
-  EXPECT_EQ(s.fg(3, term::MaintRow('A')), RED);
-  EXPECT_EQ(s.fg(23, term::MaintRow('A')), WHITE);
+  EXPECT_EQ(s.fg(1, term::MaintRow('A')), green);
+  EXPECT_EQ(s.fg(3, term::MaintRow('A')), red);
+  EXPECT_EQ(s.fg(23, term::MaintRow('A')), white);
   EXPECT_EQ(s.row(term::MaintRow('A') + 1), std::string(80, ' '));
   EXPECT_EQ(s.row(term::MaintRow('A') + 2), std::string(80, ' '));
   EXPECT_EQ(s.text(1, term::MaintRow('Q'), 23), "Q Quit                 ");
-  EXPECT_EQ(s.fg(1, term::MaintRow('Q')), GREEN);
-  EXPECT_EQ(s.fg(3, term::MaintRow('Q')), RED);
+  EXPECT_EQ(s.fg(1, term::MaintRow('Q')), green);
+  EXPECT_EQ(s.fg(3, term::MaintRow('Q')), red);
   EXPECT_EQ(s.cursor(), std::make_pair(23, term::MaintRow('Q')));
-  EXPECT_EQ(s.pen_fg(), RED);
+  EXPECT_EQ(s.pen_fg(), red);
 
   s.send("A");
   ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    False")) << s.screen();
@@ -70,7 +70,7 @@ TEST(Maintenance, NonZeroIsTrueAndTogglesToZeroThenOne) {
     o.dir = d.path;
     Session s(o);
     ASSERT_TRUE(MenuUp(s));
-    EXPECT_EQ(MTime(d.at("maint.dat")), OLD) << "loading rewrote the file";
+    EXPECT_EQ(MTime(d.at("maint.dat")), old) << "loading rewrote the file";
     s.send("B");
     ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    True")) << s.screen();
     s.send("A");
@@ -108,7 +108,7 @@ TEST(Maintenance, QLeavesWithoutWriting) {
   }
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(MTime(d.at("maint.dat")), OLD);
+  EXPECT_EQ(MTime(d.at("maint.dat")), old);
   EXPECT_EQ(term::read_file(d.at("maint.dat")), Maint(1));
 }
 

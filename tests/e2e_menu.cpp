@@ -15,8 +15,8 @@ using term::Session;
 
 namespace {
 
-const int GREEN = 2, RED = 4, LIGHTGREY = 7, GREY = 8, WHITE = 15, BLACK = 0;
-const int OWN = -1;  // the terminal's own colour
+const int green = 2, red = 4, light_grey = 7, grey = 8, white = 15, black = 0;
+const int own = -1;  // the terminal's own colour
 
 }  // namespace
 
@@ -33,21 +33,21 @@ TEST(MainMenu, PaintsEveryEntryInItsColours) {
   for (auto &r : keys) {
     int row = term::MenuRow(r.key);
     EXPECT_EQ(s.text(1, row, 1), std::string(1, r.key)) << "row " << row;
-    EXPECT_EQ(s.fg(1, row), GREEN) << "row " << row;
+    EXPECT_EQ(s.fg(1, row), green) << "row " << row;
     int len = static_cast<int>(std::string(r.label).size());
     EXPECT_EQ(s.text(2, row, len), r.label) << "row " << row;
     for (int c = 2; c < 2 + len; c++) {
       if (r.label[c - 2] == ' ') continue;  // a blank shows no colour
-      EXPECT_EQ(s.fg(c, row), RED) << "row " << row << " col " << c;
+      EXPECT_EQ(s.fg(c, row), red) << "row " << row << " col " << c;
     }
-    for (int c = 1; c <= 80; c++) EXPECT_EQ(s.bg(c, row), BLACK) << "row " << row;
+    for (int c = 1; c <= 80; c++) EXPECT_EQ(s.bg(c, row), black) << "row " << row;
   }
   EXPECT_EQ(s.text(27, term::MenuRow('D'), 6), "Nope! ");
-  EXPECT_EQ(s.fg(27, term::MenuRow('D')), WHITE);
+  EXPECT_EQ(s.fg(27, term::MenuRow('D')), white);
   EXPECT_EQ(s.row(term::MenuRow('D') + 1), std::string(80, ' '));
   EXPECT_EQ(s.row(term::MenuRow('Q') + 1), std::string(80, ' '));
   EXPECT_EQ(s.text(1, term::MenuTitleRow(), 27), "Umbravel a19 Setup program ");
-  EXPECT_EQ(s.fg(1, term::MenuTitleRow()), GREY);
+  EXPECT_EQ(s.fg(1, term::MenuTitleRow()), grey);
   EXPECT_EQ(s.cursor(), std::make_pair(27, term::MenuTitleRow()));
 }
 
@@ -58,7 +58,7 @@ TEST(MainMenu, DelayEntryShowsAndSavesTheDelay) {
   ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "] ms")) << s.screen();
   // The field: grey brackets around five dots, white and light grey in turn.
   EXPECT_EQ(s.text(27, term::MenuRow('D'), 10), "[·····] ms");
-  const int want[] = {GREY, WHITE, LIGHTGREY, WHITE, LIGHTGREY, WHITE, GREY, GREY, GREY, GREY};
+  const int want[] = {grey, white, light_grey, white, light_grey, white, grey, grey, grey, grey};
   for (int k = 0; k < 10; k++) {
     if (k == 7) continue;  // the blank of " ms"
     EXPECT_EQ(s.fg(27 + k, term::MenuRow('D')), want[k]) << "col " << 27 + k;
@@ -66,10 +66,10 @@ TEST(MainMenu, DelayEntryShowsAndSavesTheDelay) {
   EXPECT_EQ(s.cursor(), std::make_pair(28, term::MenuRow('D')));
   s.send("250");
   ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[250··] ms"));
-  EXPECT_EQ(s.fg(28, term::MenuRow('D')), GREY);  // the echo is grey
+  EXPECT_EQ(s.fg(28, term::MenuRow('D')), grey);  // the echo is grey
   s.send("\r");
   ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "Delay instead of pause? 250 ms")) << s.screen();
-  EXPECT_EQ(s.fg(27, term::MenuRow('D')), WHITE);
+  EXPECT_EQ(s.fg(27, term::MenuRow('D')), white);
   std::string f = term::read_file(s.path("umbr3.dat"));
   ASSERT_EQ(f.size(), sizeof(TCONFIGREC));
   EXPECT_EQ(static_cast<unsigned char>(f[offsetof(TCONFIGREC, DELAY)]), 0xFA);
@@ -79,8 +79,8 @@ TEST(MainMenu, DelayEntryShowsAndSavesTheDelay) {
   EXPECT_TRUE(s.mode_restored());
   EXPECT_EQ(s.row(term::MenuRow('D')).substr(0, 30), "D Delay instead of pause? 250 ");
   EXPECT_EQ(s.text(1, term::MenuTitleRow(), 26), "Umbravel a19 Setup program");
-  EXPECT_EQ(s.pen_fg(), OWN);  // the terminal's own light grey on black
-  EXPECT_EQ(s.pen_bg(), OWN);
+  EXPECT_EQ(s.pen_fg(), own);  // the terminal's own light grey on black
+  EXPECT_EQ(s.pen_bg(), own);
 }
 
 TEST(MainMenu, UsageScreenExits255AndTouchesNoFile) {
@@ -89,7 +89,7 @@ TEST(MainMenu, UsageScreenExits255AndTouchesNoFile) {
     EXPECT_EQ(s.wait_exit(), 255) << arg;
     EXPECT_EQ(s.row(1).substr(0, 7), "Usage: ");
     EXPECT_EQ(s.row(2).substr(0, 22), "      Setup <cfgname> ");
-    EXPECT_EQ(s.fg(1, 1), LIGHTGREY);
+    EXPECT_EQ(s.fg(1, 1), light_grey);
     EXPECT_TRUE(s.mode_restored());
     for (const char *f : {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"})
       EXPECT_FALSE(term::exists(s.path(f))) << arg << " made " << f;
@@ -151,7 +151,7 @@ TEST(MainMenu, BackspaceTakesBackTheLastCharacter) {
   ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[12···] ms"));
   s.send("\x7f");
   ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "[1····] ms")) << s.screen();
-  EXPECT_EQ(s.fg(29, term::MenuRow('D')), LIGHTGREY);  // the dot comes back in its own colour
+  EXPECT_EQ(s.fg(29, term::MenuRow('D')), light_grey);  // the dot comes back in its own colour
   EXPECT_EQ(s.cursor(), std::make_pair(29, term::MenuRow('D')));
   s.send("\b\b\b5\r");  // more backspaces than characters do nothing more
   ASSERT_TRUE(s.wait_text(term::MenuRow('D'), "pause? 5 ms")) << s.screen();
@@ -259,12 +259,12 @@ TEST(Terminal, StopAndContinue) {
   EXPECT_TRUE(s.mode_restored()) << "raw mode while stopped";
   std::size_t mark = s.mark();
   kill(s.pid(), SIGCONT);
-  ASSERT_TRUE(s.wait([&] { return s.since(mark).find(term::TITLE) != std::string::npos; }))
+  ASSERT_TRUE(s.wait([&] { return s.since(mark).find(term::title) != std::string::npos; }))
       << "no repaint after the stop";
   ASSERT_TRUE(s.wait_idle());
   EXPECT_FALSE(s.mode_restored());
   EXPECT_EQ(s.text(27, term::MenuRow('D'), 10), "[12···] ms");
-  const int want[] = {GREY, GREY, GREY, WHITE, LIGHTGREY, WHITE, GREY};  // echo, then the dots
+  const int want[] = {grey, grey, grey, white, light_grey, white, grey};  // echo, then the dots
   for (int k = 0; k < 7; k++) EXPECT_EQ(s.fg(27 + k, term::MenuRow('D')), want[k]) << "col " << 27 + k;
   EXPECT_EQ(s.cursor(), std::make_pair(30, term::MenuRow('D')));
   s.send("3\r");

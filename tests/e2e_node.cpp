@@ -11,14 +11,14 @@
 
 using term::DefaultRec;
 using term::Session;
-using term::TITLE;
+using term::title;
 using term::Str;
 using term::Byte;
 using term::Word;
 
 namespace {
 
-const int GREEN = 2, RED = 4, GREY = 8, WHITE = 15, BLACK = 0;
+const int green = 2, red = 4, grey = 8, white = 15, black = 0;
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 // Text from column c to the end of the row.
@@ -26,18 +26,18 @@ std::string Rest(Session &s, int c, int r) { return s.text(c, r, 81 - c); }
 // What Rest gives for the text t.
 std::string Padded(std::string t, int c) { return term::Pad(std::move(t), static_cast<std::size_t>(81 - c)); }
 
-bool NodeUp(Session &s) { return s.wait_text(term::NodeTitleRow(), TITLE); }
+bool NodeUp(Session &s) { return s.wait_text(term::NodeTitleRow(), title); }
 
 // From the start to the node screen.
 void Open(Session &s) {
-  ASSERT_TRUE(s.wait_text(term::MenuTitleRow(), TITLE)) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuTitleRow(), title)) << s.screen();
   s.send("A");
   ASSERT_TRUE(NodeUp(s)) << s.screen();
   ASSERT_TRUE(s.wait_idle());
 }
 
 // Sends keys that end in a repaint of the node screen and waits for it.
-void Repaint(Session &s, std::string_view keys) { term::Paint(s, keys, TITLE); }
+void Repaint(Session &s, std::string_view keys) { term::Paint(s, keys, title); }
 
 }  // namespace
 
@@ -50,39 +50,39 @@ TEST(NodeScreen, PaintsEveryRowInItsColours) {
     int labelcolour;
     const char *value;
   } rows[] = {
-      {'A', " Sysop Name               ", RED, "You"},
-      {'B', " BBS Name                 ", RED, "Your BBS"},
-      {'D', " Doortype                 ", RED, "Door.sys"},
-      {'E', " Door file path           ", RED, "/home/bbs/doors/"},
-      {'F', " Multinode?               ", RED, "Yup!"},
-      {'J', " Daemon mode ?            ", RED, "Nope!"},
-      {'K', " Time limit :             ", RED, "0"},
-      {'L', " Local node ", RED, ""},
-      {'M', " Enable sysop keys?       ", RED, "Nope!"},
-      {'[', " Previous node", WHITE, ""},
-      {']', " Next node", WHITE, ""},
-      {'Q', " Quit", RED, ""},
+      {'A', " Sysop Name               ", red, "You"},
+      {'B', " BBS Name                 ", red, "Your BBS"},
+      {'D', " Doortype                 ", red, "Door.sys"},
+      {'E', " Door file path           ", red, "/home/bbs/doors/"},
+      {'F', " Multinode?               ", red, "Yup!"},
+      {'J', " Daemon mode ?            ", red, "Nope!"},
+      {'K', " Time limit :             ", red, "0"},
+      {'L', " Local node ", red, ""},
+      {'M', " Enable sysop keys?       ", red, "Nope!"},
+      {'[', " Previous node", white, ""},
+      {']', " Next node", white, ""},
+      {'Q', " Quit", red, ""},
   };
   for (auto &r : rows) {
     int row = term::NodeRow(r.key);
     int len = static_cast<int>(std::string(r.label).size());
     EXPECT_EQ(s.row(row), Padded(r.key + std::string(r.label) + r.value, 1)) << "row " << row;
-    EXPECT_EQ(s.fg(1, row), GREEN) << "row " << row;
+    EXPECT_EQ(s.fg(1, row), green) << "row " << row;
     for (int c = 2; c < 2 + len; c++)
       if (r.label[c - 2] != ' ') { EXPECT_EQ(s.fg(c, row), r.labelcolour) << "row " << row << " col " << c; }
     for (int c = 2 + len; c < 2 + len + static_cast<int>(std::string(r.value).size()); c++)
-      EXPECT_EQ(s.fg(c, row), WHITE) << "row " << row << " col " << c;
+      EXPECT_EQ(s.fg(c, row), white) << "row " << row << " col " << c;
   }
   for (int r = 1; r < term::NodeFooterRow(); r++)
     if (term::NodeBlankRow(r)) { EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r; }
   EXPECT_EQ(s.row(term::NodeFooterRow()), Padded("Editing node: 3", 1));
   for (int c = 1; c <= 15; c++)
-    if (c != 8 && c != 14) { EXPECT_EQ(s.fg(c, term::NodeFooterRow()), RED) << "col " << c; }
-  EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(TITLE, 1));
+    if (c != 8 && c != 14) { EXPECT_EQ(s.fg(c, term::NodeFooterRow()), red) << "col " << c; }
+  EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(title, 1));
   for (int c = 1; c <= 26; c++)
-    if (TITLE[c - 1] != ' ') { EXPECT_EQ(s.fg(c, term::NodeTitleRow()), GREY) << "col " << c; }
+    if (title[c - 1] != ' ') { EXPECT_EQ(s.fg(c, term::NodeTitleRow()), grey) << "col " << c; }
   for (int r = 1; r <= 25; r++)
-    for (int c = 1; c <= 80; c++) ASSERT_EQ(s.bg(c, r), BLACK) << "col " << c << " row " << r;
+    for (int c = 1; c <= 80; c++) ASSERT_EQ(s.bg(c, r), black) << "col " << c << " row " << r;
   EXPECT_EQ(s.cursor(), std::make_pair(27, term::NodeTitleRow()));
 }
 
@@ -96,13 +96,13 @@ TEST(NodeScreen, BbsNameIsTypedInPlaceAndSaved) {
     for (int k = 0; k < 33; k++) d += "·";
     return d;
   }() + "]");
-  EXPECT_EQ(s.fg(27, term::NodeRow('B')), GREY);
-  EXPECT_EQ(s.fg(28, term::NodeRow('B')), WHITE);
+  EXPECT_EQ(s.fg(27, term::NodeRow('B')), grey);
+  EXPECT_EQ(s.fg(28, term::NodeRow('B')), white);
   EXPECT_EQ(s.fg(29, term::NodeRow('B')), 7);
   EXPECT_EQ(s.cursor(), std::make_pair(28, term::NodeRow('B')));
   s.send("Night Owl");
   ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "Night Owl·"));
-  EXPECT_EQ(s.fg(28, term::NodeRow('B')), GREY);
+  EXPECT_EQ(s.fg(28, term::NodeRow('B')), grey);
   Repaint(s, "\r");
   EXPECT_EQ(s.row(term::NodeRow('B')), Padded("B BBS Name                 Night Owl", 1));
   std::string f = term::read_file(s.path("umbr0.dat"));
@@ -206,7 +206,7 @@ TEST(NodeScreen, RepaintKeysDoNotSave) {
     Repaint(s, k);
     EXPECT_EQ(term::read_file(s.path("umbr3.dat")), other) << k;
     EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded("Elsewhere", 28)) << k;
-    EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(TITLE, 1));
+    EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(title, 1));
   }
   Repaint(s, "F");
   other[offsetof(TCONFIGREC, MULTINODE)] = 0;
@@ -272,7 +272,7 @@ TEST(NodeScreen, DoorTypesOutsideTheListShowNoName) {
     EXPECT_EQ(Rest(s, 28, term::NodeRow('E')), Padded(c.path, 28)) << c.type;
     EXPECT_EQ(s.row(term::NodeRow('F')), Padded("F Multinode?               Yup!", 1)) << c.type;
     EXPECT_EQ(s.row(term::NodeFooterRow()), Padded("Editing node: 0", 1)) << c.type;
-    EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(TITLE, 1)) << c.type;
+    EXPECT_EQ(s.row(term::NodeTitleRow()), Padded(title, 1)) << c.type;
   }
 }
 
@@ -305,12 +305,12 @@ TEST(DoorChooser, PaintsTheFourTypesAndWaitsForOne) {
   for (int r = 1; r <= 7; r++) EXPECT_EQ(s.row(r), Padded(want[r - 1], 1)) << "row " << r;
   for (int r = 8; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
   for (int c = 1; c <= 21; c++)
-    if (want[0][c - 1] != ' ') { EXPECT_EQ(s.fg(c, 1), RED) << "col " << c; }
+    if (want[0][c - 1] != ' ') { EXPECT_EQ(s.fg(c, 1), red) << "col " << c; }
   for (int r = term::DoorRow('1'); r <= term::DoorRow('4'); r++) {
-    EXPECT_EQ(s.fg(1, r), GREEN) << "row " << r;
-    EXPECT_EQ(s.fg(3, r), RED) << "row " << r;
+    EXPECT_EQ(s.fg(1, r), green) << "row " << r;
+    EXPECT_EQ(s.fg(3, r), red) << "row " << r;
   }
-  EXPECT_EQ(s.bg(40, 12), BLACK);
+  EXPECT_EQ(s.bg(40, 12), black);
   EXPECT_EQ(s.cursor(), std::make_pair(1, term::DoorRow('4') + 2));
   // Nothing but a digit from 1 to 4 leaves, and the others show nothing.
   std::size_t m = s.mark();
@@ -421,7 +421,7 @@ TEST(NodeSteps, ANewNodeKeepsLoginAndTimeAndStaysCurrent) {
   term::write_file(s.path("umbr1.dat"), DefaultRec());
   ASSERT_TRUE(s.wait_text(term::NodeRow('K'), "K Time limit :             0 ")) << s.screen();
   s.send("q");
-  ASSERT_TRUE(s.wait_text(term::MenuTitleRow(), TITLE)) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::MenuTitleRow(), title)) << s.screen();
   EXPECT_EQ(term::read_file(s.path("umbr1.dat")), DefaultRec());
   EXPECT_EQ(s.row(term::MenuRow('A')).substr(0, 20), "A Node configuration");
   for (int r = term::MenuTitleRow() + 1; r <= 25; r++) EXPECT_EQ(s.row(r), Blanks(80)) << "row " << r;
@@ -525,7 +525,7 @@ TEST(DoorPath, CreateDirectoryAskedAndAnswered) {
     ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]? ")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.text(1, term::NodeRow('E') + 1, 26), "Create directory? [Y/n]?  ");
-    EXPECT_EQ(s.fg(1, term::NodeRow('E') + 1), GREY);
+    EXPECT_EQ(s.fg(1, term::NodeRow('E') + 1), grey);
     EXPECT_EQ(s.cursor(), std::make_pair(26, term::NodeRow('E') + 1));
     Repaint(s, c.answer);
     std::string stored = path.back() == '/' ? path : path + "/";

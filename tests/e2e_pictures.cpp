@@ -14,7 +14,7 @@ using term::Session;
 
 namespace {
 
-const std::string CLEAR = "\x1b[H\x1b[2J";
+const std::string clear = "\x1b[H\x1b[2J";
 
 void Picture(const std::string &svg, const std::string &name, const std::string &screen) {
   std::string path = std::string(PICTURES_DIR) + "/" + name + ".svg";
@@ -156,12 +156,12 @@ TEST(Pictures, Reset) {
   std::size_t m = s.mark();
   s.send("R");
   ASSERT_TRUE(s.wait([&] {
-    std::size_t a = s.output().find(CLEAR, m);
-    return a != std::string::npos && s.output().find(CLEAR, a + 1) != std::string::npos;
+    std::size_t a = s.output().find(clear, m);
+    return a != std::string::npos && s.output().find(clear, a + 1) != std::string::npos;
   })) << s.screen();
   ASSERT_TRUE(MenuUp(s));
   ASSERT_TRUE(s.wait_idle());
-  std::size_t menu = s.output().find(CLEAR, s.output().find(CLEAR, m) + 1);
+  std::size_t menu = s.output().find(clear, s.output().find(clear, m) + 1);
   term::Replay r(std::string_view(s.output()).substr(0, menu));
   std::string rows;
   for (int k = 1; k <= 5; k++) rows += r.row(k) + "\n";

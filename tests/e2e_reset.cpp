@@ -16,9 +16,9 @@ using term::Session;
 
 namespace {
 
-const int GREY = 8, BLACK = 0;
-const std::string CLEAR = "\x1b[H\x1b[2J";
-const std::string DONE1 = "Removing User files [..] Done", DONE2 = "Removing E-Mails [....] Done!";
+const int grey = 8, black = 0;
+const std::string clear = "\x1b[H\x1b[2J";
+const std::string done1 = "Removing User files [..] Done", done2 = "Removing E-Mails [....] Done!";
 
 std::string Pattern(std::size_t n, int seed) {
   std::string t(n, '\0');
@@ -27,7 +27,7 @@ std::string Pattern(std::size_t n, int seed) {
 }
 
 // The configuration files, the lock file included, as start-up finds them.
-const char *const CONFIG[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
+const char *const config[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
 
 struct DataDir : term::Dir {
   DataDir() {
@@ -61,7 +61,7 @@ std::set<std::string> Listing(const std::string &dir, const std::string &prefix 
 }
 
 std::set<std::string> WithConfig(std::set<std::string> names) {
-  for (auto n : CONFIG) names.insert(n);
+  for (auto n : config) names.insert(n);
   return names;
 }
 
@@ -72,15 +72,15 @@ std::unique_ptr<term::Replay> Reset(Session &s) {
   s.send("R");
   bool two = s.wait([&] {
     std::string t = s.since(m);
-    std::size_t a = t.find(CLEAR);
-    return a != std::string::npos && t.find(CLEAR, a + 1) != std::string::npos;
+    std::size_t a = t.find(clear);
+    return a != std::string::npos && t.find(clear, a + 1) != std::string::npos;
   });
   EXPECT_TRUE(two) << s.screen();
   EXPECT_TRUE(MenuUp(s)) << s.screen();
   EXPECT_TRUE(s.wait_idle());  // back waiting for a key in the menu
   EXPECT_TRUE(s.running());
-  std::size_t first = s.output().find(CLEAR, m);
-  std::size_t menu = s.output().find(CLEAR, first + 1);
+  std::size_t first = s.output().find(clear, m);
+  std::size_t menu = s.output().find(clear, first + 1);
   return std::make_unique<term::Replay>(std::string_view(s.output()).substr(0, menu));
 }
 
@@ -93,8 +93,8 @@ void ExpectRows(const term::Replay &r, const std::vector<std::string> &lines) {
       std::string want = line.substr(at, 80);
       EXPECT_EQ(r.row(row), want + std::string(80 - want.size(), ' ')) << "row " << row;
       for (int c = 1; c <= static_cast<int>(want.size()); c++) {
-        EXPECT_EQ(r.fg(c, row), GREY) << "row " << row << " col " << c;
-        EXPECT_EQ(r.bg(c, row), BLACK) << "row " << row << " col " << c;
+        EXPECT_EQ(r.fg(c, row), grey) << "row " << row << " col " << c;
+        EXPECT_EQ(r.bg(c, row), black) << "row " << row << " col " << c;
       }
     }
   }
@@ -126,7 +126,7 @@ TEST(Reset, RowsAndDeletions) {
     Session s(In(d));
     ASSERT_TRUE(MenuUp(s)) << s.screen();
     auto r = Reset(s);
-    ExpectRows(*r, {DONE1, DONE2, Row("Removing News Files [", c.news), Row("Removing No Play Files [", c.noplay),
+    ExpectRows(*r, {done1, done2, Row("Removing News Files [", c.news), Row("Removing No Play Files [", c.noplay),
                     Row("Removing Cities files [", c.cities)});
     EXPECT_EQ(Listing(d.path), WithConfig(c.survivors));
   }
@@ -148,20 +148,20 @@ TEST(Reset, EveryKindOfEntry) {
   d.link("dangling.nws", "missing");    // names nothing: passed over
   d.link("news.lnk", "NEWS.NWS");       // its own name does not match
   std::map<std::string, std::string> before;
-  for (auto n : CONFIG) before[n] = term::read_file(d.at(n));
+  for (auto n : config) before[n] = term::read_file(d.at(n));
   Session s(In(d, true));
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   auto r = Reset(s);
-  ExpectRows(*r, {DONE1, DONE2, Row("Removing News Files [", 7), Row("Removing No Play Files [", 1),
+  ExpectRows(*r, {done1, done2, Row("Removing News Files [", 7), Row("Removing No Play Files [", 1),
                   Row("Removing Cities files [", 1)});
   EXPECT_EQ(Listing(d.path), WithConfig({"NEWS.NWS", "nws", "a.nwsx", "keep.txt", "x.NPL", "cities.dat",
                                          "cities12.dat", "old.nws", "old.nws/in.txt", "sub", "sub/inner.nws",
                                          "dangling.nws", "news.lnk"}));
   EXPECT_EQ(term::read_file(d.at("keep.txt")), "keep.txt");
-  for (auto n : CONFIG) EXPECT_EQ(term::read_file(d.at(n)), before[n]) << n;
+  for (auto n : config) EXPECT_EQ(term::read_file(d.at(n)), before[n]) << n;
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
-  for (auto n : CONFIG) EXPECT_EQ(term::read_file(d.at(n)), before[n]) << n;
+  for (auto n : config) EXPECT_EQ(term::read_file(d.at(n)), before[n]) << n;
 }
 
 // A directory that forbids deletion still shows a dot for every attempt; one
@@ -185,7 +185,7 @@ TEST(Reset, DirectoryPermissions) {
     Session s(In(d, true));
     ASSERT_TRUE(MenuUp(s)) << s.screen();
     auto r = Reset(s);
-    ExpectRows(*r, {DONE1, DONE2, Row("Removing News Files [", c.dots), Row("Removing No Play Files [", c.dots),
+    ExpectRows(*r, {done1, done2, Row("Removing News Files [", c.dots), Row("Removing No Play Files [", c.dots),
                     Row("Removing Cities files [", c.dots)});
     EXPECT_EQ(Listing(d.path), WithConfig(c.survivors));
   }
@@ -199,7 +199,7 @@ TEST(Reset, ManyEntriesWrap) {
   Session s(In(d));
   ASSERT_TRUE(MenuUp(s)) << s.screen();
   auto r = Reset(s);
-  ExpectRows(*r, {DONE1, DONE2, Row("Removing News Files [", 300), Row("Removing No Play Files [", 0),
+  ExpectRows(*r, {done1, done2, Row("Removing News Files [", 300), Row("Removing No Play Files [", 0),
                   Row("Removing Cities files [", 0)});
   EXPECT_EQ(Listing(d.path), WithConfig({}));
 }

@@ -36,7 +36,7 @@ struct Screen {
   bool exits = false;
 };
 
-const Screen SCREENS[] = {
+const Screen every_screen[] = {
     {"menu", {"3"}, "", term::MenuRow('A'), "A Node configuration"},
     {"delay entry", {"3"}, "D25", term::MenuRow('D'), "[25"},
     {"node", {"3"}, "A", term::NodeRow('A'), "A Sysop Name"},
@@ -117,7 +117,7 @@ bool HasSgr(const std::string &out, const std::function<bool(int)> &pred) {
 // that fits, the field being edited stays on its own row, and nothing
 // scrolls.
 TEST(Sizes, EveryScreenShowsWhatFitsInPlace) {
-  for (const Screen &sc : SCREENS) {
+  for (const Screen &sc : every_screen) {
     Session full(Sized(sc, 80, 25));
     Show(full, sc);
     EXPECT_EQ(full.scrolls(), 0) << sc.name;
@@ -326,8 +326,8 @@ Painted Paints(Options o) {
   Session &s = *r.s;
   EXPECT_TRUE(MenuUp(s) && s.wait_idle()) << s.screen();
   r.menu = s.output();
-  r.node = term::Paint(s, "A", term::TITLE);
-  r.field = term::Paint(s, "Q", term::TITLE);
+  r.node = term::Paint(s, "A", term::title);
+  r.field = term::Paint(s, "Q", term::title);
   std::size_t m = s.mark();
   s.send("D");
   EXPECT_TRUE(s.wait_text(term::MenuRow('D'), "[")) << s.screen();
@@ -451,7 +451,7 @@ TEST(CodePage437, EveryByteTypedStoredAndShown) {
   ASSERT_TRUE(s.wait_text(term::GameRow('A'), "[····")) << s.screen();
   std::string typed, bytes;
   for (int b = 128; b < 256; b++) {
-    typed += term::Utf8(term::CP437_UNICODE[b - 128]);
+    typed += term::Utf8(term::cp437_unicode[b - 128]);
     bytes += static_cast<char>(b);
   }
   s.send(typed);
@@ -464,7 +464,7 @@ TEST(CodePage437, EveryByteTypedStoredAndShown) {
   ASSERT_TRUE(s.wait_idle());
   EXPECT_EQ(term::read_file(s.path("setup.dat")).substr(0, 129), "\x80" + bytes);
   std::string shown;  // the formula's row holds its first 55 characters
-  for (int b = 128; b < 128 + 55; b++) shown += term::Utf8(term::CP437_UNICODE[b - 128]);
+  for (int b = 128; b < 128 + 55; b++) shown += term::Utf8(term::cp437_unicode[b - 128]);
   EXPECT_EQ(s.text(26, term::GameRow('A'), 55), shown);
 }
 
@@ -494,7 +494,7 @@ TEST(PcFamily, NoC1ControlFromStoredText) {
     o.cp437 = c.raw;
     Session s(o);
     ASSERT_TRUE(MenuUp(s));
-    std::string node = term::Paint(s, "A", term::TITLE);
+    std::string node = term::Paint(s, "A", term::title);
     bool c1 = false;
     for (char b : node) c1 |= static_cast<unsigned char>(b) >= 0x80 && static_cast<unsigned char>(b) < 0xA0;
     EXPECT_EQ(c1, c.raw);
@@ -566,7 +566,7 @@ struct Tmux {
   std::string Cursor() { return Sh(tmux + "display -p '#{cursor_x},#{cursor_y}'"); }
   // Waits until every row given stands in its place.
   bool Shows(const std::vector<std::pair<int, std::string>> &want) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(term::WAIT);
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(term::wait_limit);
     for (;;) {
       std::vector<std::string> rows = Rows();
       bool all = true;
@@ -588,7 +588,7 @@ TEST(Tmux, ScreensInPlaceAt80x24) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   Tmux t(80, 24);
   std::vector<std::pair<int, std::string>> menu = {
-      {1, "A Node configuration"}, {6, "D Delay instead of pause? Nope!"}, {8, "Q Quit"}, {10, term::TITLE}};
+      {1, "A Node configuration"}, {6, "D Delay instead of pause? Nope!"}, {8, "Q Quit"}, {10, term::title}};
   ASSERT_TRUE(t.Shows(menu)) << t.Capture();
   for (const char *coloured : {"\x1b[31mNode configuration", "\x1b[97mNope!", "\x1b[90mUmbravel"})
     EXPECT_NE(t.Capture().find(coloured), std::string::npos) << coloured << "\n" << t.Capture();
@@ -598,7 +598,7 @@ TEST(Tmux, ScreensInPlaceAt80x24) {
                        {11, "[ Previous node"},
                        {14, "Q Quit"},
                        {17, "Editing node: 3"},
-                       {18, term::TITLE}}))
+                       {18, term::title}}))
       << t.Capture();
   t.Send("Q");
   ASSERT_TRUE(t.Shows(menu)) << t.Capture();

@@ -7,14 +7,14 @@
 
 TEST(Cp437, EveryGlyphComesBackAsItsByte) {
   for (int b = 0; b < 256; b++) {
-    std::string_view g = CP437_UTF8(static_cast<unsigned char>(b));
+    std::string_view g = cp437_utf8(static_cast<unsigned char>(b));
     std::size_t i = 0;
-    long cp = UTF8DECODE(g, i);
+    long cp = utf8_decode(g, i);
     ASSERT_GE(cp, 0) << b;
     EXPECT_EQ(i, g.size()) << b;
     auto u = static_cast<uint32_t>(cp);
-    EXPECT_EQ(CP437_OF(u, 1), b == 0 ? 32 : b) << "texts, byte " << b;
-    EXPECT_EQ(CP437_OF(u), b >= 128 ? b : -1) << "keys, byte " << b;
+    EXPECT_EQ(cp437_of(u, 1), b == 0 ? 32 : b) << "texts, byte " << b;
+    EXPECT_EQ(cp437_of(u), b >= 128 ? b : -1) << "keys, byte " << b;
   }
-  EXPECT_EQ(CP437_OF(0x20AC, 1), -1);  // the euro sign has no place
+  EXPECT_EQ(cp437_of(0x20AC, 1), -1);  // the euro sign has no place
 }

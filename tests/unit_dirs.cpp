@@ -21,21 +21,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const uid_t NOBODY = 65534;
+const uid_t nobody = 65534;
 
-struct HERE {
+struct here {
   dev_t dev;
   ino_t ino;
-  bool operator==(const HERE &) const = default;
+  bool operator==(const here &) const = default;
 };
 
-HERE Cwd() {
+here Cwd() {
   struct stat st {};
   stat(".", &st);
   return {st.st_dev, st.st_ino};
 }
 
-HERE Of(const std::string &path) {
+here Of(const std::string &path) {
   struct stat st {};
   stat(path.c_str(), &st);
   return {st.st_dev, st.st_ino};
@@ -57,7 +57,7 @@ std::string Tree(const std::string &root) {
 int AsNobody(const std::function<bool()> &f) {
   pid_t pid = fork();
   if (pid == 0) {
-    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
       _exit(77);
     if (getuid() == 0) _exit(77);
     _exit(f() ? 0 : 1);
@@ -88,7 +88,7 @@ class Dirs : public ::testing::Test {
   void File(const std::string &p) { std::ofstream(p) << "x"; }
   // FCREATEDIR with STAY true, checking that the working directory stays.
   void Create(const std::string &path) {
-    HERE before = Cwd();
+    here before = Cwd();
     FCREATEDIR(path, true);
     EXPECT_EQ(Cwd(), before) << path;
   }
@@ -191,7 +191,7 @@ TEST_F(Dirs, ManySlashesAreWalkedWhole) {
 TEST_F(Dirs, ReturnsToAStartWhoseNameHasGone) {
   fs::create_directory(tmp + "/start");
   ASSERT_EQ(chdir("start"), 0);
-  HERE start = Cwd();
+  here start = Cwd();
   fs::rename(tmp + "/start", tmp + "/moved");
   Create("rel/");
   EXPECT_TRUE(IsDir(tmp + "/moved/rel"));
@@ -208,7 +208,7 @@ TEST_F(Dirs, NothingIsCreatedWhereItMayNotBeWritten) {
   fs::create_directory(tmp + "/ro");  // root's, 0755
   std::string top = "/umbr-test-" + std::to_string(getpid());
   int r = AsNobody([&] {
-    HERE before = Cwd();
+    here before = Cwd();
     FCREATEDIR(tmp + "/ro/a/b/", true);
     FCREATEDIR(top + "/b/c/", true);
     FCREATEDIR("ro/rel/", true);
@@ -227,7 +227,7 @@ TEST_F(Dirs, AStartThatMayNotBeReadIsStillReturnedTo) {
   chmod((tmp + "/w").c_str(), 0777);
   int r = AsNobody([&] {
     if (chdir((tmp + "/noread").c_str()) != 0) return false;
-    HERE before = Cwd();
+    here before = Cwd();
     FCREATEDIR(tmp + "/w/x/y/", true);
     return Cwd() == before;
   });
@@ -240,7 +240,7 @@ TEST_F(Dirs, AStartThatMayNotBeReadIsStillReturnedTo) {
 TEST_F(Dirs, NoWalkWithoutAWayBack) {
   pid_t pid = fork();
   if (pid == 0) {
-    HERE before = Cwd();
+    here before = Cwd();
     rlimit rl{16, 16};
     if (setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(77);
     while (dup(0) >= 0) {}

@@ -13,27 +13,27 @@ namespace {
 
 // ---- the tiling check itself, on a four-byte record
 
-constexpr FIELD OK4[] = {{"t", TEXT, 0, 2, false, 3}, {"f", FLAG, 3, 1, false, 1}};
-constexpr FIELD GAP[] = {{"t", TEXT, 0, 1, false, 2}, {"f", FLAG, 3, 1, false, 1}};
-constexpr FIELD OVERLAP[] = {{"t", TEXT, 0, 2, false, 3}, {"w", WORD, 2, 2, false, 2}};
-constexpr FIELD PAST[] = {{"t", TEXT, 0, 2, false, 3}, {"w", WORD, 3, 2, false, 2}};
-constexpr FIELD TWICE[] = {{"b", BYTES, 0, 4, false, 4}, {"f", FLAG, 0, 1, false, 1}};
-constexpr FIELD NOLENGTH[] = {{"t", TEXT, 0, 3, false, 3}, {"f", FLAG, 3, 1, false, 1}};
-constexpr FIELD WIDEFLAG[] = {{"t", TEXT, 0, 1, false, 2}, {"f", FLAG, 2, 1, false, 2}};
+constexpr field_def ok4[] = {{"t", field_kind::text, 0, 2, false, 3}, {"f", field_kind::flag, 3, 1, false, 1}};
+constexpr field_def gap[] = {{"t", field_kind::text, 0, 1, false, 2}, {"f", field_kind::flag, 3, 1, false, 1}};
+constexpr field_def overlap[] = {{"t", field_kind::text, 0, 2, false, 3}, {"w", field_kind::word, 2, 2, false, 2}};
+constexpr field_def past[] = {{"t", field_kind::text, 0, 2, false, 3}, {"w", field_kind::word, 3, 2, false, 2}};
+constexpr field_def twice[] = {{"b", field_kind::bytes, 0, 4, false, 4}, {"f", field_kind::flag, 0, 1, false, 1}};
+constexpr field_def no_length[] = {{"t", field_kind::text, 0, 3, false, 3}, {"f", field_kind::flag, 3, 1, false, 1}};
+constexpr field_def wide_flag[] = {{"t", field_kind::text, 0, 1, false, 2}, {"f", field_kind::flag, 2, 1, false, 2}};
 
-template <std::size_t N>
-constexpr bool TILES4(const FIELD (&f)[N]) {
-  return TILES({"test", f, static_cast<int>(N), 4, REC_NODE, nullptr});
+template <std::size_t n>
+constexpr bool tiles4(const field_def (&f)[n]) {
+  return tiles({"test", f, static_cast<int>(n), 4, rec_id::node, nullptr});
 }
 
 TEST(FieldTable, TilingCheckRefusesEveryFault) {
-  static_assert(TILES4(OK4));
-  EXPECT_FALSE(TILES4(GAP));
-  EXPECT_FALSE(TILES4(OVERLAP));
-  EXPECT_FALSE(TILES4(PAST));
-  EXPECT_FALSE(TILES4(TWICE));
-  EXPECT_FALSE(TILES4(NOLENGTH)) << "a text's length byte is part of it";
-  EXPECT_FALSE(TILES4(WIDEFLAG));
+  static_assert(tiles4(ok4));
+  EXPECT_FALSE(tiles4(gap));
+  EXPECT_FALSE(tiles4(overlap));
+  EXPECT_FALSE(tiles4(past));
+  EXPECT_FALSE(tiles4(twice));
+  EXPECT_FALSE(tiles4(no_length)) << "a text's length byte is part of it";
+  EXPECT_FALSE(tiles4(wide_flag));
 }
 
 // ---- the lists in the manual page
@@ -47,30 +47,30 @@ std::string Read(const std::string &name) {
 
 // The table's names, a text's capacity or a byte area's length in brackets,
 // as the manual page gives them.
-std::vector<std::string> Names(const RECKIND &k, bool sizes) {
+std::vector<std::string> Names(const rec_kind &k, bool sizes) {
   std::vector<std::string> v;
-  for (int i = 0; i < k.NF; i++) {
-    const FIELD &f = k.F[i];
-    bool sized = sizes && (f.K == TEXT || f.K == BYTES);
-    v.push_back(f.NAME + (sized ? " (" + std::to_string(f.SIZE) + ")" : std::string()));
+  for (int i = 0; i < k.nfields; i++) {
+    const field_def &f = k.fields[i];
+    bool sized = sizes && (f.kind == field_kind::text || f.kind == field_kind::bytes);
+    v.push_back(f.name + (sized ? " (" + std::to_string(f.size) + ")" : std::string()));
   }
   return v;
 }
 
 std::vector<std::string> DoorKeys() {
   std::vector<std::string> v;
-  for (auto &t : DOORTYPES) v.push_back(t.KEY);
+  for (auto &t : door_types) v.push_back(t.key);
   return v;
 }
 
 // One argument of a .B or .BR line, font by font: bold, then roman, and so on.
-struct RUN {
+struct run {
   bool bold;
   std::string text;
 };
 
-std::vector<RUN> Runs(const std::string &line) {
-  std::vector<RUN> r;
+std::vector<run> Runs(const std::string &line) {
+  std::vector<run> r;
   std::string s = line;
   for (std::size_t p; (p = s.find("\\-")) != std::string::npos;) s.replace(p, 2, "-");
   bool macro = s.rfind(".B ", 0) == 0 || s.rfind(".BR ", 0) == 0;
@@ -119,9 +119,9 @@ TEST(FieldTable, ManualPageListsTheTablesFields) {
       }
     }
   }
-  EXPECT_EQ(node, Names(NODEKIND, true));
-  EXPECT_EQ(game, Names(GAMEKIND, true));
-  EXPECT_EQ(maint, Names(MAINTKIND, true));
+  EXPECT_EQ(node, Names(node_kind, true));
+  EXPECT_EQ(game, Names(game_kind, true));
+  EXPECT_EQ(maint, Names(maint_kind, true));
 
   // door-type's values
   std::size_t at = m.find("\n.B door\\-type\n");

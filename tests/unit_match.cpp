@@ -37,12 +37,12 @@ TEST(Match, Table) {
       {"a*b*c", "aXbYcZ", false},
       {"**.nws", "a.nws", true},
   };
-  for (auto &c : cases) EXPECT_EQ(MATCH(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+  for (auto &c : cases) EXPECT_EQ(match(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
 }
 
 // Backtracking stays linear: a long name that almost matches does not hang.
 TEST(Match, LongNearMiss) {
   std::string name(4000, 'a');
-  EXPECT_FALSE(MATCH("*a*a*a*a*a*b", name));
-  EXPECT_TRUE(MATCH("*a*a*a*a*a*", name));
+  EXPECT_FALSE(match("*a*a*a*a*a*b", name));
+  EXPECT_TRUE(match("*a*a*a*a*a*", name));
 }

@@ -9,7 +9,7 @@ struct NumCase {
   int32_t signed_value;
 };
 
-static const NumCase CASES[] = {
+static const NumCase cases[] = {
     {"12", 12, 12},
     {"  12", 12, 12},
     {"\t 12", 12, 12},
@@ -48,8 +48,8 @@ static const NumCase CASES[] = {
 };
 
 TEST(NumberEntry, FollowsTheRule) {
-  for (const auto &c : CASES) {
-    EXPECT_EQ(NUMUNSIGNED(c.text), c.unsigned_value) << "unsigned '" << c.text << "'";
-    EXPECT_EQ(NUMSIGNED(c.text), c.signed_value) << "signed '" << c.text << "'";
+  for (const auto &c : cases) {
+    EXPECT_EQ(num_unsigned(c.text), c.unsigned_value) << "unsigned '" << c.text << "'";
+    EXPECT_EQ(num_signed(c.text), c.signed_value) << "signed '" << c.text << "'";
   }
 }

@@ -56,11 +56,11 @@ struct RecFile {
   std::vector<std::pair<std::size_t, std::size_t>> set_by_defaults;
 };
 
-template <class REC, void (*DEF)(REC &)>
+template <class rec_type, void (*def_fn)(rec_type &)>
 void Into(char *b) {
-  REC r;
+  rec_type r;
   std::memcpy(&r, b, sizeof r);
-  DEF(r);
+  def_fn(r);
   std::memcpy(b, &r, sizeof r);
 }
 
@@ -153,7 +153,7 @@ TEST_F(Records, ShortNodeFileKeepsItsWfc) {
   LOADCFG();
   EXPECT_EQ(CFG.WFC, 1);
   EXPECT_EQ(ReadFile("umbr5.dat")[146], 1);
-  EXPECT_EQ(STR(CFG.BBSNAME), "Your BBS");
+  EXPECT_EQ(str(CFG.BBSNAME), "Your BBS");
 }
 
 // A whole record is taken as it is, however odd, and the file is left alone.
@@ -165,7 +165,7 @@ TEST_F(Records, ExactFileLoadsUnchangedAndIsNotRewritten) {
     f.load();
     EXPECT_EQ(Rec(f), file) << f.what;
     EXPECT_EQ(ReadFile(f.name), file) << f.what;
-    EXPECT_EQ(term::MTime(f.name), term::OLD) << f.what << " was rewritten";
+    EXPECT_EQ(term::MTime(f.name), term::old) << f.what << " was rewritten";
   }
 }
 
@@ -177,7 +177,7 @@ TEST_F(Records, LongerFileKeepsItsTailThroughSaves) {
     f.load();
     EXPECT_EQ(Rec(f), file.substr(0, f.size)) << f.what;
     static_cast<char *>(f.rec)[0] ^= 1;
-    TOUCHBYTES(f.rec, 0, 1);
+    touch_bytes(f.rec, 0, 1);
     f.save();
     f.save();
     Bytes want = file;
@@ -220,7 +220,7 @@ TEST_F(Records, ReservedAndFillerBytesSurviveEverySave) {
   CFG3.STATBAR = 0;
   TOUCH(CFG3, STATBAR);
   SAVECFG3();
-  SETSTR(CFG3.BP, "2L:9");
+  set_str(CFG3.BP, "2L:9");
   TOUCH(CFG3, BP);
   SAVECFG3();
   CFG3.MANAREC[4] = 0;

@@ -17,7 +17,7 @@ using screens::act;
 
 struct Screen {
   const char *what;
-  const RECKIND &kind;
+  const rec_kind &kind;
   screen_lines lines;
   uint8_t *rec, *marks;
   std::size_t size;
@@ -25,17 +25,17 @@ struct Screen {
 
 std::vector<Screen> Screens() {
   return {
-      {"menu", NODEKIND, screens::MENU_LINES, reinterpret_cast<uint8_t *>(&CFG), CFGMARK, sizeof CFG},
-      {"node", NODEKIND, screens::NODE_LINES, reinterpret_cast<uint8_t *>(&CFG), CFGMARK, sizeof CFG},
-      {"game", GAMEKIND, screens::GAME_LINES, reinterpret_cast<uint8_t *>(&CFG3), CFG3MARK, sizeof CFG3},
-      {"maint", MAINTKIND, screens::MAINT_LINES, reinterpret_cast<uint8_t *>(&MAINTCFG), MAINTMARK, sizeof MAINTCFG},
+      {"menu", node_kind, screens::menu_lines, reinterpret_cast<uint8_t *>(&CFG), cfg_mark, sizeof CFG},
+      {"node", node_kind, screens::node_lines, reinterpret_cast<uint8_t *>(&CFG), cfg_mark, sizeof CFG},
+      {"game", game_kind, screens::game_lines, reinterpret_cast<uint8_t *>(&CFG3), cfg3_mark, sizeof CFG3},
+      {"maint", maint_kind, screens::maint_lines, reinterpret_cast<uint8_t *>(&MAINTCFG), maint_mark, sizeof MAINTCFG},
   };
 }
 
 // The bytes [off, off + n) set, and no other.
-std::string Span(std::size_t size, const std::vector<const FIELD *> &fs) {
+std::string Span(std::size_t size, const std::vector<const field_def *> &fs) {
   std::string m(size, '\0');
-  for (const FIELD *f : fs) m.replace(f->OFF, f->SPAN, f->SPAN, '\1');
+  for (const field_def *f : fs) m.replace(f->off, f->span, f->span, '\1');
   return m;
 }
 
@@ -48,9 +48,9 @@ TEST(Screens, AnEditMarksItsFieldsAndShows) {
       std::memset(s.rec, 0, s.size);
       std::memset(s.marks, 0, s.size);
       CFG.DOORTYPE = 1;  // a door type that shows its path
-      const FIELD &f = *screens::value_field(l);
+      const field_def &f = *screens::value_field(l);
       std::string before = shown(s.kind, l), want;
-      std::vector<const FIELD *> marked{&f};
+      std::vector<const field_def *> marked{&f};
       switch (l.does) {
         case act::toggle: put_number(s.kind, f, 1); want = before == "Nope!" ? "Yup!" : "True"; break;
         case act::number_entry:
@@ -64,7 +64,7 @@ TEST(Screens, AnEditMarksItsFieldsAndShows) {
           break;
         case act::door_chooser:
         case act::local_node:
-          CHOOSEDOOR(3);
+          choose_door(3);
           marked = {l.field, l.also};
           want = l.does == act::door_chooser ? "Local" : "";
           break;
@@ -79,13 +79,13 @@ TEST(Screens, AnEditMarksItsFieldsAndShows) {
 
 // A text is cut to its field, and the bytes past its new length stay.
 TEST(Screens, TextIsCutAndLeavesItsTail) {
-  const FIELD &f = *screens::field_of(NODEKIND, "bbs-name");
+  const field_def &f = *screens::field_of(node_kind, "bbs-name");
   std::memset(&CFG, 'z', sizeof CFG);
-  put_text(NODEKIND, f, std::string(60, 'q'));
-  EXPECT_EQ(text_of(NODEKIND, f), std::string(f.SIZE, 'q'));
-  put_text(NODEKIND, f, "ab");
-  EXPECT_EQ(std::string(CFG.BBSNAME.S, 3), "abq");
-  EXPECT_EQ(CFG.BBSNAME.LEN, 2);
+  put_text(node_kind, f, std::string(60, 'q'));
+  EXPECT_EQ(text_of(node_kind, f), std::string(f.size, 'q'));
+  put_text(node_kind, f, "ab");
+  EXPECT_EQ(std::string(CFG.BBSNAME.s, 3), "abq");
+  EXPECT_EQ(CFG.BBSNAME.len, 2);
 }
 
 }  // namespace

@@ -76,11 +76,11 @@ TEST_F(WriteAll, AWriteThatTakesNothingFailsWithEio) {
     stall_at = at;
     part = 100;
     errno = 0;
-    EXPECT_EQ(WRITEALL(fd, bytes.data(), bytes.size()), -1) << "stalled at call " << at;
+    EXPECT_EQ(write_all(fd, bytes.data(), bytes.size()), -1) << "stalled at call " << at;
     EXPECT_EQ(errno, EIO) << "stalled at call " << at;
   }
   stall_at = -1;
-  EXPECT_EQ(WRITEALL(fd, bytes.data(), bytes.size(), 100), 0);
+  EXPECT_EQ(write_all(fd, bytes.data(), bytes.size(), 100), 0);
   EXPECT_EQ(ReadFile("f"), std::string(400, 'x'));
   close(fd);
 }
@@ -89,36 +89,36 @@ TEST_F(WriteAll, AWriteThatTakesNothingFailsWithEio) {
 // the first field goes back, so the file is as it was.
 TEST_F(WriteAll, AnUpdateThatStallsFailsWithEioAndPutsBack) {
   std::string file(sizeof(TCONFIGREC), '\x07');
-  std::ofstream(NODENAME(1), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
-  const FIELD &sysop = NODEF[0], &bbs = NODEF[1];
-  ASSERT_STREQ(sysop.NAME, "sysop-name");
-  ASSERT_STREQ(bbs.NAME, "bbs-name");
-  std::vector<EDIT> edits = {{&sysop, {2, 'A', 'B'}}, {&bbs, {1, 'C'}}};
+  std::ofstream(node_name(1), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+  const field_def &sysop = node_fields[0], &bbs = node_fields[1];
+  ASSERT_STREQ(sysop.name, "sysop-name");
+  ASSERT_STREQ(bbs.name, "bbs-name");
+  std::vector<edit> edits = {{&sysop, {2, 'A', 'B'}}, {&bbs, {1, 'C'}}};
   std::vector<uint8_t> rec(sizeof(TCONFIGREC), 0);
   stall_at = 1;
   errno = 0;
-  UPDATED u = UPDATEREC(NODENAME(1).c_str(), NODEKIND, rec.data(), START_DEFAULTS, edits);
-  EXPECT_EQ(u.HOW, UP_ERROR);
+  updated u = update_rec(node_name(1).c_str(), node_kind, rec.data(), up_start::defaults, edits);
+  EXPECT_EQ(u.how, up_how::error);
   EXPECT_EQ(errno, EIO);
   EXPECT_FALSE(u.not_regular);
-  EXPECT_EQ(ReadFile(NODENAME(1).c_str()), file);
+  EXPECT_EQ(ReadFile(node_name(1).c_str()), file);
 }
 
 // The lock table's first write takes nothing: -1 with EIO, the step named,
 // and a file made for it goes again.
 TEST_F(WriteAll, ALockTableThatStallsFailsWithEio) {
-  int fd = open(LOCKNAME, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(lock_name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   ASSERT_GE(fd, 0);
   TLOCKFILE t{};
-  LOCKFAULT f{};
+  lock_fault f{};
   stall_at = 0;
   errno = 0;
-  EXPECT_EQ(LOCKREWRITE(fd, true, t, f), -1);
+  EXPECT_EQ(lock_rewrite(fd, true, t, f), -1);
   EXPECT_EQ(errno, EIO);
   EXPECT_STREQ(f.op, "write");
-  EXPECT_EQ(f.name, LOCKNAME);
+  EXPECT_EQ(f.name, lock_name);
   struct stat st;
-  EXPECT_NE(stat(LOCKNAME, &st), 0);
+  EXPECT_NE(stat(lock_name, &st), 0);
   close(fd);
 }
 

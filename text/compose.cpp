@@ -6,22 +6,22 @@
 #include <iterator>
 
 namespace {
-struct COMPOSITION {
+struct composition {
   uint32_t first, mark;
   unsigned char b;
 };
 #include "compose_table.h"
 }  // namespace
 
-int CP437_COMPOSE(uint32_t first, uint32_t mark) {
-  auto at = std::lower_bound(std::begin(COMPOSITIONS), std::end(COMPOSITIONS), COMPOSITION{first, mark, 0},
-                             [](const COMPOSITION &a, const COMPOSITION &b) {
+int cp437_compose(uint32_t first, uint32_t mark) {
+  auto at = std::lower_bound(std::begin(compositions), std::end(compositions), composition{first, mark, 0},
+                             [](const composition &a, const composition &b) {
                                return a.first != b.first ? a.first < b.first : a.mark < b.mark;
                              });
-  return at != std::end(COMPOSITIONS) && at->first == first && at->mark == mark ? at->b : -1;
+  return at != std::end(compositions) && at->first == first && at->mark == mark ? at->b : -1;
 }
 
-bool CP437_MARK(uint32_t cp) {
-  return cp && std::any_of(std::begin(COMPOSITIONS), std::end(COMPOSITIONS),
-                           [&](const COMPOSITION &c) { return c.mark == cp; });
+bool cp437_mark(uint32_t cp) {
+  return cp && std::any_of(std::begin(compositions), std::end(compositions),
+                           [&](const composition &c) { return c.mark == cp; });
 }

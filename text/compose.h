@@ -8,6 +8,6 @@
 // The code page 437 byte of the letter that first and then mark make, or
 // with mark 0 that first alone stands for (its canonical equivalent); -1
 // when there is none. Bytes 1 to 255, as texts take them.
-int CP437_COMPOSE(uint32_t first, uint32_t mark = 0);
+int cp437_compose(uint32_t first, uint32_t mark = 0);
 // Whether cp composes with some letter before it.
-bool CP437_MARK(uint32_t cp);
+bool cp437_mark(uint32_t cp);

@@ -10,7 +10,7 @@
 
 // Byte 0 and the controls 1 to 31 and 127 are shown as their glyphs, so that
 // text from a file can never act on the terminal.
-static constexpr const char *TABLE[256] = {
+static constexpr const char *table[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
     " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
@@ -29,21 +29,21 @@ static constexpr const char *TABLE[256] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
 };
 
-std::string_view CP437_UTF8(unsigned char b) { return TABLE[b]; }
+std::string_view cp437_utf8(unsigned char b) { return table[b]; }
 
 // Every byte but 0 by its glyph's character, in order of the character and
 // then of the byte: byte 0's blank is byte 32's.
-static constexpr auto BACK = [] {
+static constexpr auto back = [] {
   std::array<std::pair<uint32_t, int>, 255> m{};
   for (int b = 1; b < 256; b++) {
     std::size_t i = 0;
-    m[static_cast<std::size_t>(b - 1)] = {static_cast<uint32_t>(UTF8DECODE(TABLE[b], i)), b};
+    m[static_cast<std::size_t>(b - 1)] = {static_cast<uint32_t>(utf8_decode(table[b], i)), b};
   }
   std::sort(m.begin(), m.end());
   return m;
 }();
 
-int CP437_OF(uint32_t cp, int from) {
-  auto it = std::lower_bound(BACK.begin(), BACK.end(), std::pair<uint32_t, int>{cp, from});
-  return it != BACK.end() && it->first == cp ? it->second : -1;
+int cp437_of(uint32_t cp, int from) {
+  auto it = std::lower_bound(back.begin(), back.end(), std::pair<uint32_t, int>{cp, from});
+  return it != back.end() && it->first == cp ? it->second : -1;
 }

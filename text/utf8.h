@@ -6,7 +6,7 @@
 
 // The number of bytes that follow a lead byte: 1 to 3, or -1 for a byte that
 // cannot start a character (ASCII counts as 0).
-constexpr int UTF8MORE(unsigned char u) {
+constexpr int utf8_more(unsigned char u) {
   if (u < 0x80) return 0;
   if (u < 0xC0 || u > 0xF4) return -1;
   return u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : 1;
@@ -14,9 +14,9 @@ constexpr int UTF8MORE(unsigned char u) {
 
 // One character from s at i, i moved past it; -1 for bytes that are not
 // UTF-8 (overlong forms, surrogates and anything past U+10FFFF included).
-constexpr long UTF8DECODE(std::string_view s, std::size_t &i) {
+constexpr long utf8_decode(std::string_view s, std::size_t &i) {
   auto u = static_cast<unsigned char>(s[i++]);
-  int more = UTF8MORE(u);
+  int more = utf8_more(u);
   if (more <= 0) return more == 0 ? u : -1;
   long cp = u & (0x3F >> more);
   for (int k = 0; k < more; k++) {

@@ -7,42 +7,42 @@ namespace {
 
 // Flags and door types within the rules as true/false and names; a byte
 // outside them as its number, which import takes back as that byte.
-std::string TOMLVAL(const FIELD &f, const uint8_t *rec) {
-  std::string v = VALTEXT(f, rec);
-  uint8_t b = rec[f.OFF];
-  switch (f.K) {
-    case FLAG: return b == 0 ? "false" : b == 1 ? "true" : v;
-    case BYTE:
-    case WORD: return v;
-    case DOOR: return DOORTYPEOF(b) ? QUOTE(v, true) : v;
-    case TEXT: return QUOTE(VALTEXT(f, rec, false), true);  // a control byte as its escape
-    default: return QUOTE(v, true);
+std::string toml_val(const field_def &f, const uint8_t *rec) {
+  std::string v = val_text(f, rec);
+  uint8_t b = rec[f.off];
+  switch (f.kind) {
+    case field_kind::flag: return b == 0 ? "false" : b == 1 ? "true" : v;
+    case field_kind::byte:
+    case field_kind::word: return v;
+    case field_kind::door: return door_type_of(b) ? quote(v, true) : v;
+    case field_kind::text: return quote(val_text(f, rec, false), true);  // a control byte as its escape
+    default: return quote(v, true);
   }
 }
 
 // False when the file is unreadable: the rest is exported all the same.
-bool TABLE(std::string &out, const std::string &head, const char *file, const RECKIND &k) {
-  std::vector<uint8_t> r(k.SIZE);
-  LOADED l = READREC(file, r.data(), r.size());
-  if (l.ST != ST_OK) {
-    out += "\n# " + head + ": " + file + " " + STATETEXT(l, k.SIZE) + ", not exported\n";
-    if (l.ST == ST_BAD) ERR(std::string(file) + ": " + STATETEXT(l, k.SIZE) + "; left out of the export");
-    return l.ST != ST_BAD;
+bool table(std::string &out, const std::string &head, const char *file, const rec_kind &k) {
+  std::vector<uint8_t> r(k.size);
+  loaded l = read_rec(file, r.data(), r.size());
+  if (l.state != file_state::ok) {
+    out += "\n# " + head + ": " + file + " " + state_text(l, k.size) + ", not exported\n";
+    if (l.state == file_state::bad) report_error(std::string(file) + ": " + state_text(l, k.size) + "; left out of the export");
+    return l.state != file_state::bad;
   }
   out += "\n[" + head + "]\n";
-  for (int i = 0; i < k.NF; i++) out += std::string(k.F[i].NAME) + " = " + TOMLVAL(k.F[i], r.data()) + "\n";
+  for (int i = 0; i < k.nfields; i++) out += std::string(k.fields[i].name) + " = " + toml_val(k.fields[i], r.data()) + "\n";
   return true;
 }
 
 }  // namespace
 
-int CMD_EXPORT(std::string &out, const std::vector<int> *only) {
+int cmd_export(std::string &out, const std::vector<int> *only) {
   out += "# Umbravel configuration, written by umbrctl export; umbrctl import applies it.\n";
-  bool ok = TABLE(out, "game", GAMEKIND.FILE, GAMEKIND);
-  ok &= TABLE(out, "maint", MAINTKIND.FILE, MAINTKIND);
+  bool ok = table(out, "game", game_kind.file, game_kind);
+  ok &= table(out, "maint", maint_kind.file, maint_kind);
   std::vector<int> nodes;
   if (only) nodes = *only;
-  else if (!ALLNODES(nodes)) ok = false;
-  for (int n : nodes) ok &= TABLE(out, "node." + std::to_string(n), NODENAME(n).c_str(), NODEKIND);
-  return ok ? EXIT_OK : EXIT_FILE;
+  else if (!all_nodes(nodes)) ok = false;
+  for (int n : nodes) ok &= table(out, "node." + std::to_string(n), node_name(n).c_str(), node_kind);
+  return ok ? exit_ok : exit_file;
 }

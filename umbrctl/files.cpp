@@ -16,19 +16,19 @@
 #include "reclock.h"
 #include "update.h"
 
-bool QUIET;
+bool quiet;
 
-void ERR(const std::string &msg) {
-  if (!QUIET) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
+void report_error(const std::string &msg) {
+  if (!quiet) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
 }
 
-std::string ERRNOTEXT(int err) { return "error " + std::to_string(err) + " (" + std::strerror(err) + ")"; }
+std::string errno_text(int err) { return "error " + std::to_string(err) + " (" + std::strerror(err) + ")"; }
 
-std::string fault_text(int err, bool not_regular) { return not_regular ? "not a regular file" : ERRNOTEXT(err); }
+std::string fault_text(int err, bool not_regular) { return not_regular ? "not a regular file" : errno_text(err); }
 
 // A stop (Ctrl-Z) waits while a lock is held, so that the other program
 // never waits on a stopped holder.
-static sigset_t HOLDSTOP() {
+static sigset_t hold_stop() {
   sigset_t s, was;
   sigemptyset(&s);
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&s, sig);
@@ -36,57 +36,57 @@ static sigset_t HOLDSTOP() {
   return was;
 }
 
-static void TOLD(const std::string &name, int lock);
+static void told(const std::string &name, int lock);
 
 // Reads up to n bytes into rec, under the file's shared lock; what a short
 // file holds lands in rec all the same. Only a regular file is a record: a
 // pipe, a device or a directory in its place is unreadable, so that no
 // command waits on it or writes a group of files that stops at it.
-LOADED READREC(const char *name, void *rec, std::size_t n) {
+loaded read_rec(const char *name, void *rec, std::size_t n) {
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT ? ST_MISSING : ST_BAD, 0, errno};
+  if (fd < 0) return {errno == ENOENT ? file_state::missing : file_state::bad, 0, errno};
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
     close(fd);
-    return {ST_BAD, 0, err};
+    return {file_state::bad, 0, err};
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
     bool odd = !S_ISDIR(st.st_mode);
-    return {ST_BAD, 0, odd ? EINVAL : EISDIR, odd};
+    return {file_state::bad, 0, odd ? EINVAL : EISDIR, odd};
   }
-  sigset_t was = HOLDSTOP();
-  if (RECLOCK(fd, LOCK_SH) != 0) TOLD(name, errno);
-  long got = READALL(fd, rec, n);
+  sigset_t was = hold_stop();
+  if (rec_lock(fd, LOCK_SH) != 0) told(name, errno);
+  long got = read_all(fd, rec, n);
   int err = got < 0 ? errno : 0;
   close(fd);
   sigprocmask(SIG_SETMASK, &was, nullptr);
-  if (err) return {ST_BAD, 0, err};
-  return {static_cast<std::size_t>(got) == n ? ST_OK : ST_SHORT, static_cast<std::size_t>(got), 0};
+  if (err) return {file_state::bad, 0, err};
+  return {static_cast<std::size_t>(got) == n ? file_state::ok : file_state::too_short, static_cast<std::size_t>(got), 0};
 }
 
-std::string STATETEXT(const LOADED &l, std::size_t n) {
-  switch (l.ST) {
-    case ST_OK: return "ok";
-    case ST_MISSING: return "missing";
-    case ST_SHORT: return "short, " + std::to_string(l.GOT) + " of " + std::to_string(n) + " bytes";
-    case ST_BAD: return "unreadable, " + fault_text(l.ERR, l.not_regular);
+std::string state_text(const loaded &l, std::size_t n) {
+  switch (l.state) {
+    case file_state::ok: return "ok";
+    case file_state::missing: return "missing";
+    case file_state::too_short: return "short, " + std::to_string(l.got) + " of " + std::to_string(n) + " bytes";
+    case file_state::bad: return "unreadable, " + fault_text(l.report_error, l.not_regular);
   }
   return {};
 }
 
-// The lock wait of a write told as READREC tells it: once per file, since
+// The lock wait of a write told as read_rec tells it: once per file, since
 // a file whose wait ran out is not waited for again. lock: why the lock
-// was not held (RECLOCK's errno), or 0.
-static void TOLD(const std::string &name, int lock) {
+// was not held (rec_lock's errno), or 0.
+static void told(const std::string &name, int lock) {
   if (lock == ETIMEDOUT)
-    ERR(name + ": held by another program for " + std::to_string(RECLOCKMS / 1000) + " s; gone on without its lock");
+    report_error(name + ": held by another program for " + std::to_string(rec_lock_ms / 1000) + " s; gone on without its lock");
 }
 
 // A dangling link whose target's directory is missing or shut: its file
 // cannot be made, which is seen before the first write. 0, or -1 with errno.
-static int LINKTARGET(const char *name) {
+static int link_target(const char *name) {
   struct stat st;
   if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode) || access(name, F_OK) == 0) return 0;
   char to[4096];
@@ -101,47 +101,47 @@ static int LINKTARGET(const char *name) {
 // What can be seen before the first write: a file that cannot be opened
 // for writing, or a directory in which a missing one cannot be made. 0, or
 // -1 with errno.
-static int WRITABLE(const char *name) {
+static int writable(const char *name) {
   if (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0) return 0;
   if (errno != ENOENT) return -1;
-  if (LINKTARGET(name) != 0) return -1;
+  if (link_target(name) != 0) return -1;
   return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS);
 }
 
-int WRITEGROUP(const std::vector<std::string> &names, const std::vector<const RECKIND *> &kinds,
-               const std::vector<const std::vector<EDIT> *> &edits) {
+int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
+               const std::vector<const std::vector<edit> *> &edits) {
   for (const std::string &name : names)
-    if (WRITABLE(name.c_str()) != 0) {
+    if (writable(name.c_str()) != 0) {
       int err = errno;
-      ERR(name + ": cannot be written: " + ERRNOTEXT(err) + "; nothing written");
-      return EXIT_FILE;
+      report_error(name + ": cannot be written: " + errno_text(err) + "; nothing written");
+      return exit_file;
     }
-  HOLDSIGNALS(true);
-  int status = EXIT_OK;
+  hold_signals(true);
+  int status = exit_ok;
   std::vector<uint8_t> rec;
   for (std::size_t i = 0; i < names.size(); i++) {
-    rec.assign(kinds[i]->SIZE, 0);
-    UPDATED u = UPDATEREC(names[i].c_str(), *kinds[i], rec.data(), START_DEFAULTS, *edits[i]);
-    int err = errno;  // UP_ERROR's
-    TOLD(names[i], u.LOCK);
-    if (u.HOW == UP_ERROR) {
-      ERR(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " +
+    rec.assign(kinds[i]->size, 0);
+    updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i]);
+    int err = errno;  // up_how::error's
+    told(names[i], u.lock);
+    if (u.how == up_how::error) {
+      report_error(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " +
           (i == 0 ? std::string("nothing written")
                   : std::to_string(i) + " of " + std::to_string(names.size()) +
                         " files written before it, the rest left as they were"));
-      status = EXIT_FILE;
+      status = exit_file;
       break;
     }
     // A file another program made just as it was about to be is counted
     // as found, and one already as wanted as left alone.
-    if (u.HOW == UP_SAME) TALLIED.SAME++;
-    else TALLIED.WRITTEN++, TALLIED.CREATED += u.HOW == UP_CREATED;
+    if (u.how == up_how::same) tallied.same++;
+    else tallied.written++, tallied.created += u.how == up_how::created;
   }
-  HOLDSIGNALS(false);
+  hold_signals(false);
   return status;
 }
 
-bool PARSENODE(std::string_view s, int &n) {
+bool parse_node(std::string_view s, int &n) {
   std::size_t i = s.size() && s[0] == '-';
   if (i == s.size() || s.size() - i > 5) return false;
   long v = 0;
@@ -156,18 +156,18 @@ bool PARSENODE(std::string_view s, int &n) {
 }
 
 // The directory by the name a sysop knows it: the working directory.
-std::string HERE() {
+std::string here() {
   char buf[4096];
-  return getcwd(buf, sizeof buf) ? NAMED(buf) : std::string("the current directory");
+  return getcwd(buf, sizeof buf) ? named(buf) : std::string("the current directory");
 }
 
 // Only the name the programs build for a node counts: umbr007.dat is not
 // node 7's file. A listing that fails is a file error, never "no nodes".
-bool ALLNODES(std::vector<int> &v) {
+bool all_nodes(std::vector<int> &v) {
   v.clear();
   DIR *d = opendir(".");
   if (!d) {
-    ERR(HERE() + ": cannot list: " + ERRNOTEXT(errno));
+    report_error(here() + ": cannot list: " + errno_text(errno));
     return false;
   }
   for (;;) {
@@ -177,12 +177,12 @@ bool ALLNODES(std::vector<int> &v) {
     std::string_view name = e->d_name;
     if (name.size() < 9 || name.substr(0, 4) != "umbr" || name.substr(name.size() - 4) != ".dat") continue;
     int n;
-    if (PARSENODE(name.substr(4, name.size() - 8), n) && NODENAME(n) == name) v.push_back(n);
+    if (parse_node(name.substr(4, name.size() - 8), n) && node_name(n) == name) v.push_back(n);
   }
   int err = errno;
   closedir(d);
   if (err) {
-    ERR(HERE() + ": cannot list: " + ERRNOTEXT(err));
+    report_error(here() + ": cannot list: " + errno_text(err));
     return false;
   }
   std::sort(v.begin(), v.end());
@@ -191,12 +191,12 @@ bool ALLNODES(std::vector<int> &v) {
 
 // Items are split at ","; in an item the "-" of a range is the first "-"
 // that is not a sign: 1-8, -8--1, -3-2.
-int NODELIST(std::string_view s, std::vector<int> &out, std::string &why) {
+int node_list(std::string_view s, std::vector<int> &out, std::string &why) {
   out.clear();
   if (s == "all") {
-    if (ALLNODES(out)) return EXIT_OK;
+    if (all_nodes(out)) return exit_ok;
     why.clear();  // told already
-    return EXIT_FILE;
+    return exit_file;
   }
   std::string_view rest = s;
   while (true) {
@@ -204,15 +204,15 @@ int NODELIST(std::string_view s, std::vector<int> &out, std::string &why) {
     std::string_view item = rest.substr(0, comma);
     std::size_t dash = item.find('-', 1);
     int a, b;
-    bool ok = dash == std::string_view::npos ? PARSENODE(item, a) && (b = a, true)
-                                             : PARSENODE(item.substr(0, dash), a) && PARSENODE(item.substr(dash + 1), b);
+    bool ok = dash == std::string_view::npos ? parse_node(item, a) && (b = a, true)
+                                             : parse_node(item.substr(0, dash), a) && parse_node(item.substr(dash + 1), b);
     if (!ok) {
-      why = QUOTE(s) + ": not NODES (a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767)";
-      return EXIT_USAGE;
+      why = quote(s) + ": not NODES (a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767)";
+      return exit_usage;
     }
     if (a > b) {
-      why = QUOTE(s) + ": the range " + QUOTE(item) + " runs backwards";
-      return EXIT_USAGE;
+      why = quote(s) + ": the range " + quote(item) + " runs backwards";
+      return exit_usage;
     }
     for (int n = a; n <= b; n++) out.push_back(n);
     if (comma == std::string_view::npos) break;
@@ -220,27 +220,27 @@ int NODELIST(std::string_view s, std::vector<int> &out, std::string &why) {
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return EXIT_OK;
+  return exit_ok;
 }
 
-bool PARSENODES(std::string_view s, std::vector<int> &out, std::string &why) {
-  int st = NODELIST(s, out, why);
-  if (st == EXIT_FILE && why.empty()) why = "the node files could not be listed";
-  return st == EXIT_OK;
+bool parse_nodes(std::string_view s, std::vector<int> &out, std::string &why) {
+  int st = node_list(s, out, why);
+  if (st == exit_file && why.empty()) why = "the node files could not be listed";
+  return st == exit_ok;
 }
 
 // The mask the process had before the hold, put back after it: a signal
 // that was blocked before stays blocked.
-static sigset_t BEFOREHOLD;
+static sigset_t before_hold;
 
-void HOLDSIGNALS(bool hold) {
+void hold_signals(bool hold) {
   if (!hold) {
-    sigprocmask(SIG_SETMASK, &BEFOREHOLD, nullptr);
+    sigprocmask(SIG_SETMASK, &before_hold, nullptr);
     return;
   }
   sigset_t s;
   sigemptyset(&s);
   // A stop too: a lock is held for each file of the group in turn.
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&s, sig);
-  sigprocmask(SIG_BLOCK, &s, &BEFOREHOLD);
+  sigprocmask(SIG_BLOCK, &s, &before_hold);
 }

@@ -14,35 +14,35 @@
 namespace {
 
 struct TARGET {
-  const RECKIND *K;
-  std::string FILE;
-  std::vector<std::pair<const FIELD *, const toml::node *>> VALUES;
+  const rec_kind *kind;
+  std::string file;
+  std::vector<std::pair<const field_def *, const toml::node *>> values;
 };
 
-bool PUT(const FIELD &f, uint8_t *rec, const toml::node &v, std::string &why) {
-  if (auto s = v.as_string()) return PUTTEXT(f, rec, s->get(), false, why);
-  if (auto b = v.as_boolean()) return PUTFLAG(f, rec, b->get(), why);
-  if (auto i = v.as_integer()) return PUTNUMBER(f, rec, i->get(), why);
+bool put(const field_def &f, uint8_t *rec, const toml::node &v, std::string &why) {
+  if (auto s = v.as_string()) return put_text(f, rec, s->get(), false, why);
+  if (auto b = v.as_boolean()) return put_flag(f, rec, b->get(), why);
+  if (auto i = v.as_integer()) return put_number(f, rec, i->get(), why);
   why = "a text, yes or no, or a number expected";
   return false;
 }
 
-bool HASCONTROL(std::string_view v) {
+bool has_control(std::string_view v) {
   for (char c : v)
-    if (CONTROLBYTE(static_cast<unsigned char>(c))) return true;
+    if (control_byte(static_cast<unsigned char>(c))) return true;
   return false;
 }
 
 // Why a string's control character is refused: it was typed as it is (a
 // tab, a line break inside a multi-line string), where only an escape
 // stores one, as an export writes it. Empty when there is none.
-std::string TYPEDCONTROL(std::optional<TOMLLINES> &lines, std::string_view text, const toml::node &v) {
+std::string typed_control(std::optional<toml_lines> &lines, std::string_view text, const toml::node &v) {
   auto s = v.as_string();
-  if (!s || !HASCONTROL(s->get())) return {};  // none kept, so none typed
-  if (!lines) lines = TOMLINDEX(text);
+  if (!s || !has_control(s->get())) return {};  // none kept, so none typed
+  if (!lines) lines = toml_index(text);
   const toml::source_region &r = v.source();
-  std::size_t from = TOMLOFFSET(*lines, r.begin.line, r.begin.column), to = TOMLOFFSET(*lines, r.end.line, r.end.column);
-  int b = from < to ? RAWCONTROL(text.substr(from, to - from)) : -1;
+  std::size_t from = toml_offset(*lines, r.begin.line, r.begin.column), to = toml_offset(*lines, r.end.line, r.end.column);
+  int b = from < to ? raw_control(text.substr(from, to - from)) : -1;
   if (b < 0) return {};
   char hex[16];
   std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(b));
@@ -53,18 +53,18 @@ std::string TYPEDCONTROL(std::optional<TOMLLINES> &lines, std::string_view text,
 }
 
 std::string line_prefix(const std::string &name, const toml::node &n) {
-  return NAMED(name) + ":" + std::to_string(n.source().begin.line) + ": ";
+  return named(name) + ":" + std::to_string(n.source().begin.line) + ": ";
 }
 
 }  // namespace
 
-int CMD_IMPORT(std::string &out, const std::string &text, const std::string &name, bool dry) {
+int cmd_import(std::string &out, const std::string &text, const std::string &name, bool dry) {
   toml::table root;
   try {
     root = toml::parse(text, name);
   } catch (const toml::parse_error &e) {
-    ERR(NAMED(name) + ":" + std::to_string(e.source().begin.line) + ": " + NAMED(e.description()));
-    return EXIT_USAGE;
+    report_error(named(name) + ":" + std::to_string(e.source().begin.line) + ": " + named(e.description()));
+    return exit_usage;
   }
 
   // The errors in the order of their lines, as the sysop reads the text.
@@ -73,101 +73,101 @@ int CMD_IMPORT(std::string &out, const std::string &text, const std::string &nam
   auto fail = [&](const toml::node &n, const std::string &msg) {
     errors.push_back({n.source().begin.line, line_prefix(name, n) + msg});
   };
-  std::optional<TOMLLINES> lines;  // made when a string holds a control character
-  auto collect = [&](const RECKIND &k, const std::string &where, const std::string &file, const toml::node &n) {
+  std::optional<toml_lines> lines;  // made when a string holds a control character
+  auto collect = [&](const rec_kind &k, const std::string &where, const std::string &file, const toml::node &n) {
     const toml::table *t = n.as_table();
     if (!t) return fail(n, where + ": a table expected");
     TARGET tg{&k, file, {}};
     for (auto &&[key, v] : *t) {
-      const FIELD *f = FINDFIELD(k, key.str());
-      std::string what = where + "." + NAMED(key.str());
+      const field_def *f = find_field(k, key.str());
+      std::string what = where + "." + named(key.str());
       if (!f) {
-        fail(v, what + ": " + NOFIELD(k, key.str()));
+        fail(v, what + ": " + no_field(k, key.str()));
         continue;
       }
-      std::vector<uint8_t> scratch(k.SIZE, 0);
-      std::string why = TYPEDCONTROL(lines, text, v);
-      if (!why.empty() || !PUT(*f, scratch.data(), v, why)) fail(v, what + ": " + why);
-      else tg.VALUES.push_back({f, &v});
+      std::vector<uint8_t> scratch(k.size, 0);
+      std::string why = typed_control(lines, text, v);
+      if (!why.empty() || !put(*f, scratch.data(), v, why)) fail(v, what + ": " + why);
+      else tg.values.push_back({f, &v});
     }
     targets.push_back(std::move(tg));
   };
 
   for (auto &&[key, v] : root) {
     std::string_view k = key.str();
-    if (k == "game") collect(GAMEKIND, "game", GAMEKIND.FILE, v);
-    else if (k == "maint") collect(MAINTKIND, "maint", MAINTKIND.FILE, v);
+    if (k == "game") collect(game_kind, "game", game_kind.file, v);
+    else if (k == "maint") collect(maint_kind, "maint", maint_kind.file, v);
     else if (k == "node" && v.is_table()) {
       for (auto &&[nk, nv] : *v.as_table()) {
         int n;
-        if (!PARSENODE(nk.str(), n) || std::to_string(n) != nk.str())
-          fail(nv, "node." + NAMED(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
-        else collect(NODEKIND, "node." + std::to_string(n), NODENAME(n), nv);
+        if (!parse_node(nk.str(), n) || std::to_string(n) != nk.str())
+          fail(nv, "node." + named(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
+        else collect(node_kind, "node." + std::to_string(n), node_name(n), nv);
       }
     } else {
-      fail(v, QUOTE(k) + ": not a table of an export (game, maint, node.N)");
+      fail(v, quote(k) + ": not a table of an export (game, maint, node.N)");
     }
   }
   if (!errors.empty()) {
     std::stable_sort(errors.begin(), errors.end(), [](auto &a, auto &b) { return a.first < b.first; });
-    for (auto &e : errors) ERR(e.second);
-    return EXIT_USAGE;
+    for (auto &e : errors) report_error(e.second);
+    return exit_usage;
   }
 
   // Game and maint first, then the nodes in numeric order, whatever the
   // order of the text's tables.
-  auto rank = [](const TARGET &t) { return t.K == &NODEKIND ? std::stol(t.FILE.substr(4)) : -100000L; };
+  auto rank = [](const TARGET &t) { return t.kind == &node_kind ? std::stol(t.file.substr(4)) : -100000l; };
   std::stable_sort(targets.begin(), targets.end(), [&](auto &a, auto &b) { return rank(a) < rank(b); });
 
   // Every file read and every change tried in memory, once: a field is an
   // edit only where its value differs from the one shown, and the write
   // pass puts those edits on each file as it then is.
   auto apply = [&](const TARGET &t, uint8_t *rec) {
-    std::vector<uint8_t> s(rec, rec + t.K->SIZE);
-    for (auto &[f, v] : t.VALUES) {
+    std::vector<uint8_t> s(rec, rec + t.kind->size);
+    for (auto &[f, v] : t.values) {
       std::string why;
-      PUT(*f, s.data(), *v, why);
-      if (VALTEXT(*f, s.data(), false) != VALTEXT(*f, rec, false)) std::copy(s.begin(), s.end(), rec);
-      else std::copy(rec, rec + t.K->SIZE, s.begin());
+      put(*f, s.data(), *v, why);
+      if (val_text(*f, s.data(), false) != val_text(*f, rec, false)) std::copy(s.begin(), s.end(), rec);
+      else std::copy(rec, rec + t.kind->size, s.begin());
     }
   };
   std::vector<const TARGET *> dirty;
-  std::vector<std::vector<EDIT>> edits;
+  std::vector<std::vector<edit>> edits;
   for (TARGET &t : targets) {
-    const RECKIND &k = *t.K;
-    std::vector<uint8_t> r(k.SIZE, 0), before;
-    LOADED l = READREC(t.FILE.c_str(), r.data(), r.size());
-    if (l.ST == ST_BAD) {
-      ERR(t.FILE + ": " + STATETEXT(l, k.SIZE) + "; nothing written");
-      return EXIT_FILE;
+    const rec_kind &k = *t.kind;
+    std::vector<uint8_t> r(k.size, 0), before;
+    loaded l = read_rec(t.file.c_str(), r.data(), r.size());
+    if (l.state == file_state::bad) {
+      report_error(t.file + ": " + state_text(l, k.size) + "; nothing written");
+      return exit_file;
     }
-    if (l.ST != ST_OK) DEFAULTS(k, r.data());
+    if (l.state != file_state::ok) defaults(k, r.data());
     before = r;
-    std::sort(t.VALUES.begin(), t.VALUES.end(), [](auto &a, auto &b) { return a.first < b.first; });
+    std::sort(t.values.begin(), t.values.end(), [](auto &a, auto &b) { return a.first < b.first; });
     apply(t, r.data());
-    bool changed = l.ST != ST_OK || r != before;
+    bool changed = l.state != file_state::ok || r != before;
     if (dry && changed) {
-      if (l.ST != ST_OK) out += t.FILE + ": " + STATETEXT(l, k.SIZE) + ", written with the defaults\n";
-      for (int i = 0; i < k.NF; i++) {
-        std::string a = VALTEXT(k.F[i], before.data(), false), b = VALTEXT(k.F[i], r.data(), false);
-        if (a != b) out += t.FILE + ": " + k.F[i].NAME + ": " + QUOTE(a) + " -> " + QUOTE(b) + "\n";
+      if (l.state != file_state::ok) out += t.file + ": " + state_text(l, k.size) + ", written with the defaults\n";
+      for (int i = 0; i < k.nfields; i++) {
+        std::string a = val_text(k.fields[i], before.data(), false), b = val_text(k.fields[i], r.data(), false);
+        if (a != b) out += t.file + ": " + k.fields[i].name + ": " + quote(a) + " -> " + quote(b) + "\n";
       }
     }
-    if (changed) dirty.push_back(&t), edits.push_back(EDITSOF(k, before.data(), r.data()));
+    if (changed) dirty.push_back(&t), edits.push_back(edits_of(k, before.data(), r.data()));
   }
   if (dry) {
     if (out.empty()) out = "no change\n";
-    return EXIT_OK;
+    return exit_ok;
   }
 
   std::vector<std::string> to;
-  std::vector<const RECKIND *> kinds;
+  std::vector<const rec_kind *> kinds;
   for (const TARGET *t : dirty) {
-    to.push_back(t->FILE);
-    kinds.push_back(t->K);
+    to.push_back(t->file);
+    kinds.push_back(t->kind);
   }
-  std::vector<const std::vector<EDIT> *> of;
+  std::vector<const std::vector<edit> *> of;
   for (const auto &e : edits) of.push_back(&e);
-  TALLIED.SAME = static_cast<unsigned>(targets.size() - dirty.size());
-  return WRITEGROUP(to, kinds, of);
+  tallied.same = static_cast<unsigned>(targets.size() - dirty.size());
+  return write_group(to, kinds, of);
 }

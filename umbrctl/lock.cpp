@@ -3,22 +3,22 @@
 #include "ctl.h"
 #include "locktable.h"
 
-int CMD_LOCK() {
+int cmd_lock() {
   TLOCKFILE t{};
-  LOCKFAULT f;
-  for (int n = 0; n < LOCKNODES; n++)
-    if (LOCKPROBE(n, t.LOCKED[n], f) != 0) {
+  lock_fault f;
+  for (int n = 0; n < lock_nodes; n++)
+    if (lock_probe(n, t.LOCKED[n], f) != 0) {
       int err = errno;
-      ERR(f.name + ": " + f.op + ": " + ERRNOTEXT(err));
-      return EXIT_FILE;
+      report_error(f.name + ": " + f.op + ": " + errno_text(err));
+      return exit_file;
     }
-  HOLDSIGNALS(true);
-  int saved = LOCKSAVE(t, f);
+  hold_signals(true);
+  int saved = lock_save(t, f);
   int err = errno;
-  HOLDSIGNALS(false);
+  hold_signals(false);
   if (saved != 0) {
-    ERR(f.name + ": " + f.op + ": " + ERRNOTEXT(err));
-    return EXIT_FILE;
+    report_error(f.name + ": " + f.op + ": " + errno_text(err));
+    return exit_file;
   }
-  return EXIT_OK;
+  return exit_ok;
 }

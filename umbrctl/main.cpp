@@ -16,14 +16,14 @@
 
 #include "ctl.h"
 
-static const char EXITS[] =
+static const char exits[] =
     "Exit status: 0 success; 1 check found problems; 2 usage error or refused value\n"
     "(nothing written); 3 a file could not be read, written, created or removed,\n"
     "or standard output could not be written.";
 
 // The whole of a file, or of standard input for "-": 0, or -1 with errno,
 // EFBIG past max.
-static int SLURP(const std::string &name, std::string &text, std::size_t max) {
+static int slurp(const std::string &name, std::string &text, std::size_t max) {
   int fd = name == "-" ? 0 : open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   char buf[65536];
@@ -46,7 +46,7 @@ static int SLURP(const std::string &name, std::string &text, std::size_t max) {
 }
 
 // Help at 80 columns: a long line goes on under its own description.
-class WRAPPED : public CLI::Formatter {
+class wrapped : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App *app, std::string name, CLI::AppFormatMode mode) const override {
     std::string text = CLI::Formatter::make_help(app, name, mode), out;
@@ -74,17 +74,17 @@ class WRAPPED : public CLI::Formatter {
 // All of standard output goes out here, at the end: anything that could
 // not be written there, help and version included, makes the status 3,
 // told on standard error.
-static int PRINTED(const std::string &out, int status) {
+static int printed(const std::string &out, int status) {
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    ERR("standard output: " + ERRNOTEXT(errno));
-    return EXIT_FILE;
+    report_error("standard output: " + errno_text(errno));
+    return exit_file;
   }
   return status;
 }
 
 // The terminal's width when standard output is one, else 0: a pipe takes
 // every line whole.
-static std::size_t COLUMNS() {
+static std::size_t columns() {
   if (!isatty(1)) return 0;
   winsize ws{};
   if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
@@ -95,34 +95,34 @@ static std::size_t COLUMNS() {
 // itself (as git's completion asks git --list-cmds): the fields of node,
 // game or maint, or door-types' names. Not in the help: only the
 // completion asks.
-static int LISTNAMES(std::string_view kind) {
+static int list_names(std::string_view kind) {
   std::string out;
-  const RECKIND *k = kind == "node" ? &NODEKIND : kind == "game" ? &GAMEKIND : kind == "maint" ? &MAINTKIND : nullptr;
+  const rec_kind *k = kind == "node" ? &node_kind : kind == "game" ? &game_kind : kind == "maint" ? &maint_kind : nullptr;
   if (k)
-    for (int i = 0; i < k->NF; i++) out += std::string(k->F[i].NAME) + "\n";
+    for (int i = 0; i < k->nfields; i++) out += std::string(k->fields[i].name) + "\n";
   else if (kind == "door-types")
-    for (const TDOORTYPE &t : DOORTYPES) out += std::string(t.KEY) + "\n";
+    for (const door_type_info &t : door_types) out += std::string(t.key) + "\n";
   else {
-    ERR(QUOTE(kind) + ": no such list; they are: node, game, maint, door-types");
-    return EXIT_USAGE;
+    report_error(quote(kind) + ": no such list; they are: node, game, maint, door-types");
+    return exit_usage;
   }
-  return PRINTED(out, EXIT_OK);
+  return printed(out, exit_ok);
 }
 
 int main(int argc, char **argv) try {
   // A file size limit is a failed write like a full disk, not the end of
   // the program half-way through a group of files.
   signal(SIGXFSZ, SIG_IGN);
-  static const std::string_view LIST = "--list-names=";
-  if (argc == 2 && std::string_view(argv[1]).substr(0, LIST.size()) == LIST)
-    return LISTNAMES(std::string_view(argv[1]).substr(LIST.size()));
+  static const std::string_view name_lists = "--list-names=";
+  if (argc == 2 && std::string_view(argv[1]).substr(0, name_lists.size()) == name_lists)
+    return list_names(std::string_view(argv[1]).substr(name_lists.size()));
   CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
-  app.formatter(std::make_shared<WRAPPED>());
+  app.formatter(std::make_shared<wrapped>());
   app.set_version_flag("--version", "umbrctl " UMBR_VERSION);
-  app.footer(EXITS);
+  app.footer(exits);
   app.require_subcommand(1);
   std::string dir;
-  app.add_flag("-v", VERBOSE, "after a write, the summary line even when standard error is not a terminal");
+  app.add_flag("-v", verbose, "after a write, the summary line even when standard error is not a terminal");
   app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")->option_text("DIR");
 
   std::string nodes, target, field, from, file, backup;
@@ -158,10 +158,10 @@ int main(int argc, char **argv) try {
       // Refused before any look at the file system: "" is no directory,
       // and would put the files' names at the root.
       ->check([](const std::string &s) { return s.empty() ? std::string("an empty name is no directory") : std::string(); });
-  for (auto *c : {show, get, set, copy, check, exp, imp, lock, reset}) c->footer(EXITS);
+  for (auto *c : {show, get, set, copy, check, exp, imp, lock, reset}) c->footer(exits);
   std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
-                       "Node fields: " + FIELDNAMES(NODEKIND) + ".\nGame fields: " + FIELDNAMES(GAMEKIND) +
-                       ".\nMaint fields: " + FIELDNAMES(MAINTKIND) + ".\n" + EXITS;
+                       "Node fields: " + field_names(node_kind) + ".\nGame fields: " + field_names(game_kind) +
+                       ".\nMaint fields: " + field_names(maint_kind) + ".\n" + exits;
   set->footer(fields);
   get->footer(fields);
   copy->footer(fields);
@@ -175,13 +175,13 @@ int main(int argc, char **argv) try {
     if (a == "-C") i++;
     if (a.empty() || a[0] == '-') continue;
     if (std::find(commands.begin(), commands.end(), a) != commands.end()) break;
-    std::string near = CLOSEST(a, commands);
-    ERR(QUOTE(a) + ": no such command; " + (near.empty() ? "they" : "did you mean " + near + "? They") + " are: " + [&] {
+    std::string near = closest(a, commands);
+    report_error(quote(a) + ": no such command; " + (near.empty() ? "they" : "did you mean " + near + "? They") + " are: " + [&] {
       std::string l;
       for (auto &c : commands) l += (l.empty() ? "" : ", ") + c;
       return l;
     }());
-    return EXIT_USAGE;
+    return exit_usage;
   }
 
   try {
@@ -189,24 +189,24 @@ int main(int argc, char **argv) try {
   } catch (const CLI::CallForHelp &e) {
     std::ostringstream text;
     int st = app.exit(e, text);
-    return PRINTED(text.str(), st);
+    return printed(text.str(), st);
   } catch (const CLI::CallForAllHelp &e) {
     std::ostringstream text;
     int st = app.exit(e, text);
-    return PRINTED(text.str(), st);
+    return printed(text.str(), st);
   } catch (const CLI::CallForVersion &e) {
     std::ostringstream text;
     int st = app.exit(e, text);
-    return PRINTED(text.str(), st);
+    return printed(text.str(), st);
   } catch (const CLI::ParseError &e) {
-    ERR(e.what());
+    report_error(e.what());
     std::fprintf(stderr, "Run umbrctl --help for more information.\n");
-    return EXIT_USAGE;
+    return exit_usage;
   }
 
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    ERR(NAMED(dir) + ": " + ERRNOTEXT(errno));
-    return EXIT_FILE;
+    report_error(named(dir) + ": " + errno_text(errno));
+    return exit_file;
   }
 
   std::string out, why;
@@ -214,38 +214,38 @@ int main(int argc, char **argv) try {
   // An empty NODES is refused, as set refuses it: never taken as all.
   bool haslist = (show->parsed() && show->count("NODES")) || (exp->parsed() && exp->count("NODES"));
   if (haslist)
-    if (int st = NODELIST(nodes, list, why)) {
-      if (!why.empty()) ERR(why);
+    if (int st = node_list(nodes, list, why)) {
+      if (!why.empty()) report_error(why);
       return st;
     }
-  int status = EXIT_OK;
-  if (show->parsed()) status = CMD_SHOW(out, haslist ? &list : nullptr, json, json ? 0 : COLUMNS());
-  else if (get->parsed()) status = CMD_GET(out, target, field);
-  else if (set->parsed()) status = CMD_SET(target, assigns);
-  else if (copy->parsed()) status = CMD_COPY(from, nodes, assigns);
-  else if (check->parsed()) status = CMD_CHECK(out, json);
-  else if (exp->parsed()) status = CMD_EXPORT(out, haslist ? &list : nullptr);
+  int status = exit_ok;
+  if (show->parsed()) status = cmd_show(out, haslist ? &list : nullptr, json, json ? 0 : columns());
+  else if (get->parsed()) status = cmd_get(out, target, field);
+  else if (set->parsed()) status = cmd_set(target, assigns);
+  else if (copy->parsed()) status = cmd_copy(from, nodes, assigns);
+  else if (check->parsed()) status = cmd_check(out, json);
+  else if (exp->parsed()) status = cmd_export(out, haslist ? &list : nullptr);
   else if (imp->parsed()) {
     std::string text;
-    if (SLURP(file, text, IMPORTMAX) != 0) {
+    if (slurp(file, text, import_max) != 0) {
       int err = errno;
       if (err == EFBIG) {
-        ERR(NAMED(file == "-" ? "standard input" : file) + ": more than " + std::to_string(IMPORTMAX >> 20) +
+        report_error(named(file == "-" ? "standard input" : file) + ": more than " + std::to_string(import_max >> 20) +
             " MiB, far past any export; nothing written");
-        return EXIT_USAGE;
+        return exit_usage;
       }
-      ERR(NAMED(file == "-" ? "standard input" : file) + ": " + ERRNOTEXT(err));
-      return EXIT_FILE;
+      report_error(named(file == "-" ? "standard input" : file) + ": " + errno_text(err));
+      return exit_file;
     }
-    status = CMD_IMPORT(out, text, file == "-" ? "standard input" : file, dry);
-    if (!dry && status == EXIT_OK) SUMMARY("written");
-  } else if (lock->parsed()) status = CMD_LOCK();
-  else if (reset->parsed()) status = CMD_RESET(out, dry, yes, reset->count("--backup") ? &backup : nullptr);
-  if ((set->parsed() || copy->parsed()) && status == EXIT_OK) SUMMARY("written");
+    status = cmd_import(out, text, file == "-" ? "standard input" : file, dry);
+    if (!dry && status == exit_ok) summary("written");
+  } else if (lock->parsed()) status = cmd_lock();
+  else if (reset->parsed()) status = cmd_reset(out, dry, yes, reset->count("--backup") ? &backup : nullptr);
+  if ((set->parsed() || copy->parsed()) && status == exit_ok) summary("written");
 
-  return PRINTED(out, status);
+  return printed(out, status);
 } catch (const std::bad_alloc &) {
   // Every write is whole or undone, so the files are as the last one left them.
-  ERR("out of memory; stopped");
-  return EXIT_FILE;
+  report_error("out of memory; stopped");
+  return exit_file;
 }

@@ -3,13 +3,13 @@
 // every other character, braces included, stays as typed.
 #include "ctl.h"
 
-static const std::string_view MARK = "{node}";
+static const std::string_view mark = "{node}";
 
-std::string NODEVALUE(const FIELD &f, std::string_view v, int n) {
-  if (f.K != TEXT) return std::string(v);
+std::string node_value(const field_def &f, std::string_view v, int n) {
+  if (f.kind != field_kind::text) return std::string(v);
   std::string s;
   std::size_t at = 0;
-  for (std::size_t k; (k = v.find(MARK, at)) != std::string_view::npos; at = k + MARK.size())
+  for (std::size_t k; (k = v.find(mark, at)) != std::string_view::npos; at = k + mark.size())
     s.append(v.substr(at, k - at)) += std::to_string(n);
   return s.append(v.substr(at));
 }
@@ -17,10 +17,10 @@ std::string NODEVALUE(const FIELD &f, std::string_view v, int n) {
 // The edit that a value makes of its field: a text's length and
 // characters, a door type's byte (its wfc follows in the update), else the
 // whole field.
-static bool EDITOF(const FIELD &f, std::string_view v, std::vector<uint8_t> &scratch, EDIT &e, std::string &why) {
-  if (!PUTTEXT(f, scratch.data(), v, true, why)) return false;
-  const uint8_t *p = scratch.data() + f.OFF;
-  std::size_t n = f.K == TEXT ? 1u + p[0] : f.K == DOOR ? 1u : f.SPAN;
+static bool edit_of(const field_def &f, std::string_view v, std::vector<uint8_t> &scratch, edit &e, std::string &why) {
+  if (!put_text(f, scratch.data(), v, true, why)) return false;
+  const uint8_t *p = scratch.data() + f.off;
+  std::size_t n = f.kind == field_kind::text ? 1u + p[0] : f.kind == field_kind::door ? 1u : f.span;
   e = {&f, std::vector<uint8_t>(p, p + n)};
   return true;
 }
@@ -28,21 +28,21 @@ static bool EDITOF(const FIELD &f, std::string_view v, std::vector<uint8_t> &scr
 // Each value is parsed and checked once: once when it is the same for
 // every node, else for each node, since a longer number can push a text
 // past its field. The first node refused is named, and how many more.
-bool EDITVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::vector<int> *nodes,
-               std::vector<EDIT> &each) {
+bool edit_value(const rec_kind &k, const field_def &f, std::string_view v, const std::vector<int> *nodes,
+               std::vector<edit> &each) {
   each.clear();
-  std::vector<uint8_t> scratch(k.SIZE, 0);
+  std::vector<uint8_t> scratch(k.size, 0);
   std::string why;
-  bool marked = v.find(MARK) != std::string_view::npos;
+  bool marked = v.find(mark) != std::string_view::npos;
   if (!nodes && marked) {
-    ERR(std::string(f.NAME) + ": " + QUOTE(v) + ": {node} stands for a node's number, and " + k.WHAT +
+    report_error(std::string(f.name) + ": " + quote(v) + ": {node} stands for a node's number, and " + k.what +
         " is not a node");
     return false;
   }
-  if (!nodes || !marked || f.K != TEXT) {
+  if (!nodes || !marked || f.kind != field_kind::text) {
     each.emplace_back();
-    if (EDITOF(f, v, scratch, each.back(), why)) return true;
-    ERR(std::string(f.NAME) + ": " + why);
+    if (edit_of(f, v, scratch, each.back(), why)) return true;
+    report_error(std::string(f.name) + ": " + why);
     return false;
   }
   std::string first;
@@ -50,11 +50,11 @@ bool EDITVALUE(const RECKIND &k, const FIELD &f, std::string_view v, const std::
   each.resize(nodes->size());
   for (std::size_t i = 0; i < nodes->size(); i++) {
     int n = (*nodes)[i];
-    if (!EDITOF(f, NODEVALUE(f, v, n), scratch, each[i], why) && !refused++)
-      first = "node " + std::to_string(n) + ": " + f.NAME + ": " + why;
+    if (!edit_of(f, node_value(f, v, n), scratch, each[i], why) && !refused++)
+      first = "node " + std::to_string(n) + ": " + f.name + ": " + why;
   }
   if (!refused) return true;
   if (refused > 1) first += "; " + std::to_string(refused - 1) + " more nodes refused too";
-  ERR(first);
+  report_error(first);
   return false;
 }

@@ -21,20 +21,20 @@
 
 namespace {
 
-bool NOTDIR(const char *name) {
+bool not_dir(const char *name) {
   struct stat st;
   return lstat(name, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 // The files, in the order the reset takes them; false, told, when the
 // directory cannot be listed: then nothing is touched.
-bool RESETFILES(std::vector<std::string> &v) {
-  for (const char *name : RESETFIXED)
-    if (NOTDIR(name)) v.push_back(name);
-  for (const char *pattern : RESETPATTERNS) {
+bool reset_files(std::vector<std::string> &v) {
+  for (const char *name : reset_fixed)
+    if (not_dir(name)) v.push_back(name);
+  for (const char *pattern : reset_patterns) {
     DIR *d = opendir(".");
     if (!d) {
-      ERR(HERE() + ": cannot list: " + ERRNOTEXT(errno) + "; nothing reset");
+      report_error(here() + ": cannot list: " + errno_text(errno) + "; nothing reset");
       return false;
     }
     int fd = dirfd(d);
@@ -42,12 +42,12 @@ bool RESETFILES(std::vector<std::string> &v) {
       errno = 0;
       dirent *e = readdir(d);
       if (!e) break;
-      if (RESETQUALIFIES(fd, e, pattern) && NOTDIR(e->d_name)) v.push_back(e->d_name);
+      if (reset_qualifies(fd, e, pattern) && not_dir(e->d_name)) v.push_back(e->d_name);
     }
     int err = errno;
     closedir(d);
     if (err) {
-      ERR(HERE() + ": cannot list: " + ERRNOTEXT(err) + "; nothing reset");
+      report_error(here() + ": cannot list: " + errno_text(err) + "; nothing reset");
       return false;
     }
   }
@@ -63,7 +63,7 @@ int fail_with(int err) {
 
 // Each directory of the path that is missing, as mkdir -p; the ones made
 // are kept in made, so that a refusal can take them away again.
-int MAKEDIRS(const std::string &dir, std::vector<std::string> &made) {
+int make_dirs(const std::string &dir, std::vector<std::string> &made) {
   for (std::size_t i = 1; i <= dir.size(); i++) {
     if (i < dir.size() && dir[i] != '/') continue;
     std::string part = dir.substr(0, i);
@@ -75,17 +75,17 @@ int MAKEDIRS(const std::string &dir, std::vector<std::string> &made) {
   return S_ISDIR(st.st_mode) ? 0 : fail_with(ENOTDIR);
 }
 
-void UNMAKEDIRS(const std::vector<std::string> &made) {
+void unmake_dirs(const std::vector<std::string> &made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) rmdir(it->c_str());
 }
 
-std::string DIROF(const std::string &path) {
+std::string dir_of(const std::string &path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Into place without replacing what may have come there meanwhile.
-int PLACE(const std::string &from, const std::string &to) {
+int place(const std::string &from, const std::string &to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   if (link(from.c_str(), to.c_str()) != 0) return -1;  // a file system without the flag
@@ -93,7 +93,7 @@ int PLACE(const std::string &from, const std::string &to) {
   return 0;
 }
 
-int SYNCDIR(const std::string &dir) {
+int sync_dir(const std::string &dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
   int err = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
@@ -101,7 +101,7 @@ int SYNCDIR(const std::string &dir) {
   return err ? fail_with(err) : 0;
 }
 
-int COPYBYTES(int in, int out) {
+int copy_bytes(int in, int out) {
   char buf[65536];
   for (;;) {
     ssize_t r = read(in, buf, sizeof buf);
@@ -119,8 +119,8 @@ int COPYBYTES(int in, int out) {
 
 // What a move kept of a file: a copy is a new file, which only root can
 // give any owner; anyone can give it a group of their own.
-struct MOVED {
-  bool COPIED = false, OWNER = true, GROUP = true;
+struct moved {
+  bool copied = false, owner = true, group = true;
 };
 
 // Across file systems a rename cannot move: the file is copied to a
@@ -129,11 +129,11 @@ struct MOVED {
 // renamed into place, and only then is the original removed. Killed
 // half-way, it leaves at most the temporary file: never a cut copy under
 // the real name, never a lost original. step says what failed.
-int CARRY(const std::string &from, const std::string &to, std::string &step, MOVED &kept) {
+int carry(const std::string &from, const std::string &to, std::string &step, moved &kept) {
   struct stat st, got {};
   step = "read";
   if (lstat(from.c_str(), &st) != 0) return -1;
-  std::string dir = DIROF(to), tmp = dir + "/.umbrctl-" + std::to_string(getpid()) + ".tmp";
+  std::string dir = dir_of(to), tmp = dir + "/.umbrctl-" + std::to_string(getpid()) + ".tmp";
   bool root = geteuid() == 0;
   const timespec times[2] = {st.st_atim, st.st_mtim};
   int err = 0;
@@ -159,7 +159,7 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
       close(in);
       return fail_with(err);
     }
-    err = COPYBYTES(in, out) == 0 ? 0 : errno;
+    err = copy_bytes(in, out) == 0 ? 0 : errno;
     close(in);
     int owned = err ? 0 : root ? fchown(out, st.st_uid, st.st_gid) : fchown(out, static_cast<uid_t>(-1), st.st_gid);
     if (owned != 0 && root) err = errno;
@@ -173,13 +173,13 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
   }
   if (!err) {
     step = "rename";
-    err = PLACE(tmp, to) == 0 ? 0 : errno;
+    err = place(tmp, to) == 0 ? 0 : errno;
   }
   if (err) {
     unlink(tmp.c_str());
     return fail_with(err);
   }
-  SYNCDIR(dir);
+  sync_dir(dir);
   step = "remove the original";
   if (unlink(from.c_str()) != 0) {
     err = errno;
@@ -191,24 +191,24 @@ int CARRY(const std::string &from, const std::string &to, std::string &step, MOV
 }
 
 // One file moved, by rename or by a carry; the step that failed.
-int MOVE(const std::string &from, const std::string &to, std::string &step, MOVED &kept) {
+int move_file(const std::string &from, const std::string &to, std::string &step, moved &kept) {
   step = "rename";
   kept = {};
-  if (PLACE(from, to) == 0) return 0;
-  return errno == EXDEV ? CARRY(from, to, step, kept) : -1;
+  if (place(from, to) == 0) return 0;
+  return errno == EXDEV ? carry(from, to, step, kept) : -1;
 }
 
 // What a roll-back brought back, truthfully: a file copied back is a new
 // file, and its owner or group may be the user's own now.
-std::string CAMEBACK(const std::vector<std::pair<std::string, MOVED>> &back) {
+std::string came_back(const std::vector<std::pair<std::string, moved>> &back) {
   std::string copies, lost;
   bool owner = false, group = false;
   for (auto &[f, m] : back) {
-    if (!m.COPIED) continue;
-    copies += (copies.empty() ? "" : ", ") + NAMED(f);
-    if (!m.OWNER || !m.GROUP) lost += (lost.empty() ? "" : ", ") + NAMED(f);
-    owner |= !m.OWNER;
-    group |= !m.GROUP;
+    if (!m.copied) continue;
+    copies += (copies.empty() ? "" : ", ") + named(f);
+    if (!m.owner || !m.group) lost += (lost.empty() ? "" : ", ") + named(f);
+    owner |= !m.owner;
+    group |= !m.group;
   }
   if (copies.empty()) return "nothing moved: the game is as it was";
   std::string msg = "nothing moved: " + copies + " came back as new copies, with their bytes, modes and modification times";
@@ -218,22 +218,22 @@ std::string CAMEBACK(const std::vector<std::pair<std::string, MOVED>> &back) {
 }
 
 // A name in DIR as the messages give it.
-std::string INTO(const std::string &dir, const std::string &f) { return dir + "/" + f; }
+std::string into(const std::string &dir, const std::string &f) { return dir + "/" + f; }
 
 // What can be seen before the first move; false, told, with nothing moved.
-bool PRECHECK(const std::vector<std::string> &files, const std::string &dir, int &status) {
-  status = EXIT_FILE;
+bool pre_check(const std::vector<std::string> &files, const std::string &dir, int &status) {
+  status = exit_file;
   if (faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    ERR(HERE() + ": the files cannot be moved out of it: " + ERRNOTEXT(errno) + "; nothing moved");
+    report_error(here() + ": the files cannot be moved out of it: " + errno_text(errno) + "; nothing moved");
     return false;
   }
   if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    ERR(NAMED(dir) + ": cannot be written: " + ERRNOTEXT(errno) + "; nothing moved");
+    report_error(named(dir) + ": cannot be written: " + errno_text(errno) + "; nothing moved");
     return false;
   }
   struct stat here, there;
   if (stat(".", &here) != 0 || stat(dir.c_str(), &there) != 0) {
-    ERR(NAMED(dir) + ": " + ERRNOTEXT(errno) + "; nothing moved");
+    report_error(named(dir) + ": " + errno_text(errno) + "; nothing moved");
     return false;
   }
   if (here.st_dev == there.st_dev) return true;
@@ -243,125 +243,125 @@ bool PRECHECK(const std::vector<std::string> &files, const std::string &dir, int
     struct stat st;
     if (lstat(f.c_str(), &st) != 0) continue;
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      ERR(NAMED(f) + ": neither a file nor a link, and " + NAMED(dir) +
+      report_error(named(f) + ": neither a file nor a link, and " + named(dir) +
           " is on another file system; nothing moved");
-      status = EXIT_USAGE;
+      status = exit_usage;
       return false;
     }
     need += static_cast<unsigned long long>(st.st_blocks) * 512 + 4096;
   }
   struct statvfs fs;
   if (statvfs(dir.c_str(), &fs) != 0) {
-    ERR(NAMED(dir) + ": " + ERRNOTEXT(errno) + "; nothing moved");
+    report_error(named(dir) + ": " + errno_text(errno) + "; nothing moved");
     return false;
   }
   unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
   if (room < need || (fs.f_files && fs.f_favail < files.size())) {
-    ERR(NAMED(dir) + ": another file system, with " + std::to_string(room) + " bytes free for " +
+    report_error(named(dir) + ": another file system, with " + std::to_string(room) + " bytes free for " +
         std::to_string(files.size()) + " files of " + std::to_string(need) + " bytes; nothing moved");
     return false;
   }
   return true;
 }
 
-int BACKUP(const std::vector<std::string> &files, const std::string &dir) {
+int backup_files(const std::vector<std::string> &files, const std::string &dir) {
   // Every name taken, not just the first: nothing moves over an old backup.
   bool taken = false;
   for (auto &f : files) {
     struct stat st;
-    if (lstat(INTO(dir, f).c_str(), &st) == 0) {
-      ERR(NAMED(INTO(dir, f)) + ": already there");
+    if (lstat(into(dir, f).c_str(), &st) == 0) {
+      report_error(named(into(dir, f)) + ": already there");
       taken = true;
     }
   }
   if (taken) {
-    ERR("nothing moved");
-    return EXIT_USAGE;
+    report_error("nothing moved");
+    return exit_usage;
   }
   std::vector<std::string> made;
-  if (MAKEDIRS(dir, made) != 0) {
+  if (make_dirs(dir, made) != 0) {
     int err = errno;
-    ERR(NAMED(dir) + ": " + ERRNOTEXT(err) + "; nothing moved");
-    UNMAKEDIRS(made);
-    return EXIT_FILE;
+    report_error(named(dir) + ": " + errno_text(err) + "; nothing moved");
+    unmake_dirs(made);
+    return exit_file;
   }
   int status;
-  if (!PRECHECK(files, dir, status)) {
-    UNMAKEDIRS(made);
+  if (!pre_check(files, dir, status)) {
+    unmake_dirs(made);
     return status;
   }
 
-  HOLDSIGNALS(true);
+  hold_signals(true);
   std::size_t i = 0;
   std::string step;
   int err = 0;
-  MOVED kept;
-  std::vector<MOVED> out;  // what the way out kept, which the way back cannot restore
+  moved kept;
+  std::vector<moved> out;  // what the way out kept, which the way back cannot restore
   for (; i < files.size(); i++) {
-    if (MOVE(files[i], INTO(dir, files[i]), step, kept) != 0) {
+    if (move_file(files[i], into(dir, files[i]), step, kept) != 0) {
       err = errno;
       break;
     }
     out.push_back(kept);
   }
   if (err) {
-    ERR(NAMED(files[i]) + " -> " + NAMED(INTO(dir, files[i])) + ": " + step + ": " + ERRNOTEXT(err) +
+    report_error(named(files[i]) + " -> " + named(into(dir, files[i])) + ": " + step + ": " + errno_text(err) +
         "; moving back the " + std::to_string(i) + " moved before it");
     std::vector<std::string> stuck;
-    std::vector<std::pair<std::string, MOVED>> back;
+    std::vector<std::pair<std::string, moved>> back;
     for (std::size_t j = 0; j < i; j++) {
       std::string failed;
-      if (MOVE(INTO(dir, files[j]), files[j], failed, kept) != 0) {
+      if (move_file(into(dir, files[j]), files[j], failed, kept) != 0) {
         int e = errno;
-        ERR(NAMED(INTO(dir, files[j])) + " -> " + NAMED(files[j]) + ": " + failed + ": " + ERRNOTEXT(e));
+        report_error(named(into(dir, files[j])) + " -> " + named(files[j]) + ": " + failed + ": " + errno_text(e));
         stuck.push_back(files[j]);
       } else {
-        back.push_back({files[j], {kept.COPIED || out[j].COPIED, kept.OWNER && out[j].OWNER, kept.GROUP && out[j].GROUP}});
+        back.push_back({files[j], {kept.copied || out[j].copied, kept.owner && out[j].owner, kept.group && out[j].group}});
       }
     }
     if (stuck.empty()) {
-      UNMAKEDIRS(made);
-      ERR(CAMEBACK(back));
+      unmake_dirs(made);
+      report_error(came_back(back));
     } else {
       std::string list;
-      for (auto &f : stuck) list += (list.empty() ? "" : ", ") + NAMED(f);
-      ERR("the roll-back failed: " + list + " stay in " + NAMED(dir) + "; every other file is in its place");
+      for (auto &f : stuck) list += (list.empty() ? "" : ", ") + named(f);
+      report_error("the roll-back failed: " + list + " stay in " + named(dir) + "; every other file is in its place");
     }
   }
-  HOLDSIGNALS(false);
-  return err ? EXIT_FILE : EXIT_OK;
+  hold_signals(false);
+  return err ? exit_file : exit_ok;
 }
 
 }  // namespace
 
-int CMD_RESET(std::string &out, bool dry, bool yes, const std::string *backup) {
+int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup) {
   std::vector<std::string> files;
-  if (!RESETFILES(files)) return EXIT_FILE;
+  if (!reset_files(files)) return exit_file;
   if (dry) {
-    for (auto &f : files) out += NAMED(f) + "\n";
-    if (files.empty()) ERR("no file to reset");
-    return EXIT_OK;
+    for (auto &f : files) out += named(f) + "\n";
+    if (files.empty()) report_error("no file to reset");
+    return exit_ok;
   }
   if (!yes) {
-    ERR("reset would " + std::string(backup ? "move " : "delete ") + std::to_string(files.size()) +
+    report_error("reset would " + std::string(backup ? "move " : "delete ") + std::to_string(files.size()) +
         (files.size() == 1 ? " file" : " files") + "; --dry-run lists them, --yes " +
         (backup ? "moves" : "deletes") + " them");
-    return EXIT_USAGE;
+    return exit_usage;
   }
-  if (backup) return BACKUP(files, *backup);
+  if (backup) return backup_files(files, *backup);
   // Deleting cannot be undone, so the one failure that can be seen first
   // stops it: a directory whose entries cannot be removed.
   if (!files.empty() && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    ERR(HERE() + ": the files cannot be deleted from it: " + ERRNOTEXT(errno) + "; nothing deleted");
-    return EXIT_FILE;
+    report_error(here() + ": the files cannot be deleted from it: " + errno_text(errno) + "; nothing deleted");
+    return exit_file;
   }
-  int status = EXIT_OK;
-  HOLDSIGNALS(true);
+  int status = exit_ok;
+  hold_signals(true);
   for (auto &f : files)
     if (unlink(f.c_str()) != 0) {
-      ERR(NAMED(f) + ": " + ERRNOTEXT(errno));
-      status = EXIT_FILE;
+      report_error(named(f) + ": " + errno_text(errno));
+      status = exit_file;
     }
-  HOLDSIGNALS(false);
+  hold_signals(false);
   return status;
 }

@@ -7,138 +7,138 @@
 
 namespace {
 
-struct ASSIGN {
-  const FIELD *F;
-  std::vector<EDIT> E;  // one for every node, or one for each node
+struct assign {
+  const field_def *field;
+  std::vector<edit> e;  // one for every node, or one for each node
 };
 
 // Every value first, each parsed once per node: the verdict depends on the
 // value and the node alone.
-bool ASSIGNS(const RECKIND &k, const std::vector<std::string> &assigns, const std::vector<int> *nodes,
-             std::vector<ASSIGN> &list) {
+bool parse_assigns(const rec_kind &k, const std::vector<std::string> &assigns, const std::vector<int> *nodes,
+             std::vector<assign> &list) {
   bool refused = false;
   for (const std::string &a : assigns) {
     std::size_t eq = a.find('=');
     if (eq == std::string::npos) {
-      ERR(QUOTE(a) + ": FIELD=VALUE expected");
+      report_error(quote(a) + ": FIELD=VALUE expected");
       refused = true;
       continue;
     }
     std::string fname = a.substr(0, eq);
-    const FIELD *f = FINDFIELD(k, fname);
+    const field_def *f = find_field(k, fname);
     if (!f) {
-      ERR(QUOTE(fname) + ": " + NOFIELD(k, fname));
+      report_error(quote(fname) + ": " + no_field(k, fname));
       refused = true;
       continue;
     }
-    for (const ASSIGN &b : list)
-      if (b.F == f) {
-        ERR(std::string(f->NAME) + ": given twice");
+    for (const assign &b : list)
+      if (b.field == f) {
+        report_error(std::string(f->name) + ": given twice");
         refused = true;
       }
-    ASSIGN as{f, {}};
-    if (!EDITVALUE(k, *f, std::string_view(a).substr(eq + 1), nodes, as.E)) {
+    assign as{f, {}};
+    if (!edit_value(k, *f, std::string_view(a).substr(eq + 1), nodes, as.e)) {
       refused = true;
       continue;
     }
     list.push_back(std::move(as));
   }
   // In the order of the record, so that a wfc given beside door-type wins.
-  std::sort(list.begin(), list.end(), [](const ASSIGN &a, const ASSIGN &b) { return a.F < b.F; });
+  std::sort(list.begin(), list.end(), [](const assign &a, const assign &b) { return a.field < b.field; });
   return !refused;
 }
 
 // The edits of node i of the command's nodes: shared by every node where
 // no value holds {node}.
-struct NODEEDITS {
-  std::vector<EDIT> SHARED;
-  std::vector<std::vector<EDIT>> EACH;
-  bool PERNODE = false;
-  const std::vector<EDIT> &OF(std::size_t i) const { return PERNODE ? EACH[i] : SHARED; }
+struct node_edits {
+  std::vector<edit> shared;
+  std::vector<std::vector<edit>> each;
+  bool per_node = false;
+  const std::vector<edit> &of(std::size_t i) const { return per_node ? each[i] : shared; }
 };
 
-NODEEDITS EDITSFOR(const std::vector<ASSIGN> &list, std::size_t count) {
-  NODEEDITS e;
-  for (const ASSIGN &a : list) e.PERNODE |= a.E.size() > 1;
-  if (!e.PERNODE) {
-    for (const ASSIGN &a : list) e.SHARED.push_back(a.E[0]);
+node_edits edits_for(const std::vector<assign> &list, std::size_t count) {
+  node_edits e;
+  for (const assign &a : list) e.per_node |= a.e.size() > 1;
+  if (!e.per_node) {
+    for (const assign &a : list) e.shared.push_back(a.e[0]);
     return e;
   }
-  e.EACH.resize(count);
+  e.each.resize(count);
   for (std::size_t i = 0; i < count; i++)
-    for (const ASSIGN &a : list) e.EACH[i].push_back(a.E.size() > 1 ? a.E[i] : a.E[0]);
+    for (const assign &a : list) e.each[i].push_back(a.e.size() > 1 ? a.e[i] : a.e[0]);
   return e;
 }
 
 }  // namespace
 
-int CMD_SET(std::string_view target, const std::vector<std::string> &assigns) {
-  const RECKIND *k = &NODEKIND;
+int cmd_set(std::string_view target, const std::vector<std::string> &assigns) {
+  const rec_kind *k = &node_kind;
   std::vector<std::string> names;
   std::vector<int> nodes;
   std::string why;
-  if (target == "game") k = &GAMEKIND, names = {GAMEKIND.FILE};
-  else if (target == "maint") k = &MAINTKIND, names = {MAINTKIND.FILE};
+  if (target == "game") k = &game_kind, names = {game_kind.file};
+  else if (target == "maint") k = &maint_kind, names = {maint_kind.file};
   else {
-    if (int st = NODELIST(target, nodes, why)) {
-      if (!why.empty()) ERR(why);
+    if (int st = node_list(target, nodes, why)) {
+      if (!why.empty()) report_error(why);
       return st;
     }
-    for (int n : nodes) names.push_back(NODENAME(n));
+    for (int n : nodes) names.push_back(node_name(n));
     if (names.empty()) {
-      ERR("no node file to set");
-      return EXIT_USAGE;
+      report_error("no node file to set");
+      return exit_usage;
     }
   }
 
   // Every value first, for each node it goes to.
-  std::vector<ASSIGN> list;
-  if (!ASSIGNS(*k, assigns, k == &NODEKIND ? &nodes : nullptr, list)) return EXIT_USAGE;
-  NODEEDITS edits = EDITSFOR(list, names.size());
+  std::vector<assign> list;
+  if (!parse_assigns(*k, assigns, k == &node_kind ? &nodes : nullptr, list)) return exit_usage;
+  node_edits edits = edits_for(list, names.size());
 
   // Every file read: one that cannot be read stops the command, and one
   // that already holds every value is left out.
-  std::size_t size = k->SIZE;
+  std::size_t size = k->size;
   std::vector<uint8_t> r(size), before(size);
   std::vector<std::string> changed;
-  std::vector<const std::vector<EDIT> *> of;
+  std::vector<const std::vector<edit> *> of;
   for (std::size_t i = 0; i < names.size(); i++) {
     std::fill(r.begin(), r.end(), 0);
-    LOADED l = READREC(names[i].c_str(), r.data(), size);
-    if (l.ST == ST_BAD) {
-      ERR(names[i] + ": " + STATETEXT(l, size) + "; nothing written");
-      return EXIT_FILE;
+    loaded l = read_rec(names[i].c_str(), r.data(), size);
+    if (l.state == file_state::bad) {
+      report_error(names[i] + ": " + state_text(l, size) + "; nothing written");
+      return exit_file;
     }
     before = r;
-    if (l.ST != ST_OK) DEFAULTS(*k, r.data());  // created with the defaults first
-    APPLYEDITS(*k, r.data(), edits.OF(i));
-    if (l.ST != ST_OK || r != before) changed.push_back(names[i]), of.push_back(&edits.OF(i));
+    if (l.state != file_state::ok) defaults(*k, r.data());  // created with the defaults first
+    apply_edits(*k, r.data(), edits.of(i));
+    if (l.state != file_state::ok || r != before) changed.push_back(names[i]), of.push_back(&edits.of(i));
   }
-  TALLIED.SAME = static_cast<unsigned>(names.size() - changed.size());
-  return WRITEGROUP(changed, std::vector<const RECKIND *>(changed.size(), k), of);
+  tallied.same = static_cast<unsigned>(names.size() - changed.size());
+  return write_group(changed, std::vector<const rec_kind *>(changed.size(), k), of);
 }
 
-int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<std::string> &assigns) {
+int cmd_copy(std::string_view from, std::string_view nodes, const std::vector<std::string> &assigns) {
   int n;
   std::string why;
-  if (!PARSENODE(from, n)) {
-    ERR(QUOTE(from) + ": not a node (-32768 to 32767)");
-    return EXIT_USAGE;
+  if (!parse_node(from, n)) {
+    report_error(quote(from) + ": not a node (-32768 to 32767)");
+    return exit_usage;
   }
   std::vector<int> to;
-  if (int st = NODELIST(nodes, to, why)) {
-    if (!why.empty()) ERR(why);
+  if (int st = node_list(nodes, to, why)) {
+    if (!why.empty()) report_error(why);
     return st;
   }
-  std::vector<ASSIGN> list;
-  if (!ASSIGNS(NODEKIND, assigns, &to, list)) return EXIT_USAGE;
-  NODEEDITS given = EDITSFOR(list, to.size());
-  std::string src = NODENAME(n);
-  std::vector<uint8_t> rec(NODEKIND.SIZE);
-  LOADED l = READREC(src.c_str(), rec.data(), rec.size());
-  if (l.ST != ST_OK) {
-    ERR(src + ": " + STATETEXT(l, rec.size()) + "; nothing copied");
-    return EXIT_FILE;
+  std::vector<assign> list;
+  if (!parse_assigns(node_kind, assigns, &to, list)) return exit_usage;
+  node_edits given = edits_for(list, to.size());
+  std::string src = node_name(n);
+  std::vector<uint8_t> rec(node_kind.size);
+  loaded l = read_rec(src.c_str(), rec.data(), rec.size());
+  if (l.state != file_state::ok) {
+    report_error(src + ": " + state_text(l, rec.size()) + "; nothing copied");
+    return exit_file;
   }
   // Every target read first, as set does: one that cannot be read stops
   // the copy before its first write, and one that already holds its record
@@ -146,27 +146,27 @@ int CMD_COPY(std::string_view from, std::string_view nodes, const std::vector<st
   // on top of the copy, each node's own. A copy's job is the whole record:
   // every field is an edit.
   std::vector<std::string> names;
-  std::vector<std::vector<EDIT>> whole;
+  std::vector<std::vector<edit>> whole;
   std::vector<uint8_t> scratch(rec.size()), want(rec.size()), none(rec.size(), 0);
   for (std::size_t i = 0; i < to.size(); i++) {
-    std::string name = NODENAME(to[i]);
-    LOADED lt = READREC(name.c_str(), scratch.data(), scratch.size());
-    if (lt.ST == ST_BAD) {
-      ERR(name + ": " + STATETEXT(lt, rec.size()) + "; nothing copied");
-      return EXIT_FILE;
+    std::string name = node_name(to[i]);
+    loaded lt = read_rec(name.c_str(), scratch.data(), scratch.size());
+    if (lt.state == file_state::bad) {
+      report_error(name + ": " + state_text(lt, rec.size()) + "; nothing copied");
+      return exit_file;
     }
     want = rec;
-    APPLYEDITS(NODEKIND, want.data(), given.OF(i));
-    if (lt.ST == ST_OK && scratch == want) continue;
+    apply_edits(node_kind, want.data(), given.of(i));
+    if (lt.state == file_state::ok && scratch == want) continue;
     names.push_back(name);
     whole.emplace_back();
-    for (int f = 0; f < NODEKIND.NF; f++) {
-      const FIELD &fd = NODEKIND.F[f];
-      whole.back().push_back({&fd, std::vector<uint8_t>(want.begin() + fd.OFF, want.begin() + fd.OFF + fd.SPAN)});
+    for (int f = 0; f < node_kind.nfields; f++) {
+      const field_def &fd = node_kind.fields[f];
+      whole.back().push_back({&fd, std::vector<uint8_t>(want.begin() + fd.off, want.begin() + fd.off + fd.span)});
     }
   }
-  std::vector<const std::vector<EDIT> *> of;
+  std::vector<const std::vector<edit> *> of;
   for (const auto &w : whole) of.push_back(&w);
-  TALLIED.SAME = static_cast<unsigned>(to.size() - names.size());
-  return WRITEGROUP(names, std::vector<const RECKIND *>(names.size(), &NODEKIND), of);
+  tallied.same = static_cast<unsigned>(to.size() - names.size());
+  return write_group(names, std::vector<const rec_kind *>(names.size(), &node_kind), of);
 }

@@ -6,33 +6,33 @@
 
 namespace {
 
-struct REC {
-  LOADED L;
-  uint8_t B[sizeof(TMAINTREC)];  // the largest record
+struct loaded_rec {
+  loaded l;
+  uint8_t b[sizeof(TMAINTREC)];  // the largest record
 };
 static_assert(sizeof(TMAINTREC) >= sizeof(TCONFIGREC) && sizeof(TMAINTREC) >= sizeof(TCFG3REC));
 
-REC LOAD(const char *name, const RECKIND &k) {
-  REC r{};
-  r.L = READREC(name, r.B, k.SIZE);
+loaded_rec load(const char *name, const rec_kind &k) {
+  loaded_rec r{};
+  r.l = read_rec(name, r.b, k.size);
   return r;
 }
 
-std::size_t WIDTH(std::string_view s) {
+std::size_t text_width(std::string_view s) {
   std::size_t n = 0;
   for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 
-void PAD(std::string &out, const std::string &s, std::size_t w) {
+void pad(std::string &out, const std::string &s, std::size_t w) {
   out += s;
-  out.append(w - WIDTH(s), ' ');
+  out.append(w - text_width(s), ' ');
 }
 
 // At most w columns: a longer text loses its end to a mark. Every glyph
 // takes one column. w 0: as it is.
-std::string CUT(const std::string &s, std::size_t w) {
-  if (w == 0 || WIDTH(s) <= w) return s;
+std::string cut(const std::string &s, std::size_t w) {
+  if (w == 0 || text_width(s) <= w) return s;
   std::size_t i = 0;
   for (std::size_t n = 0; n + 1 < w && i < s.size(); n++)
     do i++;
@@ -43,7 +43,7 @@ std::string CUT(const std::string &s, std::size_t w) {
 }  // namespace
 
 // Nodes as ranges: 0-3,7.
-std::string RANGES(const std::vector<int> &v) {
+std::string ranges(const std::vector<int> &v) {
   std::string s;
   for (std::size_t i = 0; i < v.size();) {
     std::size_t j = i;
@@ -61,119 +61,119 @@ namespace {
 // the game reads it), a door type a name or its number as a text, a text
 // its exact bytes. What lies outside the rules is in "odd", as check
 // reports it.
-nlohmann::ordered_json JSONVAL(const FIELD &f, const uint8_t *rec) {
-  uint8_t b = rec[f.OFF];
-  switch (f.K) {
-    case FLAG:
+nlohmann::ordered_json json_val(const field_def &f, const uint8_t *rec) {
+  uint8_t b = rec[f.off];
+  switch (f.kind) {
+    case field_kind::flag:
       return b != 0;
-    case BYTE:
+    case field_kind::byte:
       return b;
-    case WORD:
-      return std::stoul(VALTEXT(f, rec));
-    case TEXT:
-      return VALTEXT(f, rec, false);
+    case field_kind::word:
+      return std::stoul(val_text(f, rec));
+    case field_kind::text:
+      return val_text(f, rec, false);
     default:
-      return VALTEXT(f, rec);
+      return val_text(f, rec);
   }
 }
 
-void JSONSTATE(nlohmann::ordered_json &j, const REC &r) {
-  j["file-state"] = r.L.ST == ST_OK ? "ok" : r.L.ST == ST_MISSING ? "missing" : r.L.ST == ST_SHORT ? "short" : "unreadable";
-  if (r.L.ST == ST_SHORT) j["size"] = r.L.GOT;
-  if (r.L.ST == ST_BAD) j["error"] = fault_text(r.L.ERR, r.L.not_regular);
+void json_state(nlohmann::ordered_json &j, const loaded_rec &r) {
+  j["file-state"] = r.l.state == file_state::ok ? "ok" : r.l.state == file_state::missing ? "missing" : r.l.state == file_state::too_short ? "short" : "unreadable";
+  if (r.l.state == file_state::too_short) j["size"] = r.l.got;
+  if (r.l.state == file_state::bad) j["error"] = fault_text(r.l.report_error, r.l.not_regular);
 }
 
-nlohmann::ordered_json JSONREC(const RECKIND &k, const REC &r, nlohmann::ordered_json j) {
-  JSONSTATE(j, r);
-  if (r.L.ST != ST_OK) return j;
+nlohmann::ordered_json json_rec(const rec_kind &k, const loaded_rec &r, nlohmann::ordered_json j) {
+  json_state(j, r);
+  if (r.l.state != file_state::ok) return j;
   nlohmann::ordered_json odd = nlohmann::ordered_json::array();
-  for (int i = 0; i < k.NF; i++) {
-    j[k.F[i].NAME] = JSONVAL(k.F[i], r.B);
-    for (auto &o : ODDITIES(k.F[i], r.B)) odd.push_back({{"field", k.F[i].NAME}, {"code", o.CODE}, {"problem", o.WHAT}});
+  for (int i = 0; i < k.nfields; i++) {
+    j[k.fields[i].name] = json_val(k.fields[i], r.b);
+    for (auto &o : oddities(k.fields[i], r.b)) odd.push_back({{"field", k.fields[i].name}, {"code", o.code}, {"problem", o.what}});
   }
   j["odd"] = odd;
   return j;
 }
 
 // An unreadable file is shown as such, and told, so the status is 3.
-bool READABLE(const char *name, const REC &r, std::size_t n) {
-  if (r.L.ST != ST_BAD) return true;
-  ERR(std::string(name) + ": " + STATETEXT(r.L, n));
+bool readable(const char *name, const loaded_rec &r, std::size_t n) {
+  if (r.l.state != file_state::bad) return true;
+  report_error(std::string(name) + ": " + state_text(r.l, n));
   return false;
 }
 
 // A value on a line of its own under its name, indented by 4 columns, or
 // less where that lets a value that fits the terminal stay whole.
-std::string UNDER(const std::string &v, std::size_t width) {
-  std::size_t indent = width >= WIDTH(v) + 4 ? 4 : width >= WIDTH(v) ? width - WIDTH(v) : 4;
-  return CUT(std::string(indent, ' ') + v, width);
+std::string underline(const std::string &v, std::size_t width) {
+  std::size_t indent = width >= text_width(v) + 4 ? 4 : width >= text_width(v) ? width - text_width(v) : 4;
+  return cut(std::string(indent, ' ') + v, width);
 }
 
 // "head: value" on one line where it fits, else the value under its head.
-void PAIR(std::string &out, const std::string &head, const std::string &value, std::size_t width) {
-  if (width == 0 || WIDTH(head) + 2 + WIDTH(value) <= width) out += head + ": " + value + "\n";
-  else out += CUT(head + ":", width) + "\n" + UNDER(value, width) + "\n";
+void pair(std::string &out, const std::string &head, const std::string &value, std::size_t width) {
+  if (width == 0 || text_width(head) + 2 + text_width(value) <= width) out += head + ": " + value + "\n";
+  else out += cut(head + ":", width) + "\n" + underline(value, width) + "\n";
 }
 
 // A value column narrower than this puts each value under its name: any
 // number (five digits at most) and short words stay whole.
-constexpr std::size_t VALUEMIN = 10;
+constexpr std::size_t value_min = 10;
 
 // A record's fields, one per line; with a width, each cut to fit it.
-void SECTION(std::string &out, const std::string &title, const RECKIND &k, const REC &r, std::size_t width) {
-  if (r.L.ST != ST_OK) return PAIR(out, title, STATETEXT(r.L, k.SIZE), width);
-  out += CUT(title, width) + "\n";
+void section(std::string &out, const std::string &title, const rec_kind &k, const loaded_rec &r, std::size_t width) {
+  if (r.l.state != file_state::ok) return pair(out, title, state_text(r.l, k.size), width);
+  out += cut(title, width) + "\n";
   std::size_t w = 0;
-  for (int i = 0; i < k.NF; i++)
-    if (k.F[i].SHOWN) w = std::max(w, WIDTH(k.F[i].NAME));
-  bool under = width && width < w + 4 + VALUEMIN;
-  for (int i = 0; i < k.NF; i++) {
-    if (!k.F[i].SHOWN) continue;
+  for (int i = 0; i < k.nfields; i++)
+    if (k.fields[i].shown) w = std::max(w, text_width(k.fields[i].name));
+  bool under = width && width < w + 4 + value_min;
+  for (int i = 0; i < k.nfields; i++) {
+    if (!k.fields[i].shown) continue;
     if (under) {
-      out += CUT("  " + std::string(k.F[i].NAME), width) + "\n" + UNDER(VALTEXT(k.F[i], r.B), width) + "\n";
+      out += cut("  " + std::string(k.fields[i].name), width) + "\n" + underline(val_text(k.fields[i], r.b), width) + "\n";
       continue;
     }
     out += "  ";
-    PAD(out, k.F[i].NAME, w + 2);
-    out += CUT(VALTEXT(k.F[i], r.B), width == 0 ? 0 : width - w - 4) + "\n";
+    pad(out, k.fields[i].name, w + 2);
+    out += cut(val_text(k.fields[i], r.b), width == 0 ? 0 : width - w - 4) + "\n";
   }
 }
 
 }  // namespace
 
-int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::size_t width) {
+int cmd_show(std::string &out, const std::vector<int> *only, bool json, std::size_t width) {
   std::vector<int> nodes;
   bool ok = true;
   if (only) nodes = *only;
-  else ok = ALLNODES(nodes);
-  REC game = LOAD(GAMEKIND.FILE, GAMEKIND), maint = LOAD(MAINTKIND.FILE, MAINTKIND);
-  REC lock{};
-  lock.L = READREC(LOCKNAME, lock.B, sizeof(TLOCKFILE));
+  else ok = all_nodes(nodes);
+  loaded_rec game = load(game_kind.file, game_kind), maint = load(maint_kind.file, maint_kind);
+  loaded_rec lock{};
+  lock.l = read_rec(lock_name, lock.b, sizeof(TLOCKFILE));
   std::vector<int> marked;
-  if (lock.L.ST == ST_OK)
-    for (int n = 0; n < LOCKNODES; n++)
-      if (lock.B[n]) marked.push_back(n);
-  ok &= READABLE(GAMEKIND.FILE, game, GAMEKIND.SIZE);
-  ok &= READABLE(MAINTKIND.FILE, maint, MAINTKIND.SIZE);
-  ok &= READABLE(LOCKNAME, lock, sizeof(TLOCKFILE));
-  std::vector<REC> recs;
+  if (lock.l.state == file_state::ok)
+    for (int n = 0; n < lock_nodes; n++)
+      if (lock.b[n]) marked.push_back(n);
+  ok &= readable(game_kind.file, game, game_kind.size);
+  ok &= readable(maint_kind.file, maint, maint_kind.size);
+  ok &= readable(lock_name, lock, sizeof(TLOCKFILE));
+  std::vector<loaded_rec> recs;
   for (int n : nodes) {
-    std::string name = NODENAME(n);
-    recs.push_back(LOAD(name.c_str(), NODEKIND));
-    ok &= READABLE(name.c_str(), recs.back(), NODEKIND.SIZE);
+    std::string name = node_name(n);
+    recs.push_back(load(name.c_str(), node_kind));
+    ok &= readable(name.c_str(), recs.back(), node_kind.size);
   }
-  int status = ok ? EXIT_OK : EXIT_FILE;
+  int status = ok ? exit_ok : exit_file;
 
   if (json) {
     nlohmann::ordered_json j;
     j["nodes"] = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < nodes.size(); i++)
-      j["nodes"].push_back(JSONREC(NODEKIND, recs[i], {{"node", nodes[i]}, {"file", NODENAME(nodes[i])}}));
-    j["game"] = JSONREC(GAMEKIND, game, {{"file", GAMEKIND.FILE}});
-    j["maint"] = JSONREC(MAINTKIND, maint, {{"file", MAINTKIND.FILE}});
-    nlohmann::ordered_json l = {{"file", std::string(LOCKNAME)}};
-    JSONSTATE(l, lock);
-    if (lock.L.ST == ST_OK) l["nodes"] = marked;
+      j["nodes"].push_back(json_rec(node_kind, recs[i], {{"node", nodes[i]}, {"file", node_name(nodes[i])}}));
+    j["game"] = json_rec(game_kind, game, {{"file", game_kind.file}});
+    j["maint"] = json_rec(maint_kind, maint, {{"file", maint_kind.file}});
+    nlohmann::ordered_json l = {{"file", std::string(lock_name)}};
+    json_state(l, lock);
+    if (lock.l.state == file_state::ok) l["nodes"] = marked;
     j["lock"] = l;
     out += j.dump(2) + "\n";
     return status;
@@ -182,18 +182,18 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
   // One row per node: the columns of the node screen.
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> head = {"node"};
-  for (int i = 0; i < NODEKIND.NF; i++)
-    if (NODEKIND.F[i].SHOWN) head.push_back(NODEKIND.F[i].NAME);
+  for (int i = 0; i < node_kind.nfields; i++)
+    if (node_kind.fields[i].shown) head.push_back(node_kind.fields[i].name);
   rows.push_back(head);
   for (std::size_t k = 0; k < nodes.size(); k++) {
     int n = nodes[k];
-    std::string name = NODENAME(n);
-    const REC &r = recs[k];
+    std::string name = node_name(n);
+    const loaded_rec &r = recs[k];
     std::vector<std::string> row = {std::to_string(n)};
-    if (r.L.ST != ST_OK) row.push_back(name + ": " + STATETEXT(r.L, NODEKIND.SIZE));
+    if (r.l.state != file_state::ok) row.push_back(name + ": " + state_text(r.l, node_kind.size));
     else
-      for (int i = 0; i < NODEKIND.NF; i++)
-        if (NODEKIND.F[i].SHOWN) row.push_back(VALTEXT(NODEKIND.F[i], r.B));
+      for (int i = 0; i < node_kind.nfields; i++)
+        if (node_kind.fields[i].shown) row.push_back(val_text(node_kind.fields[i], r.b));
     rows.push_back(std::move(row));
   }
   // A row that tells a file's state has the node and that text alone; its
@@ -201,7 +201,7 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
   std::vector<std::size_t> w(head.size(), 0);
   for (auto &row : rows)
     for (std::size_t c = 0; c < row.size(); c++)
-      if (c == 0 || row.size() == head.size()) w[c] = std::max(w[c], WIDTH(row[c]));
+      if (c == 0 || row.size() == head.size()) w[c] = std::max(w[c], text_width(row[c]));
   // On a terminal the table fits it: the widest texts give way down to a
   // few columns each, cut with a mark; where even that is too wide, one
   // block per node.
@@ -214,7 +214,7 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
   while (width && total() > width && !blocks) {
     std::size_t widest = 0;
     for (std::size_t c = 1; c < head.size(); c++)
-      if (FINDFIELD(NODEKIND, head[c])->K == TEXT && w[c] > w[widest]) widest = c;
+      if (find_field(node_kind, head[c])->kind == field_kind::text && w[c] > w[widest]) widest = c;
     if (widest == 0 || w[widest] <= 10) blocks = true;
     else w[widest]--;
   }
@@ -222,67 +222,67 @@ int CMD_SHOW(std::string &out, const std::vector<int> *only, bool json, std::siz
     for (auto &row : rows) {
       std::string line;
       for (std::size_t c = 0; c < row.size(); c++) {
-        if (c + 1 == row.size()) line += CUT(row[c], width ? width - std::min(width, WIDTH(line)) : 0);
-        else PAD(line, CUT(row[c], w[c]), w[c] + 2);
+        if (c + 1 == row.size()) line += cut(row[c], width ? width - std::min(width, text_width(line)) : 0);
+        else pad(line, cut(row[c], w[c]), w[c] + 2);
       }
       out += line + "\n";
     }
   } else {
     for (std::size_t k = 0; k < nodes.size(); k++) {
       if (k) out += "\n";
-      SECTION(out, "node " + std::to_string(nodes[k]) + " (" + NODENAME(nodes[k]) + ")", NODEKIND, recs[k], width);
+      section(out, "node " + std::to_string(nodes[k]) + " (" + node_name(nodes[k]) + ")", node_kind, recs[k], width);
     }
   }
   if (nodes.empty()) out += "(no node files)\n";
   out += "\n";
-  SECTION(out, std::string("game (") + GAMEKIND.FILE + ")", GAMEKIND, game, width);
+  section(out, std::string("game (") + game_kind.file + ")", game_kind, game, width);
   out += "\n";
-  SECTION(out, std::string("maint (") + MAINTKIND.FILE + ")", MAINTKIND, maint, width);
+  section(out, std::string("maint (") + maint_kind.file + ")", maint_kind, maint, width);
   out += "\n";
-  PAIR(out, std::string("lock (") + LOCKNAME + ")",
-       lock.L.ST == ST_OK ? "marks " + RANGES(marked) : STATETEXT(lock.L, sizeof(TLOCKFILE)), width);
+  pair(out, std::string("lock (") + lock_name + ")",
+       lock.l.state == file_state::ok ? "marks " + ranges(marked) : state_text(lock.l, sizeof(TLOCKFILE)), width);
   return status;
 }
 
 // One node (or game, maint): the value alone. NODES as a range, a list or
 // all: a line per node, its number, a tab and the value; a file that
 // cannot be read is told and the rest printed.
-int CMD_GET(std::string &out, std::string_view target, std::string_view field) {
-  const RECKIND *k = &NODEKIND;
+int cmd_get(std::string &out, std::string_view target, std::string_view field) {
+  const rec_kind *k = &node_kind;
   std::vector<std::string> names;
   std::vector<int> nodes;
   std::string why;
   int n;
   bool one = true;
-  if (target == "game") k = &GAMEKIND, names = {GAMEKIND.FILE};
-  else if (target == "maint") k = &MAINTKIND, names = {MAINTKIND.FILE};
-  else if (PARSENODE(target, n)) names = {NODENAME(n)};
-  else if (int st = NODELIST(target, nodes, why)) {
-    if (!why.empty()) ERR(why + "; or game, maint");
+  if (target == "game") k = &game_kind, names = {game_kind.file};
+  else if (target == "maint") k = &maint_kind, names = {maint_kind.file};
+  else if (parse_node(target, n)) names = {node_name(n)};
+  else if (int st = node_list(target, nodes, why)) {
+    if (!why.empty()) report_error(why + "; or game, maint");
     return st;
   } else {
     one = false;
-    for (int m : nodes) names.push_back(NODENAME(m));
+    for (int m : nodes) names.push_back(node_name(m));
     if (names.empty()) {
-      ERR("no node file to get");
-      return EXIT_USAGE;
+      report_error("no node file to get");
+      return exit_usage;
     }
   }
-  const FIELD *f = FINDFIELD(*k, field);
+  const field_def *f = find_field(*k, field);
   if (!f) {
-    ERR(QUOTE(field) + ": " + NOFIELD(*k, field));
-    return EXIT_USAGE;
+    report_error(quote(field) + ": " + no_field(*k, field));
+    return exit_usage;
   }
-  int status = EXIT_OK;
+  int status = exit_ok;
   for (std::size_t i = 0; i < names.size(); i++) {
-    REC r = LOAD(names[i].c_str(), *k);
-    if (r.L.ST != ST_OK) {
-      ERR(names[i] + ": " + STATETEXT(r.L, k->SIZE));
-      status = EXIT_FILE;
+    loaded_rec r = load(names[i].c_str(), *k);
+    if (r.l.state != file_state::ok) {
+      report_error(names[i] + ": " + state_text(r.l, k->size));
+      status = exit_file;
       continue;
     }
     if (!one) out += std::to_string(nodes[i]) + "\t";
-    out += VALTEXT(*f, r.B) + "\n";
+    out += val_text(*f, r.b) + "\n";
   }
   return status;
 }

@@ -6,14 +6,14 @@
 
 #include "ctl.h"
 
-TALLY TALLIED;
-bool VERBOSE;
+tally tallied;
+bool verbose;
 
-void SUMMARY(const char *what) {
-  if (QUIET || !(VERBOSE || isatty(2))) return;
-  const TALLY &t = TALLIED;
-  std::string s = std::to_string(t.WRITTEN) + (t.WRITTEN == 1 ? " file " : " files ") + what;
-  if (t.CREATED) s += " (" + std::to_string(t.CREATED) + " created)";
-  if (t.SAME) s += ", " + std::to_string(t.SAME) + " left as " + (t.SAME == 1 ? "it was" : "they were");
+void summary(const char *what) {
+  if (quiet || !(verbose || isatty(2))) return;
+  const tally &t = tallied;
+  std::string s = std::to_string(t.written) + (t.written == 1 ? " file " : " files ") + what;
+  if (t.created) s += " (" + std::to_string(t.created) + " created)";
+  if (t.same) s += ", " + std::to_string(t.same) + " left as " + (t.same == 1 ? "it was" : "they were");
   std::fprintf(stderr, "umbrctl: %s\n", s.c_str());
 }

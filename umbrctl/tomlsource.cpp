@@ -2,36 +2,36 @@
 
 #include <string>
 
-TOMLLINES TOMLINDEX(std::string_view text) {
-  TOMLLINES x{text, {0}, {}};
+toml_lines toml_index(std::string_view text) {
+  toml_lines x{text, {0}, {}};
   std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // toml++ skips a byte order mark
-  x.MARK.push_back(i);
+  x.mark.push_back(i);
   for (std::size_t k = 0; i < text.size(); i++) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
-    if (k && k % 256 == 0) x.MARK.push_back(i);
+    if (k && k % 256 == 0) x.mark.push_back(i);
     k++;
     if (text[i] == '\n') {
-      x.FIRST.push_back(x.MARK.size());
-      x.MARK.push_back(i + 1);
+      x.first.push_back(x.mark.size());
+      x.mark.push_back(i + 1);
       k = 0;
     }
   }
   return x;
 }
 
-std::size_t TOMLOFFSET(const TOMLLINES &x, std::size_t line, std::size_t column) {
-  if (line == 0 || line > x.FIRST.size() || column == 0) return x.TEXT.size();
-  std::size_t first = x.FIRST[line - 1], last = line < x.FIRST.size() ? x.FIRST[line] : x.MARK.size();
+std::size_t toml_offset(const toml_lines &x, std::size_t line, std::size_t column) {
+  if (line == 0 || line > x.first.size() || column == 0) return x.text.size();
+  std::size_t first = x.first[line - 1], last = line < x.first.size() ? x.first[line] : x.mark.size();
   std::size_t m = first + (column - 1) / 256;
   if (m >= last) m = last - 1;
-  std::size_t i = x.MARK[m];
-  for (std::size_t left = column - 1 - (m - first) * 256; left > 0 && i < x.TEXT.size(); left--)
+  std::size_t i = x.mark[m];
+  for (std::size_t left = column - 1 - (m - first) * 256; left > 0 && i < x.text.size(); left--)
     do i++;
-    while (i < x.TEXT.size() && (static_cast<unsigned char>(x.TEXT[i]) & 0xC0) == 0x80);
+    while (i < x.text.size() && (static_cast<unsigned char>(x.text[i]) & 0xC0) == 0x80);
   return i;
 }
 
-int RAWCONTROL(std::string_view s) {
+int raw_control(std::string_view s) {
   if (s.empty() || (s[0] != '"' && s[0] != '\'')) return -1;
   const char quote = s[0];
   const bool basic = quote == '"', multi = s.substr(0, 3) == std::string(3, quote);

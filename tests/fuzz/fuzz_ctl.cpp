@@ -30,30 +30,30 @@
 
 namespace {
 
-char SCRATCH[] = "/tmp/fuzz_ctl.XXXXXX";
-int HOME = -1;
+char scratch[] = "/tmp/fuzz_ctl.XXXXXX";
+int home = -1;
 
-void CLEANUP() {
-  std::string cmd = std::string("rm -rf ") + SCRATCH;
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "fuzz_ctl: cannot remove %s\n", SCRATCH);
+void clean_up() {
+  std::string cmd = std::string("rm -rf ") + scratch;
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "fuzz_ctl: cannot remove %s\n", scratch);
 }
 
-void SETUP() {
-  if (HOME >= 0) return;
-  HOME = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!mkdtemp(SCRATCH)) std::abort();
-  std::atexit(CLEANUP);
-  QUIET = true;
+void setup() {
+  if (home >= 0) return;
+  home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!mkdtemp(scratch)) std::abort();
+  std::atexit(clean_up);
+  quiet = true;
 }
 
-void PUT(const std::string &name, const std::string &bytes) {
+void put(const std::string &name, const std::string &bytes) {
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
   if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
   close(fd);
 }
 
 // Every file of the current directory with its bytes.
-std::map<std::string, std::string> FILES() {
+std::map<std::string, std::string> files() {
   std::map<std::string, std::string> m;
   DIR *d = opendir(".");
   while (dirent *e = readdir(d)) {
@@ -72,8 +72,8 @@ std::map<std::string, std::string> FILES() {
 
 // An empty directory of the given name, made current. The commands make
 // only plain files, so emptying it is a walk of one level.
-void FRESH(const char *name) {
-  if (chdir(SCRATCH) != 0) std::abort();
+void fresh(const char *name) {
+  if (chdir(scratch) != 0) std::abort();
   mkdir(name, 0755);
   if (chdir(name) != 0) std::abort();
   DIR *d = opendir(".");
@@ -82,24 +82,24 @@ void FRESH(const char *name) {
   closedir(d);
 }
 
-[[noreturn]] void FAIL(const char *what, const std::string &a, const std::string &b) {
+[[noreturn]] void fail(const char *what, const std::string &a, const std::string &b) {
   std::fprintf(stderr, "fuzz_ctl: %s\n--- first\n%s\n--- second\n%s\n", what, a.c_str(), b.c_str());
   std::abort();
 }
 
 // The export imported into an empty directory exports as the same text.
-void ROUNDTRIP(const std::string &why) {
+void round_trip(const std::string &why) {
   std::string first, second, out;
-  if (CMD_EXPORT(first, nullptr) != EXIT_OK) std::abort();
-  FRESH("b");
-  if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL(("export refused in an empty directory" + why).c_str(), first, "");
-  if (CMD_EXPORT(second, nullptr) != EXIT_OK) std::abort();
-  if (first != second) FAIL(("round trip" + why).c_str(), first, second);
+  if (cmd_export(first, nullptr) != exit_ok) std::abort();
+  fresh("b");
+  if (cmd_import(out, first, "export", false) != exit_ok) fail(("export refused in an empty directory" + why).c_str(), first, "");
+  if (cmd_export(second, nullptr) != exit_ok) std::abort();
+  if (first != second) fail(("round trip" + why).c_str(), first, second);
 }
 
 // The set in directory a: all or nothing, each node's {node} its own, and
 // the round trip after it.
-void SET(const std::string &text) {
+void set(const std::string &text) {
   std::vector<std::string> args;
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t nl = text.find('\n', at);
@@ -111,35 +111,35 @@ void SET(const std::string &text) {
   args.erase(args.begin());
   std::vector<int> nodes;
   bool node = target != "game" && target != "maint";
-  if (chdir(SCRATCH) != 0 || chdir("a") != 0) std::abort();
-  if (node && PARSENODES(target, nodes, why) && nodes.size() > 8) return;  // a file each: kept small
-  auto before = FILES();
-  if (CMD_SET(target, args) != EXIT_OK) {
-    if (FILES() != before) FAIL("a refused set changed a file", text, "");
+  if (chdir(scratch) != 0 || chdir("a") != 0) std::abort();
+  if (node && parse_nodes(target, nodes, why) && nodes.size() > 8) return;  // a file each: kept small
+  auto before = files();
+  if (cmd_set(target, args) != exit_ok) {
+    if (files() != before) fail("a refused set changed a file", text, "");
     return;
   }
   for (int n : nodes)
     for (const std::string &a : args) {
-      const FIELD *f = FINDFIELD(NODEKIND, a.substr(0, a.find('=')));
+      const field_def *f = find_field(node_kind, a.substr(0, a.find('=')));
       std::string v = a.substr(a.find('=') + 1), want, got;
-      if (!f || f->K != TEXT) continue;
+      if (!f || f->kind != field_kind::text) continue;
       bool plain = true;
       for (char c : v) plain = plain && c >= ' ' && c <= '~';
       if (!plain) continue;  // other characters may come back as another glyph of their byte
       for (std::size_t k = 0; k < v.size();)
         if (v.compare(k, 6, "{node}") == 0) want += std::to_string(n), k += 6;
         else want += v[k++];
-      if (CMD_GET(got, std::to_string(n), f->NAME) != EXIT_OK) std::abort();
-      bool slash = !std::strcmp(f->NAME, "door-path") && got == want + "/\n";  // the closing "/" set adds
-      if (got != want + "\n" && !slash) FAIL("a node's text is not the value given, {node} its number", text, got);
+      if (cmd_get(got, std::to_string(n), f->name) != exit_ok) std::abort();
+      bool slash = !std::strcmp(f->name, "door-path") && got == want + "/\n";  // the closing "/" set adds
+      if (got != want + "\n" && !slash) fail("a node's text is not the value given, {node} its number", text, got);
     }
-  ROUNDTRIP(" after a set");
+  round_trip(" after a set");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  SETUP();
+  setup();
   std::string in(reinterpret_cast<const char *>(data), size);
   std::size_t at = 1;
   auto take = [&](std::size_t n) {
@@ -150,37 +150,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   };
   int nodes = size ? data[0] & 7 : 0;
 
-  FRESH("a");
-  PUT("setup.dat", take(356));
-  PUT("maint.dat", take(514));
+  fresh("a");
+  put("setup.dat", take(356));
+  put("maint.dat", take(514));
   for (int k = 0; k < nodes; k++) {
     std::string rec = take(194);
     auto n = static_cast<int16_t>(static_cast<uint8_t>(rec[192]) | static_cast<uint8_t>(rec[193]) << 8);
-    PUT(NODENAME(n), rec);
+    put(node_name(n), rec);
   }
   std::string first, out;
-  if (CMD_EXPORT(first, nullptr) != EXIT_OK) std::abort();
+  if (cmd_export(first, nullptr) != exit_ok) std::abort();
   for (std::size_t k = 0; k < first.size(); k++) {
     auto b = static_cast<unsigned char>(first[k]);
     bool c1 = b == 0xC2 && k + 1 < first.size() && static_cast<unsigned char>(first[k + 1]) <= 0x9F;
-    if ((b < 0x20 && b != '\n') || b == 0x7F || c1) FAIL("a raw control character in the export", first, "");
+    if ((b < 0x20 && b != '\n') || b == 0x7F || c1) fail("a raw control character in the export", first, "");
   }
-  auto files = FILES();
-  if (CMD_IMPORT(out, first, "export", false) != EXIT_OK) FAIL("own export refused", first, out);
-  if (FILES() != files) FAIL("own export changed a file", first, "");
+  auto files = files();
+  if (cmd_import(out, first, "export", false) != exit_ok) fail("own export refused", first, out);
+  if (files() != files) fail("own export changed a file", first, "");
 
-  ROUNDTRIP("");
+  round_trip("");
 
   // The edit, on the export in the directory it came from.
-  if (at + 2 <= in.size() && data[0] & 8) SET(in.substr(at + 2));
+  if (at + 2 <= in.size() && data[0] & 8) set(in.substr(at + 2));
   else if (at + 2 <= in.size()) {
     std::size_t pos = (static_cast<std::size_t>(data[at]) << 8 | data[at + 1]) % (first.size() + 1);
     std::string edited = first.substr(0, pos) + in.substr(at + 2) + first.substr(pos);
-    if (chdir(SCRATCH) != 0 || chdir("a") != 0) std::abort();
+    if (chdir(scratch) != 0 || chdir("a") != 0) std::abort();
     out.clear();
-    if (CMD_IMPORT(out, edited, "edited", false) != EXIT_OK && FILES() != files)
-      FAIL("a refused import changed a file", edited, "");
+    if (cmd_import(out, edited, "edited", false) != exit_ok && files() != files)
+      fail("a refused import changed a file", edited, "");
   }
-  if (fchdir(HOME) != 0) std::abort();
+  if (fchdir(home) != 0) std::abort();
   return 0;
 }

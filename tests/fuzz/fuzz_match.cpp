@@ -13,8 +13,8 @@
 
 #include "match.h"
 
-static void CHECK(const std::string &p, const std::string &s) {
-  if (MATCH(p, s) == (fnmatch(p.c_str(), s.c_str(), 0) == 0)) return;
+static void check(const std::string &p, const std::string &s) {
+  if (match(p, s) == (fnmatch(p.c_str(), s.c_str(), 0) == 0)) return;
   std::fprintf(stderr, "fuzz_match: pattern \"%s\" name \"%s\"\n", p.c_str(), s.c_str());
   std::abort();
 }
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (data[k] != '/' && data[k] != '[' && data[k] != '\\' && p.size() < 255) p += static_cast<char>(data[k]);
   for (k++; k < size; k++)
     if (data[k] != 0 && data[k] != '/' && s.size() < 255) s += static_cast<char>(data[k]);
-  CHECK(p, s);
-  for (const char *real : {"*.nws", "*.npl", "cities?.dat"}) CHECK(real, s);
+  check(p, s);
+  for (const char *real : {"*.nws", "*.npl", "cities?.dat"}) check(real, s);
   return 0;
 }

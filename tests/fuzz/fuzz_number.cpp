@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   int32_t want_s = 0;
   if (ok && v <= (neg ? 0x80000000u : 0x7FFFFFFFu))
     want_s = static_cast<int32_t>(neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
-  if (NUMUNSIGNED(s) != want_u || NUMSIGNED(s) != want_s) std::abort();
+  if (num_unsigned(s) != want_u || num_signed(s) != want_s) std::abort();
   return 0;
 }

@@ -33,51 +33,51 @@
 #include "setup.h"
 
 namespace {
-char SCRATCH[] = "/tmp/fuzz_records.XXXXXX";
-int MASTER = -1;
-int HOME = -1;  // the working directory, kept for libFuzzer's own paths
+char scratch[] = "/tmp/fuzz_records.XXXXXX";
+int master = -1;
+int home = -1;  // the working directory, kept for libFuzzer's own paths
 
 const struct {
   unsigned short w, h;
-} SIZES[16] = {{80, 25}, {1, 1},  {2, 2},   {10, 5},  {25, 3},   {26, 10},  {27, 25}, {40, 25},
+} sizes[16] = {{80, 25}, {1, 1},  {2, 2},   {10, 5},  {25, 3},   {26, 10},  {27, 25}, {40, 25},
                {54, 9},  {79, 25}, {80, 24}, {81, 26}, {132, 50}, {255, 255}, {30, 1},  {1, 30}};
 
-void CLEANUP() {
-  for (const char *f : {"umbr0.dat", "maint.dat", "setup.dat"}) unlink((std::string(SCRATCH) + "/" + f).c_str());
-  rmdir(SCRATCH);
+void clean_up() {
+  for (const char *f : {"umbr0.dat", "maint.dat", "setup.dat"}) unlink((std::string(scratch) + "/" + f).c_str());
+  rmdir(scratch);
 }
 
 // A finding, with the screen as the console's shadow holds it (bytes below
 // 0x20 as ".").
-[[noreturn]] void FAIL(const char *what) {
+[[noreturn]] void fail(const char *what) {
   std::fprintf(stderr, "fuzz_records: %s\n", what);
-  for (int y = 1; y <= std::max(SCREENHEIGHT(), 25) && y <= 50; y++) {
+  for (int y = 1; y <= std::max(screen_height(), 25) && y <= 50; y++) {
     std::string row;
-    for (int x = 1; x <= std::max(SCREENWIDTH(), 80) && x <= 132; x++) row += static_cast<char>(CELLAT(x, y).ch < 32 ? '.' : CELLAT(x, y).ch);
+    for (int x = 1; x <= std::max(screen_width(), 80) && x <= 132; x++) row += static_cast<char>(cell_at(x, y).ch < 32 ? '.' : cell_at(x, y).ch);
     std::fprintf(stderr, "%2d|%s|\n", y, row.c_str());
   }
-  CLEANUP();
+  clean_up();
   std::abort();
 }
 
 // Where the terminal's cursor is, on a terminal smaller than the layout: a
 // character past the right edge or in the bottom right cell, or a line feed
 // on the last row, would wrap or scroll it. After a clear the cursor is home.
-struct WINDOWCHECK {
+struct window_check {
   bool on = false;
   int w = 80, h = 25, x = 1, y = 1;
-  void MOVE(std::string_view params) {
+  void move_file(std::string_view params) {
     std::size_t semi = params.find(';');
     y = semi == 0 || params.empty() ? 1 : std::atoi(std::string(params.substr(0, semi)).c_str());
     x = semi == std::string_view::npos ? 1 : std::atoi(std::string(params.substr(semi + 1)).c_str());
-    if (on && (x < 1 || y < 1 || x > w || y > h)) FAIL("cursor placed off the terminal");
+    if (on && (x < 1 || y < 1 || x > w || y > h)) fail("cursor placed off the terminal");
   }
-  void CHAR() {
-    if (on && (x > w || (x == w && y == h))) FAIL("a write wraps or scrolls the terminal");
+  void put_char() {
+    if (on && (x > w || (x == w && y == h))) fail("a write wraps or scrolls the terminal");
     x++;
   }
-  void LINEFEED() {
-    if (on && y >= h) FAIL("a line feed scrolls the terminal");
+  void line_feed() {
+    if (on && y >= h) fail("a line feed scrolls the terminal");
     y++;
   }
 };
@@ -86,91 +86,91 @@ struct WINDOWCHECK {
 // 0x7F whole UTF-8 sequences without C1 controls, the terminal's own bytes
 // for code page 437 (128 to 159 only on an ANSI-BBS terminal), nothing for
 // ASCII.
-void CHECKBYTES(std::string_view o, CHARSET cs) {
-  WINDOWCHECK t;
-  t.on = SCREENWIDTH() < 80 || SCREENHEIGHT() < 25;
-  t.w = SCREENWIDTH();
-  t.h = SCREENHEIGHT();
+void check_bytes(std::string_view o, charset cs) {
+  window_check t;
+  t.on = screen_width() < 80 || screen_height() < 25;
+  t.w = screen_width();
+  t.h = screen_height();
   for (std::size_t k = 0; k < o.size();) {
     auto b = static_cast<unsigned char>(o[k]);
     if (b == 0x1B) {
-      if (++k == o.size() || o[k] != '[') FAIL("ESC without [");
+      if (++k == o.size() || o[k] != '[') fail("ESC without [");
       std::size_t from = k + 1;
       while (++k < o.size() && ((o[k] >= '0' && o[k] <= '9') || o[k] == ';')) {
       }
-      if (k == o.size() || std::string_view("mHJ").find(o[k]) == std::string_view::npos) FAIL("foreign CSI");
-      if (o[k] == 'H') t.MOVE(o.substr(from, k - from));
+      if (k == o.size() || std::string_view("mHJ").find(o[k]) == std::string_view::npos) fail("foreign CSI");
+      if (o[k] == 'H') t.move_file(o.substr(from, k - from));
       k++;
       continue;
     }
     if (b == '\r' || b == '\n' || (b >= 0x20 && b < 0x7F)) {
       if (b == '\r') t.x = 1;
-      else if (b == '\n') t.LINEFEED();
-      else t.CHAR();
+      else if (b == '\n') t.line_feed();
+      else t.put_char();
       k++;
       continue;
     }
-    if (b < 0x80) FAIL("control byte");
-    if (cs == CS_ASCII) FAIL("8-bit byte on an ASCII terminal");
-    if (cs == CS_CP437 || cs == CS_BBS) {
-      if (cs == CS_CP437 && b < 0xA0) FAIL("C1 control on an 8-bit terminal");
-      t.CHAR();
+    if (b < 0x80) fail("control byte");
+    if (cs == charset::ascii) fail("8-bit byte on an ASCII terminal");
+    if (cs == charset::cp437 || cs == charset::bbs) {
+      if (cs == charset::cp437 && b < 0xA0) fail("C1 control on an 8-bit terminal");
+      t.put_char();
       k++;
       continue;
     }
     std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0 || k + n > o.size()) FAIL("bad UTF-8");
+    if (n == 0 || k + n > o.size()) fail("bad UTF-8");
     uint32_t cp = b & (0xFFu >> (n + 1));
     for (std::size_t j = 1; j < n; j++) {
       auto c = static_cast<unsigned char>(o[k + j]);
-      if ((c & 0xC0) != 0x80) FAIL("bad UTF-8");
+      if ((c & 0xC0) != 0x80) fail("bad UTF-8");
       cp = cp << 6 | (c & 0x3Fu);
     }
     const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) FAIL("bad UTF-8");
-    if (cp < 0xA0) FAIL("C1 control");
-    t.CHAR();
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail("bad UTF-8");
+    if (cp < 0xA0) fail("C1 control");
+    t.put_char();
     k += n;
   }
 }
 
 // What a text may show: its own bytes, a damaged length cut to the field.
-template <std::size_t N>
-std::string_view OWN(const SHORTSTR<N> &s) {
-  return {s.S, std::min<std::size_t>(s.LEN, N)};
+template <std::size_t cap>
+std::string_view own(const short_str<cap> &s) {
+  return {s.s, std::min<std::size_t>(s.len, cap)};
 }
 
 // The layout: the terminal, at least 80x25.
-int LAYOUTW() { return std::max(SCREENWIDTH(), 80); }
-int LAYOUTH() { return std::max(SCREENHEIGHT(), 25); }
+int fuzz_layout_w() { return std::max(screen_width(), 80); }
+int fuzz_layout_h() { return std::max(screen_height(), 25); }
 
 // Row y from column x on: exactly the bytes of text, then blanks to the edge.
-void SHOWS(int x, int y, std::string_view text) {
-  for (int c = x; c <= LAYOUTW(); c++) {
+void shows(int x, int y, std::string_view text) {
+  for (int c = x; c <= fuzz_layout_w(); c++) {
     auto k = static_cast<std::size_t>(c - x);
     auto want = static_cast<uint8_t>(k < text.size() ? text[k] : ' ');
-    if (CELLAT(c, y).ch != want) FAIL("a field shows other bytes than its own");
+    if (cell_at(c, y).ch != want) fail("a field shows other bytes than its own");
   }
 }
 
 // The first column of every row: the screen's letters in their places.
-void ROWS(std::string_view firsts) {
-  for (int y = 1; y <= LAYOUTH(); y++) {
+void rows(std::string_view firsts) {
+  for (int y = 1; y <= fuzz_layout_h(); y++) {
     auto k = static_cast<std::size_t>(y - 1);
-    if (CELLAT(1, y).ch != (k < firsts.size() ? firsts[k] : ' ')) FAIL("a row out of place");
+    if (cell_at(1, y).ch != (k < firsts.size() ? firsts[k] : ' ')) fail("a row out of place");
   }
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  HOME = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (HOME < 0 || !mkdtemp(SCRATCH)) FAIL("no scratch directory");
-  std::atexit(CLEANUP);
-  __sanitizer_set_death_callback(CLEANUP);
+  home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (home < 0 || !mkdtemp(scratch)) fail("no scratch directory");
+  std::atexit(clean_up);
+  __sanitizer_set_death_callback(clean_up);
   int fd = -1;
-  MASTER = posix_openpt(O_RDWR | O_NOCTTY);
-  if (MASTER >= 0 && grantpt(MASTER) == 0 && unlockpt(MASTER) == 0) fd = open(ptsname(MASTER), O_RDWR | O_NOCTTY);
-  if (fd < 0 || fcntl(MASTER, F_SETFL, O_NONBLOCK) != 0) FAIL("no pseudo-terminal");
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) fd = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (fd < 0 || fcntl(master, F_SETFL, O_NONBLOCK) != 0) fail("no pseudo-terminal");
   dup2(fd, STDOUT_FILENO);
   close(fd);
   return 0;
@@ -179,15 +179,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   if (size == 0) return 0;
   int screen = data[0] & 3;
-  const CHARSET CHARSETS[4] = {CS_UTF8, CS_CP437, CS_ASCII, CS_BBS};
-  const TERMKIND KINDS[4] = {TK_OTHER, TK_LINUX, TK_OTHER, TK_BBS};
-  CHARSET cs = CHARSETS[data[0] >> 2 & 3];
+  const charset charsets[4] = {charset::utf8, charset::cp437, charset::ascii, charset::bbs};
+  const term_kind kinds[4] = {term_kind::other, term_kind::linux_console, term_kind::other, term_kind::bbs};
+  charset cs = charsets[data[0] >> 2 & 3];
   static winsize last{};
   winsize ws{};
-  ws.ws_col = SIZES[data[0] >> 4].w;
-  ws.ws_row = SIZES[data[0] >> 4].h;
-  if ((ws.ws_col != last.ws_col || ws.ws_row != last.ws_row) && ioctl(MASTER, TIOCSWINSZ, &ws) != 0)
-    FAIL("cannot size the terminal");
+  ws.ws_col = sizes[data[0] >> 4].w;
+  ws.ws_row = sizes[data[0] >> 4].h;
+  if ((ws.ws_col != last.ws_col || ws.ws_row != last.ws_row) && ioctl(master, TIOCSWINSZ, &ws) != 0)
+    fail("cannot size the terminal");
   last = ws;
 
   // As at start-up: a zero record, node 0, light grey on black.
@@ -195,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   std::size_t n = screen < 2 ? sizeof CFG : screen == 2 ? sizeof MAINTCFG : sizeof CFG3;
   std::memset(rec, 0, n);
   I = 0;
-  CONSOLE_CHARSET = cs;
-  CONSOLE_TERM = KINDS[data[0] >> 2 & 3];
+  console_charset = cs;
+  console_term = kinds[data[0] >> 2 & 3];
   TEXTCOLOR(7);
   TEXTBACKGROUND(0);
   // A whole record is kept by the load just as read (a longer file's tail
@@ -205,40 +205,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   if (size - 1 >= n) {
     std::memcpy(rec, data + 1, n);
   } else {
-    if (chdir(SCRATCH) != 0) FAIL("no scratch directory");
+    if (chdir(scratch) != 0) fail("no scratch directory");
     const char *file = screen < 2 ? "umbr0.dat" : screen == 2 ? "maint.dat" : "setup.dat";
     int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || WRITEALL(fd, data + 1, size - 1) != 0) FAIL("cannot write the record's file");
+    if (fd < 0 || write_all(fd, data + 1, size - 1) != 0) fail("cannot write the record's file");
     close(fd);
     if (screen < 2) LOADCFG();
     else if (screen == 2) LOADMAINT();
     else LOADCFG3();
-    if (fchdir(HOME) != 0) FAIL("cannot go back");
+    if (fchdir(home) != 0) fail("cannot go back");
   }
   switch (screen) {
     case 0: ECRIT3(); break;
     case 1: ECRIT(); break;
     case 2: ECRIT2(); break;
-    case 3: PAINT4(); break;
+    case 3: paint4(); break;
   }
 
-  CHECKBYTES(OUTBUF, cs);
+  check_bytes(out_buf, cs);
   switch (screen) {
     case 0:
-      ROWS("ABGLRD Q U");
-      SHOWS(27, 6, CFG.DELAY ? std::to_string(CFG.DELAY) + " ms" : "Nope!");
+      rows("ABGLRD Q U");
+      shows(27, 6, CFG.DELAY ? std::to_string(CFG.DELAY) + " ms" : "Nope!");
       break;
     case 1:
-      ROWS("ABDEFJKLM [] Q  EU");
-      SHOWS(28, 1, OWN(CFG.SYSOPNAME));
-      SHOWS(28, 2, OWN(CFG.BBSNAME));
-      if (DOORPATHSHOWN(CFG.DOORTYPE)) SHOWS(28, 4, OWN(CFG.PATH));
+      rows("ABDEFJKLM [] Q  EU");
+      shows(28, 1, own(CFG.SYSOPNAME));
+      shows(28, 2, own(CFG.BBSNAME));
+      if (door_path_shown(CFG.DOORTYPE)) shows(28, 4, own(CFG.PATH));
       break;
-    case 2: ROWS("MA  Q"); break;
-    case 3: ROWS("ABCDEFGH Q"); SHOWS(26, 1, OWN(CFG3.BP).substr(0, static_cast<std::size_t>(LAYOUTW() - 25))); break;
+    case 2: rows("MA  Q"); break;
+    case 3: rows("ABCDEFGH Q"); shows(26, 1, own(CFG3.BP).substr(0, static_cast<std::size_t>(fuzz_layout_w() - 25))); break;
   }
-  OUTBUF.clear();
+  out_buf.clear();
   char junk[256];
-  if (read(MASTER, junk, sizeof junk) > 0) FAIL("output reached the terminal");
+  if (read(master, junk, sizeof junk) > 0) fail("output reached the terminal");
   return 0;
 }

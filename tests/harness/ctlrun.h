@@ -86,7 +86,7 @@ inline Result Ctl(const std::string &dir, std::vector<std::string> args, const s
   pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open_ = 2;
   while (open_ > 0) {
-    if (poll(p, 2, static_cast<int>(term::WAIT * 1000)) <= 0) break;
+    if (poll(p, 2, static_cast<int>(term::wait_limit * 1000)) <= 0) break;
     for (int k = 0; k < 2; k++) {
       if (p[k].fd < 0 || !(p[k].revents & (POLLIN | POLLHUP))) continue;
       char buf[65536];

@@ -2,7 +2,7 @@
 
 namespace term {
 
-bool MenuUp(Session &s) { return s.wait_text(MenuTitleRow(), TITLE); }
+bool MenuUp(Session &s) { return s.wait_text(MenuTitleRow(), title); }
 
 std::string Paint(Session &s, std::string_view keys, std::string_view last) {
   std::size_t m = s.mark();

@@ -11,7 +11,7 @@
 namespace term {
 
 // The last row of the main menu and of the node screen.
-inline constexpr char TITLE[] = "Umbravel a19 Setup program";
+inline constexpr char title[] = "Umbravel a19 Setup program";
 
 // The main menu's title is on row 10. Its paint may still be going on: wait
 // for idle as well where that matters.

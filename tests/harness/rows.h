@@ -11,14 +11,14 @@
 
 namespace term {
 
-template <std::size_t N>
-constexpr int LineRow(const screens::screen_line (&t)[N], char key) {
+template <std::size_t n>
+constexpr int LineRow(const screens::screen_line (&t)[n], char key) {
   int r = screens::row_of(t, key);
   if (r == 0) throw std::invalid_argument("no row for this key");
   return r;
 }
-template <std::size_t N>
-constexpr int LineRow(const screens::screen_line (&t)[N], screens::line kind) {
+template <std::size_t n>
+constexpr int LineRow(const screens::screen_line (&t)[n], screens::line kind) {
   int r = screens::row_of(t, kind);
   if (r == 0) throw std::invalid_argument("no such line");
   return r;
@@ -26,13 +26,13 @@ constexpr int LineRow(const screens::screen_line (&t)[N], screens::line kind) {
 
 // The node screen: its fields, the node steps and Quit, then the node's
 // number ("Editing node: N") and the title.
-constexpr int NodeRow(char key) { return LineRow(screens::NODE_LINES, key); }
-constexpr int NodeFooterRow() { return LineRow(screens::NODE_LINES, screens::line::editing); }
-constexpr int NodeTitleRow() { return LineRow(screens::NODE_LINES, screens::line::title); }
+constexpr int NodeRow(char key) { return LineRow(screens::node_lines, key); }
+constexpr int NodeFooterRow() { return LineRow(screens::node_lines, screens::line::editing); }
+constexpr int NodeTitleRow() { return LineRow(screens::node_lines, screens::line::title); }
 // Rows above the title that hold nothing.
 constexpr bool NodeBlankRow(int r) {
-  return r >= 1 && r <= static_cast<int>(std::size(screens::NODE_LINES)) &&
-         screens::NODE_LINES[static_cast<std::size_t>(r - 1)].kind == screens::line::blank;
+  return r >= 1 && r <= static_cast<int>(std::size(screens::node_lines)) &&
+         screens::node_lines[static_cast<std::size_t>(r - 1)].kind == screens::line::blank;
 }
 
 // The door type chooser, which is no table of lines: its question, a blank
@@ -43,10 +43,10 @@ constexpr int DoorRow(char digit) {
   return 3 + (digit - '1');
 }
 
-constexpr int MenuRow(char key) { return LineRow(screens::MENU_LINES, key); }
-constexpr int MenuTitleRow() { return LineRow(screens::MENU_LINES, screens::line::title); }
-constexpr int GameRow(char key) { return LineRow(screens::GAME_LINES, key); }
-constexpr int MaintHeadingRow() { return LineRow(screens::MAINT_LINES, screens::line::heading); }
-constexpr int MaintRow(char key) { return LineRow(screens::MAINT_LINES, key); }
+constexpr int MenuRow(char key) { return LineRow(screens::menu_lines, key); }
+constexpr int MenuTitleRow() { return LineRow(screens::menu_lines, screens::line::title); }
+constexpr int GameRow(char key) { return LineRow(screens::game_lines, key); }
+constexpr int MaintHeadingRow() { return LineRow(screens::maint_lines, screens::line::heading); }
+constexpr int MaintRow(char key) { return LineRow(screens::maint_lines, key); }
 
 }  // namespace term

@@ -320,7 +320,7 @@ void Session::pump(int timeout_ms) {
     for (ssize_t k = 0; k < n; k++) {
       auto b = static_cast<unsigned char>(buf[k]);
       if (b < 0x80) glyphs += static_cast<char>(b);
-      else glyphs += CP437_UTF8(b);
+      else glyphs += cp437_utf8(b);
     }
     vterm_input_write(vt_, glyphs.data(), glyphs.size());
   }

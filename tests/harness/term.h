@@ -33,7 +33,7 @@ struct Options {
 };
 
 // A generous limit: the machines are shared and noisy.
-constexpr double WAIT = 30;
+constexpr double wait_limit = 30;
 
 class Session {
  public:
@@ -48,13 +48,13 @@ class Session {
   // the program: they reach the screen behind everything written before.
   void others_write(std::string_view bytes);
   // Waits for a condition on the screen (or anything), pumping the output.
-  bool wait(const std::function<bool()> &pred, double seconds = WAIT);
-  bool wait_text(int row, std::string_view text, double seconds = WAIT);  // row holds text
+  bool wait(const std::function<bool()> &pred, double seconds = wait_limit);
+  bool wait_text(int row, std::string_view text, double seconds = wait_limit);  // row holds text
   // Waits until the program is blocked waiting for a key and every byte
   // it wrote has reached the screen.
-  bool wait_idle(double seconds = WAIT);
+  bool wait_idle(double seconds = wait_limit);
   // Exit code, 128 + signal when killed, -1 when it did not end in time.
-  int wait_exit(double seconds = WAIT);
+  int wait_exit(double seconds = wait_limit);
   bool running();
 
   // Screen, 1-based (column, row). Colours are PC colour numbers 0 to 15,
