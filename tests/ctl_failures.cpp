@@ -145,9 +145,13 @@ TEST(CtlFailures, FullStandardOutput) {
 // text at its limit in escapes, flags and door type as numbers.
 TEST(CtlFailures, ImportLimitLiesAboveTheLargestExport) {
   term::Dir d;
-  std::string node(sizeof(TCONFIGREC), '\x01');
-  for (std::size_t off : {0u, 22u, 63u, 100u, 147u, 168u}) node[off] = static_cast<char>(off == 22 || off == 100 ? 40 : off == 63 ? 36 : 20);
-  for (std::size_t off : {21u, 141u, 142u, 143u, 144u, 145u, 146u, 189u, 190u, 191u, 192u, 193u}) node[off] = '\xff';
+  std::string node(sizeof(TCONFIGREC), '\xff');
+  for (int i = 0; i < node_kind.nfields; i++) {
+    const field_def &f = node_kind.fields[i];
+    if (f.kind != field_kind::text) continue;
+    node[f.off] = static_cast<char>(f.size);
+    node.replace(f.off + 1, f.size, f.size, '\x01');
+  }
   std::string game(356, '\xff'), maint(514, '\xff');
   game.replace(1, 255, std::string(255, '\x01'));
   term::write_file(d.at("umbr-32768.dat"), node);

@@ -179,7 +179,11 @@ TEST(NodeScreen, IgnoredKeysDoNothingAtAll) {
   for (int r = 1; r <= 25; r++) before[r] = s.row(r);
   std::string file = term::read_file(s.path("umbr3.dat"));
   std::size_t m = s.mark();
-  s.send("NPZnz05\r\t");
+  std::string keys;  // letters without a line, in both cases
+  for (char c : std::string_view("NPZ"))
+    if (!term::NodeHasKey(c)) keys += {c, static_cast<char>(c - 'A' + 'a')};
+  ASSERT_FALSE(keys.empty());
+  s.send(keys + "05\r\t");
   s.send("\x1b");
   s.send("?");
   s.send("b");  // draws the field without a clear

@@ -588,17 +588,20 @@ TEST(Tmux, ScreensInPlaceAt80x24) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   Tmux t(80, 24);
   std::vector<std::pair<int, std::string>> menu = {
-      {1, "A Node configuration"}, {6, "D Delay instead of pause? Nope!"}, {8, "Q Quit"}, {10, term::title}};
+      {term::MenuRow('A'), "A Node configuration"},
+      {term::MenuRow('D'), "D Delay instead of pause? Nope!"},
+      {term::MenuRow('Q'), "Q Quit"},
+      {term::MenuTitleRow(), term::title}};
   ASSERT_TRUE(t.Shows(menu)) << t.Capture();
   for (const char *coloured : {"\x1b[31mNode configuration", "\x1b[97mNope!", "\x1b[90mUmbravel"})
     EXPECT_NE(t.Capture().find(coloured), std::string::npos) << coloured << "\n" << t.Capture();
   t.Send("A");
-  ASSERT_TRUE(t.Shows({{1, "A Sysop Name               You"},
-                       {4, "E Door file path           /home/bbs/doors/"},
-                       {11, "[ Previous node"},
-                       {14, "Q Quit"},
-                       {17, "Editing node: 3"},
-                       {18, term::title}}))
+  ASSERT_TRUE(t.Shows({{term::NodeRow('A'), "A Sysop Name               You"},
+                       {term::NodeRow('E'), "E Door file path           /home/bbs/doors/"},
+                       {term::NodeRow('['), "[ Previous node"},
+                       {term::NodeRow('Q'), "Q Quit"},
+                       {term::NodeFooterRow(), "Editing node: 3"},
+                       {term::NodeTitleRow(), term::title}}))
       << t.Capture();
   t.Send("Q");
   ASSERT_TRUE(t.Shows(menu)) << t.Capture();

@@ -29,6 +29,12 @@ constexpr int LineRow(const screens::screen_line (&t)[n], screens::line kind) {
 constexpr int NodeRow(char key) { return LineRow(screens::node_lines, key); }
 constexpr int NodeFooterRow() { return LineRow(screens::node_lines, screens::line::editing); }
 constexpr int NodeTitleRow() { return LineRow(screens::node_lines, screens::line::title); }
+// Whether the node screen takes key, shown or not.
+constexpr bool NodeHasKey(char key) {
+  for (const screens::screen_line &l : screens::node_lines)
+    if (l.key == key) return true;
+  return false;
+}
 // Rows above the title that hold nothing.
 constexpr bool NodeBlankRow(int r) {
   return r >= 1 && r <= static_cast<int>(std::size(screens::node_lines)) &&
