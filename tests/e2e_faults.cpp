@@ -93,6 +93,19 @@ void ExpectFatal(Session &s, const std::string &report, int status) {
   EXPECT_NE(s.screen().find(report), std::string::npos) << s.screen();
 }
 
+// From the menu: the stat bar, a formula and the heal switch, each shown
+// as set, back to the menu.
+void GameAndMaintEdits(Session &s, const std::string &formula) {
+  Keys(s, "G", term::GameRow('Q'), "Q Quit");
+  Keys(s, "B", term::GameRow('B'), "Stat Bar               Yup!");
+  Keys(s, "A", term::GameRow('A'), "[");
+  Keys(s, formula + "\r", term::GameRow('A'), "formula   " + formula + " ");
+  Paint(s, "Q", title);
+  Keys(s, "B", term::MaintRow('A'), "Heal Everything?    True");
+  Keys(s, "A", term::MaintRow('A'), "Heal Everything?    False");
+  Paint(s, "Q", title);
+}
+
 }  // namespace
 
 // Every configuration save fails on a full disk: the program goes on with
@@ -116,14 +129,7 @@ TEST(FullDisk, SavesFailSilentlyAndTheLockFileIsFatal) {
   EXPECT_EQ(s.row(term::NodeRow('B')), Pad("B BBS Name                 Your BBS"));
   EXPECT_EQ(term::read_file(d.at("umbr1.dat")), "") << "no part of a record";
   Paint(s, "Q", title);
-  Keys(s, "G", term::GameRow('Q'), "Q Quit");
-  Keys(s, "B", term::GameRow('B'), "Stat Bar               Yup!");
-  Keys(s, "A", term::GameRow('A'), "[");
-  Keys(s, "9:L\r", term::GameRow('A'), "formula   9:L ");
-  Paint(s, "Q", title);
-  Keys(s, "B", term::MaintRow('A'), "Heal Everything?    True");
-  Keys(s, "A", term::MaintRow('A'), "Heal Everything?    False");
-  Paint(s, "Q", title);
+  GameAndMaintEdits(s, "9:L");
   EXPECT_EQ(d.Files(), before);
   s.send("L");
   ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
@@ -240,14 +246,7 @@ TEST(RemovedDirectory, EveryScreenGoesOn) {
   Keys(s, "doors\r", term::NodeRow('E') + 1, "Create directory? [Y/n]?");
   Keys(s, "Y", term::NodeRow('E'), "Door file path           doors/ ");
   Paint(s, "Q", title);
-  Keys(s, "G", term::GameRow('Q'), "Q Quit");
-  Keys(s, "B", term::GameRow('B'), "Stat Bar               Yup!");
-  Keys(s, "A", term::GameRow('A'), "[");
-  Keys(s, "2:L\r", term::GameRow('A'), "formula   2:L ");
-  Paint(s, "Q", title);
-  Keys(s, "B", term::MaintRow('A'), "Heal Everything?    True");
-  Keys(s, "A", term::MaintRow('A'), "Heal Everything?    False");
-  Paint(s, "Q", title);
+  GameAndMaintEdits(s, "2:L");
   std::size_t m = s.mark();
   s.send("R");
   ASSERT_TRUE(s.wait([&] {

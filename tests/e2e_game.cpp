@@ -12,7 +12,7 @@
 using term::DefaultSetup;
 using term::MenuUp;
 using term::MTime;
-using term::old;
+using term::long_ago;
 using term::Pad;
 using term::Session;
 using term::WriteOld;
@@ -284,7 +284,7 @@ TEST(GameConfig, QAndEscapeLeaveWithoutWriting) {
     s.send(key);
     ASSERT_TRUE(MenuUp(*g.s)) << s.screen();
     EXPECT_EQ(s.text(1, term::MenuRow('G'), 20), "G Game configuration");
-    EXPECT_EQ(MTime(g.d.at("setup.dat")), old);
+    EXPECT_EQ(MTime(g.d.at("setup.dat")), long_ago);
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
   }

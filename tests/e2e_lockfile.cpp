@@ -76,7 +76,7 @@ TEST(LockFile, ExistingTableIsReadNotWritten) {
     s.send("Q");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(term::read_file(d.at(lock)), Pattern(size));
-    EXPECT_EQ(term::MTime(d.at(lock)), term::old);
+    EXPECT_EQ(term::MTime(d.at(lock)), term::long_ago);
   }
 }
 

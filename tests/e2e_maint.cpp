@@ -8,7 +8,7 @@
 
 using term::MenuUp;
 using term::MTime;
-using term::old;
+using term::long_ago;
 using term::Session;
 using term::WriteOld;
 
@@ -70,7 +70,7 @@ TEST(Maintenance, NonZeroIsTrueAndTogglesToZeroThenOne) {
     o.dir = d.path;
     Session s(o);
     ASSERT_TRUE(MenuUp(s));
-    EXPECT_EQ(MTime(d.at("maint.dat")), old) << "loading rewrote the file";
+    EXPECT_EQ(MTime(d.at("maint.dat")), long_ago) << "loading rewrote the file";
     s.send("B");
     ASSERT_TRUE(s.wait_text(term::MaintRow('A'), "Heal Everything?    True")) << s.screen();
     s.send("A");
@@ -108,7 +108,7 @@ TEST(Maintenance, QLeavesWithoutWriting) {
   }
   s.send("Q");
   EXPECT_EQ(s.wait_exit(), 0);
-  EXPECT_EQ(MTime(d.at("maint.dat")), old);
+  EXPECT_EQ(MTime(d.at("maint.dat")), long_ago);
   EXPECT_EQ(term::read_file(d.at("maint.dat")), Maint(1));
 }
 

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "harness/defaults.h"
+#include "harness/env.h"
 #include "current.h"
 #include "mudvar.h"
 
@@ -84,26 +86,17 @@ Bytes Rec(const RecFile &f) { return {static_cast<const char *>(f.rec), f.size};
 class Records : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_ = cwd;
-    char tmpl[] = "/tmp/umbr-unit-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    dir_.emplace();
     Clear();
     I = 5;
   }
-  void TearDown() override {
-    EXPECT_EQ(chdir(old_.c_str()), 0);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { dir_.reset(); }
   static void Clear() {
     std::memset(&CFG, 0, sizeof CFG);
     std::memset(&MAINTCFG, 0, sizeof MAINTCFG);
     std::memset(&CFG3, 0, sizeof CFG3);
   }
-  std::string old_, dir_;
+  std::optional<term::InTempDir> dir_;
 };
 
 TEST_F(Records, FirstRunWritesTheDefaults) {
@@ -165,7 +158,7 @@ TEST_F(Records, ExactFileLoadsUnchangedAndIsNotRewritten) {
     f.load();
     EXPECT_EQ(Rec(f), file) << f.what;
     EXPECT_EQ(ReadFile(f.name), file) << f.what;
-    EXPECT_EQ(term::MTime(f.name), term::old) << f.what << " was rewritten";
+    EXPECT_EQ(term::MTime(f.name), term::long_ago) << f.what << " was rewritten";
   }
 }
 

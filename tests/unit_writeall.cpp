@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "fields.h"
+#include "harness/env.h"
 #include "locktable.h"
 #include "mudvar.h"
 #include "nodename.h"
@@ -45,13 +47,7 @@ std::string ReadFile(const char *name) {
 class WriteAll : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_ = cwd;
-    char tmpl[] = "/tmp/umbr-unit-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    dir_.emplace();
     calls = 0;
     stall_at = -1;
     part = 0;
@@ -59,10 +55,9 @@ class WriteAll : public ::testing::Test {
   void TearDown() override {
     stall_at = -1;
     part = 0;
-    EXPECT_EQ(chdir(old_.c_str()), 0);
-    std::filesystem::remove_all(dir_);
+    dir_.reset();
   }
-  std::string old_, dir_;
+  std::optional<term::InTempDir> dir_;
 };
 
 // The first call, or one after others took a part each: -1 and EIO,

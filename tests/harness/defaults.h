@@ -46,10 +46,10 @@ inline std::string DefaultSetup() {
 }
 
 // Long past: no write during a test can leave it.
-constexpr long long old = 1000000000;
+constexpr long long long_ago = 1000000000;
 
 inline void MakeOld(const std::string &path) {
-  timespec t[2] = {{old, 0}, {old, 0}};
+  timespec t[2] = {{long_ago, 0}, {long_ago, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0) << path;
 }
 

@@ -1,9 +1,16 @@
-// A process environment variable set or removed for a test's scope and put
-// back as it was at the end, so that no test leaves its locale, TERM or
-// COLUMNS to the tests after it in the same binary.
+// The process environment for a test's scope, put back as it was at the
+// end, so that no test leaves its locale, TERM, COLUMNS or working directory
+// to the tests after it in the same binary.
 #pragma once
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace term {
@@ -28,6 +35,30 @@ class EnvGuard {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// A fresh directory under /tmp as the working directory, the old one back
+// and the directory gone at the end.
+class InTempDir {
+ public:
+  InTempDir() {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) throw std::runtime_error("getcwd failed");
+    old_ = cwd;
+    char tmpl[] = "/tmp/umbr-unit-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    if (chdir(tmpl) != 0) throw std::runtime_error("chdir failed");
+  }
+  ~InTempDir() {
+    EXPECT_EQ(chdir(old_.c_str()), 0);
+    std::filesystem::remove_all(dir_);
+  }
+  InTempDir(const InTempDir &) = delete;
+  InTempDir &operator=(const InTempDir &) = delete;
+
+ private:
+  std::string old_, dir_;
 };
 
 }  // namespace term
