@@ -178,7 +178,9 @@ TEST(CtlSet, MissingNodesGetDefaultsFirst) {
   EXPECT_EQ(four.substr(offsetof(TCONFIGREC, BBSNAME), 14), "\x0dNight Owl BBS");
   EXPECT_EQ(four.substr(offsetof(TCONFIGREC, PATH), 17), "\x10/home/bbs/doors/");
   EXPECT_EQ(four[offsetof(TCONFIGREC, WFC)], Pattern(150, 4)[offsetof(TCONFIGREC, WFC)]);
-  EXPECT_EQ(four.substr(offsetof(TCONFIGREC, TIMEMAX), 5), std::string(5, '\0'));
+  EXPECT_EQ(four.substr(offsetof(TCONFIGREC, TIMEMAX), 2), std::string(2, '\0'));
+  EXPECT_EQ(four[offsetof(TCONFIGREC, SYSOPKEYS)], '\0');
+  EXPECT_EQ(four.substr(offsetof(TCONFIGREC, RESERVED), 2), std::string(2, '\0'));
   EXPECT_FALSE(term::exists(d.at("lockfile.lck")));  // set leaves the lock table alone
   EXPECT_FALSE(term::exists(d.at("umbr1.dat")));
 }

@@ -66,12 +66,20 @@ void Into(char *b) {
   std::memcpy(b, &r, sizeof r);
 }
 
+// n bytes from off.
+std::pair<std::size_t, std::size_t> At(std::size_t off, std::size_t n) { return {off, off + n}; }
+
 std::vector<RecFile> Files() {
   Bytes node = term::DefaultRec(), maint = term::DefaultMaint(), setup = term::DefaultSetup();
   return {
-      // WFC (146), TIMEMAX (189, 190) and the bytes past each text are left.
+      // WFC, TIMEMAX and the bytes past each text are left.
       {"node", "umbr5.dat", &CFG, sizeof CFG, LOADCFG, SAVECFG, Into<TCONFIGREC, DEFAULT>, node,
-       {{0, 11}, {21, 31}, {63, 67}, {100, 117}, {141, 146}, {147, 151}, {168, 172}, {191, sizeof(TCONFIGREC)}}},
+       {At(offsetof(TCONFIGREC, COMPORT), 11), At(offsetof(TCONFIGREC, DOORTYPE), 1),
+        At(offsetof(TCONFIGREC, BBSNAME), 9), At(offsetof(TCONFIGREC, SYSOPNAME), 4),
+        At(offsetof(TCONFIGREC, PATH), 17), At(offsetof(TCONFIGREC, MULTINODE), 1), At(offsetof(TCONFIGREC, DELAY), 2),
+        At(offsetof(TCONFIGREC, ALTCOMMIO), 1), At(offsetof(TCONFIGREC, DAEMON), 1),
+        At(offsetof(TCONFIGREC, ANSWER), 4), At(offsetof(TCONFIGREC, INITS), 4),
+        At(offsetof(TCONFIGREC, SYSOPKEYS), 1), At(offsetof(TCONFIGREC, RESERVED), 2)}},
       // The fillers at 1 and 513 are left.
       {"maint", "maint.dat", &MAINTCFG, sizeof MAINTCFG, LOADMAINT, SAVEMAINT, Into<TMAINTREC, DEFMAINT>, maint, {{0, 1}, {2, 513}}},
       // The bytes of BP past "L:7" are left.
