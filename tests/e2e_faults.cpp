@@ -27,7 +27,7 @@ using term::title;
 
 namespace {
 
-const char *const files[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
+const char *const record_files[] = {"umbr0.dat", "maint.dat", "setup.dat", "lockfile.lck"};
 
 // The main menu's lines as the program writes them, top to bottom.
 const std::vector<std::string> menu = {"A Node configuration",
@@ -64,7 +64,7 @@ struct Dir : term::Dir {
   }
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> m;
-    for (const char *f : files) m[f] = term::read_file(at(f));
+    for (const char *f : record_files) m[f] = term::read_file(at(f));
     return m;
   }
   term::Options With(bool unprivileged = false) const { return term::In(*this, unprivileged); }
@@ -147,7 +147,7 @@ TEST(FullDisk, FirstRunInAnEmptyDirectory) {
     ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
     EXPECT_EQ(s.output().find(title), std::string::npos);
   }
-  for (const char *f : files) EXPECT_EQ(term::read_file(d.at(f)), "") << f;
+  for (const char *f : record_files) EXPECT_EQ(term::read_file(d.at(f)), "") << f;
   EXPECT_FALSE(term::exists(d.at("lockfile.lck")));
   Session again(d.With());
   ASSERT_TRUE(MenuIdle(again)) << again.screen();
