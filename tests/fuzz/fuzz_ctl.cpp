@@ -165,9 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool c1 = b == 0xC2 && k + 1 < first.size() && static_cast<unsigned char>(first[k + 1]) <= 0x9F;
     if ((b < 0x20 && b != '\n') || b == 0x7F || c1) fail("a raw control character in the export", first, "");
   }
-  auto files = files();
+  auto exported = files();
   if (cmd_import(out, first, "export", false) != exit_ok) fail("own export refused", first, out);
-  if (files() != files) fail("own export changed a file", first, "");
+  if (files() != exported) fail("own export changed a file", first, "");
 
   round_trip("");
 
@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string edited = first.substr(0, pos) + in.substr(at + 2) + first.substr(pos);
     if (chdir(scratch) != 0 || chdir("a") != 0) std::abort();
     out.clear();
-    if (cmd_import(out, edited, "edited", false) != exit_ok && files() != files)
+    if (cmd_import(out, edited, "edited", false) != exit_ok && files() != exported)
       fail("a refused import changed a file", edited, "");
   }
   if (fchdir(home) != 0) std::abort();
