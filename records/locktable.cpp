@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char lock_name[] = "lockfile.lck";
@@ -33,16 +34,31 @@ int lock_create(lock_fault &f) {
 }
 
 // The table goes over the old one before the file is cut to 256 bytes, so
-// a write that fails leaves the old table rather than an empty file.
+// a write that fails leaves the old table rather than an empty file. The
+// old bytes and length are read first, and put back when the write or the
+// cut fails; a file made for this write goes again.
 int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f) {
-  if (write_all(fd, &t, sizeof t) != 0) {
-    int err = errno;
-    if (made) unlink(lock_name);
-    errno = err;
-    return fail(f, lock_name, "write");
+  TLOCKFILE old{};
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(f, lock_name, "read");
+  long had = read_all(fd, &old, sizeof old);
+  if (had < 0) return fail(f, lock_name, "read");
+  std::size_t took = sizeof t;
+  const char *op = write_all(fd, &t, sizeof t, 0, &took) != 0 ? "write" : ftruncate(fd, sizeof t) != 0 ? "truncate" : nullptr;
+  if (!op) return 0;
+  int err = errno;
+  bool back;
+  if (made) {
+    back = unlink(lock_name) == 0;
+  } else {
+    std::size_t n = took < static_cast<std::size_t>(had) ? took : static_cast<std::size_t>(had);
+    back = write_all(fd, &old, n) == 0;
+    back = (st.st_size >= static_cast<off_t>(took) || ftruncate(fd, st.st_size) == 0) && back;
   }
-  if (ftruncate(fd, sizeof t) != 0) return fail(f, lock_name, "truncate");
-  return 0;
+  errno = err;
+  fail(f, lock_name, op);
+  f.torn = !back;
+  return -1;
 }
 
 int lock_probe(int n, uint8_t &flag, lock_fault &f) {

@@ -15,6 +15,9 @@ inline constexpr int lock_nodes = sizeof(TLOCKFILE::LOCKED);
 struct lock_fault {
   std::string name;  // the file
   const char *op;    // the step: "create", "write", "truncate", "read", "close"
+  // A failed write or cut whose putting back failed too: the table may be
+  // part new, part old.
+  bool torn = false;
 };
 
 // Read and write; on a read-only file system, read only.
@@ -22,9 +25,10 @@ int lock_open_rw(const char *name);
 // The table's file for reading and writing, created (0666) when missing;
 // -1 on failure, with errno and the fault set.
 int lock_create(lock_fault &f);
-// The table over the old one, then the file cut to 256 bytes. made: the
-// file was created just now, and goes again when the write fails, since a
-// short one would stop every later start.
+// The table over the old one, then the file cut to 256 bytes; when either
+// fails, the old bytes and length go back. made: the file was created just
+// now, and goes again when the write fails, since a short one would stop
+// every later start.
 int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f);
 // Node n is present when its file opens for reading and writing; it is
 // never created, read or changed. -1 only when closing it fails.

@@ -106,8 +106,10 @@ static_assert(offsetof(TCFG3REC, RESERVED) == 263);
 
 static_assert(sizeof(TLOCKFILE) == 256);
 
-// Writes all n bytes at offset at: 0, or -1 with errno on any error.
-int write_all(int fd, const void *buf, std::size_t n, std::size_t at = 0);
+// Writes all n bytes at offset at: 0, or -1 with errno on any error. took,
+// when given, gets how many bytes went out before the error, so that a
+// caller can put back exactly those.
+int write_all(int fd, const void *buf, std::size_t n, std::size_t at = 0, std::size_t *took = nullptr);
 // Reads up to n bytes from offset 0: how many came (fewer at the end of
 // the file), or -1 on an error, with errno.
 long read_all(int fd, void *buf, std::size_t n);

@@ -20,10 +20,11 @@
 
 static const int open_flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-int write_all(int fd, const void *buf, std::size_t n, std::size_t at) {
+int write_all(int fd, const void *buf, std::size_t n, std::size_t at, std::size_t *took) {
   auto *p = static_cast<const char *>(buf);
   std::size_t done = 0;
   while (done < n) {
+    if (took) *took = done;
     ssize_t w = pwrite(fd, p + done, n - done, static_cast<off_t>(at + done));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return -1;
@@ -35,6 +36,7 @@ int write_all(int fd, const void *buf, std::size_t n, std::size_t at) {
     }
     done += static_cast<std::size_t>(w);
   }
+  if (took) *took = done;
   return 0;
 }
 

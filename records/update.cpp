@@ -67,10 +67,21 @@ static void hold_for_test() {
   close(h);
 }
 
-// Fields written so far go back on a failure, best effort: the error told
-// is the write's.
-static void put_back(int fd, const uint8_t *old, const std::vector<const field_def *> &done) {
-  for (const field_def *f : done) write_all(fd, old + f->off, f->span, f->off);
+// On a failure the part of the failing field that went out goes back,
+// then the fields written before it. The error told stays the write's; a
+// field whose old bytes could not go back is named in torn.
+static void put_back(int fd, const uint8_t *old, const field_def *failed, std::size_t took,
+                     const std::vector<const field_def *> &done, updated &u) {
+  if (took && write_all(fd, old + failed->off, took, failed->off) != 0) u.torn.push_back(failed);
+  for (const field_def *f : done)
+    if (write_all(fd, old + f->off, f->span, f->off) != 0) u.torn.push_back(f);
+}
+
+// The fields that a whole-record write reached in its first took bytes,
+// named when putting the file back failed.
+static void torn_within(const rec_kind &k, std::size_t took, updated &u) {
+  for (int i = 0; i < k.nfields; i++)
+    if (k.fields[i].off < took) u.torn.push_back(&k.fields[i]);
 }
 
 updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits) {
@@ -143,26 +154,27 @@ updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start s
   }
   hold_for_test();
   int err = 0;
+  std::size_t took = 0;
   if (whole) {
     std::vector<const field_def *> done;
     for (const field_def *f : order) {
-      if (write_all(fd, rec + f->off, f->span, f->off) != 0) {
+      if (write_all(fd, rec + f->off, f->span, f->off, &took) != 0) {
         err = errno;
+        put_back(fd, old.data(), f, took, done, u);
         break;
       }
       done.push_back(f);
     }
-    if (err) put_back(fd, old.data(), done);
-  } else if (write_all(fd, rec, n) != 0) {  // missing or short: nothing worth keeping, so the whole record
+  } else if (write_all(fd, rec, n, 0, &took) != 0) {  // missing or short: nothing worth keeping, so the whole record
     err = errno;
     if (!made) {
-      if (had > 0) write_all(fd, old.data(), static_cast<std::size_t>(had));
-      int cut = static_cast<std::size_t>(st.st_size) < n ? ftruncate(fd, st.st_size) : 0;
-      (void)cut;  // best effort: the error told is the write's
+      bool back = had <= 0 || write_all(fd, old.data(), static_cast<std::size_t>(had)) == 0;
+      back = (static_cast<std::size_t>(st.st_size) >= n || ftruncate(fd, st.st_size) == 0) && back;
+      if (!back) torn_within(k, took, u);
     }
   }
   if (close(fd) != 0 && !err) err = errno;
-  if (err && made) unlink(name);
+  if (err && made && unlink(name) != 0) torn_within(k, took, u);
   if (err) {
     errno = err;
     return u;  // still up_how::error

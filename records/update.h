@@ -28,6 +28,10 @@ struct updated {
   // up_how::error for a pipe, a device or a socket where a record belongs: no
   // errno names it, so errno is EINVAL (a directory is EISDIR).
   bool not_regular = false;
+  // up_how::error: the fields that may differ from what the file held
+  // before, part-written or whole, since putting back their old bytes
+  // failed as well; empty when the file is as it was.
+  std::vector<const field_def *> torn = {};
 };
 
 // The fields are written in the table's order, the door type last: the game
@@ -36,7 +40,8 @@ struct updated {
 // chooser gives it, unless an edit sets wfc too. A missing file is created
 // (0664) whole where the file system allows, and a short one is written
 // whole; a longer file keeps its tail. A write that fails part-way puts
-// back what it had written, and a file made here goes again. rec: in, the
+// back what it had written, the part of the failing field that went out
+// included, and a file made here goes again. rec: in, the
 // caller's start; out, the record as the file now holds it, or would with
 // the edits where the write failed.
 updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits);

@@ -171,7 +171,11 @@ TEST(CtlRefused, ImportNamesTheLine) {
       {"[node.1]\nmultinode = \"2\"\n", "not a flag"},
       {"[node.1]\ndoor-type = \"7\"\n", "not a door type"},
       {"[node.1]\nname = \"x\"\n", "standard input:2: node.1.name: no such node field"},
-      {"[node.007]\nbbs-name = \"x\"\n", "node.007: not a node"},
+      // One node in two tables is refused however it is written, the later named.
+      {"[node.7]\nbbs-name = \"x\"\n[node.7]\nbbs-name = \"y\"\n", "standard input:3: "},
+      {"[node.7]\nbbs-name = \"x\"\n[node.007]\nbbs-name = \"y\"\n", "standard input:3: node.007: node 7 again, after node.7"},
+      {"[node.07]\nbbs-name = \"x\"\n[node.7]\nbbs-name = \"y\"\n", "standard input:3: node.7: node 7 again, after node.07"},
+      {"[node.-0]\nbbs-name = \"x\"\n[node.0]\nbbs-name = \"y\"\n", "standard input:3: node.0: node 0 again, after node.-0"},
       {"[node.40000]\nbbs-name = \"x\"\n", "node.40000: not a node"},
       {"[nodes.1]\nbbs-name = \"x\"\n", "\"nodes\": not a table of an export"},
       {"[node.1]\nbbs-name = \"Caf\xe2\x82\xac\"\n", "(U+20AC) is not in code page 437"},
@@ -190,6 +194,27 @@ TEST(CtlRefused, ImportNamesTheLine) {
       {"[.node]\n", "standard input:1: "},
   };
   for (auto &c : cases) Expect({{"import", "-"}, c.message, 2}, c.text);
+}
+
+// An empty -C is refused by the rule that refuses an empty --backup, before
+// any look at the file system: the current directory, where a script with
+// an unset variable runs, keeps every file.
+TEST(CtlRefused, AnEmptyDirectoryIsRefused) {
+  const std::vector<std::string> commands[] = {
+      {"reset", "--yes"}, {"set", "1", "bbs-name=x"}, {"import", "-"}, {"lock"}};
+  for (auto &command : commands) {
+    SCOPED_TRACE(command[0]);
+    Data d;
+    term::write_file(d.at("users.dat"), "players");
+    std::remove(d.at("lockfile.lck").c_str());
+    auto before = ctl::Snapshot(d.path);
+    std::vector<std::string> args = {"-C", ""};
+    args.insert(args.end(), command.begin(), command.end());
+    ctl::Result r = ctl::Ctl(d.path, args, "[node.1]\nbbs-name = \"x\"\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("-C: an empty name is no directory"), std::string::npos) << r.err;
+    EXPECT_EQ(ctl::Snapshot(d.path), before);
+  }
 }
 
 // A character above U+007F right after a line-ending backslash is TOML,

@@ -169,3 +169,57 @@ TEST(WritePass, DanglingLinkIntoMissingDirectoryStopsFirst) {
     }
   }
 }
+
+// A dry run refuses what the real run refuses before its first write, with
+// the same status and words, and neither writes: a read-only record, one
+// that another user owns, a link (or a link to a link) into a missing
+// directory, and a reset in a directory whose entries cannot be removed.
+TEST(WritePass, DryRunFailsAsTheRealRunDoes) {
+  const struct {
+    const char *what;
+    std::vector<std::string> dry, real;
+    int status;  // the real run's, as root; as any other user the owner's case is its own file
+  } cases[] = {
+      {"read-only", {"import", "--dry-run", "-"}, {"import", "-"}, 3},
+      {"another's", {"import", "--dry-run", "-"}, {"import", "-"}, geteuid() == 0 ? 3 : 0},
+      {"link", {"import", "--dry-run", "-"}, {"import", "-"}, 3},
+      {"link to a link", {"import", "--dry-run", "-"}, {"import", "-"}, 3},
+      {"reset", {"reset", "--dry-run"}, {"reset", "--yes"}, 3},
+      {"reset with a backup", {"reset", "--dry-run", "--backup", "BACKUP"}, {"reset", "--yes", "--backup", "BACKUP"}, 3},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string what = c.what;
+    term::Dir d, elsewhere;
+    for (auto *args : {&c.dry, &c.real})
+      for (auto &a : *args)
+        if (a == "BACKUP") a = elsewhere.at("old");
+    GiveToNobody(d.path);
+    GiveToNobody(elsewhere.path);
+    term::write_file(d.at("umbr1.dat"), term::DefaultRec());
+    GiveToNobody(d.at("umbr1.dat"));
+    term::write_file(d.at("umbr2.dat"), term::DefaultRec(), what == "read-only" ? 0444 : 0644);
+    if (what != "another's") GiveToNobody(d.at("umbr2.dat"));
+    if (what == "link") {
+      ASSERT_EQ(symlink(elsewhere.at("gone/umbr3.dat").c_str(), d.at("umbr3.dat").c_str()), 0);
+    }
+    if (what == "link to a link") {
+      ASSERT_EQ(symlink("gone/umbr3.dat", elsewhere.at("hop").c_str()), 0);
+      ASSERT_EQ(symlink(elsewhere.at("hop").c_str(), d.at("umbr3.dat").c_str()), 0);
+    }
+    term::write_file(d.at("users.dat"), "players");
+    if (what.substr(0, 5) == "reset") chmod(d.path.c_str(), 0555);
+    auto before = ctl::Snapshot(d.path);
+    const std::string text = "[node.1]\nbbs-name = \"New\"\n[node.2]\ndaemon = true\n[node.3]\ndaemon = true\n";
+    ctl::Result dry = Unprivileged(d.path, c.dry, text);
+    EXPECT_EQ(ctl::Snapshot(d.path), before);
+    ctl::Result real = Unprivileged(d.path, c.real, text);
+    chmod(d.path.c_str(), 0755);
+    EXPECT_EQ(real.status, c.status) << real.err;
+    EXPECT_EQ(dry.status, real.status) << dry.err;
+    EXPECT_EQ(dry.err, real.err);
+    if (c.status) {
+      EXPECT_EQ(ctl::Snapshot(d.path), before);
+    }
+  }
+}

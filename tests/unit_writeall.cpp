@@ -29,11 +29,24 @@ namespace {
 int calls = 0;      // pwrite calls since the test began
 int stall_at = -1;  // the call that takes no byte; -1: none
 size_t part = 0;    // when not 0, the most bytes a call takes
+off_t limit = 0;    // when not 0, a size limit: bytes from here on fail with EFBIG
+bool dead = false;  // set by the first EFBIG when dying: every later call fails with EIO
+bool dying = false;
 
 }  // namespace
 
 extern "C" ssize_t pwrite(int fd, const void *buf, size_t n, off_t off) {
   if (calls++ == stall_at) return 0;
+  if (dead) {
+    errno = EIO;
+    return -1;
+  }
+  if (limit && off >= limit) {
+    dead = dying;
+    errno = EFBIG;
+    return -1;
+  }
+  if (limit && off + static_cast<off_t>(n) > limit) n = static_cast<size_t>(limit - off);
   return syscall(SYS_pwrite64, fd, buf, part && n > part ? part : n, off);
 }
 
@@ -44,6 +57,12 @@ std::string ReadFile(const char *name) {
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
+const field_def *NodeField(const char *name) {
+  for (int i = 0; i < node_kind.nfields; i++)
+    if (std::strcmp(node_kind.fields[i].name, name) == 0) return &node_kind.fields[i];
+  return nullptr;
+}
+
 class WriteAll : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,10 +70,14 @@ class WriteAll : public ::testing::Test {
     calls = 0;
     stall_at = -1;
     part = 0;
+    limit = 0;
+    dead = dying = false;
   }
   void TearDown() override {
     stall_at = -1;
     part = 0;
+    limit = 0;
+    dead = dying = false;
     dir_.reset();
   }
   std::optional<term::InTempDir> dir_;
@@ -115,6 +138,81 @@ TEST_F(WriteAll, ALockTableThatStallsFailsWithEio) {
   struct stat st;
   EXPECT_NE(stat(lock_name, &st), 0);
   close(fd);
+}
+
+// A size limit inside the door path: the two fields before it go out
+// whole, the path's first bytes, then EFBIG. The path's part goes back, and
+// the fields before it: the file is byte for byte as it was, the first
+// error told, nothing named as torn.
+TEST_F(WriteAll, AFieldThatFailsPartWayGoesBack) {
+  std::string file(sizeof(TCONFIGREC), '\x07');
+  std::ofstream(node_name(1), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+  std::string path = "/new/path/that/is/long/enough/xx/";
+  std::string field = static_cast<char>(path.size()) + path;
+  std::vector<uint8_t> to(field.begin(), field.end());
+  std::vector<edit> edits = {{NodeField("sysop-name"), {2, 'A', 'B'}}, {NodeField("bbs-name"), {1, 'C'}},
+                             {NodeField("door-path"), to}};
+  limit = offsetof(TCONFIGREC, PATH) + 20;
+  for (bool die : {false, true}) {
+    dying = die;
+    dead = false;
+    std::vector<uint8_t> rec(sizeof(TCONFIGREC), 0);
+    errno = 0;
+    updated u = update_rec(node_name(1).c_str(), node_kind, rec.data(), up_start::defaults, edits);
+    EXPECT_EQ(u.how, up_how::error);
+    EXPECT_EQ(errno, EFBIG) << "the first error is told";
+    if (!die) {
+      EXPECT_TRUE(u.torn.empty());
+      EXPECT_EQ(ReadFile(node_name(1).c_str()), file);
+      continue;
+    }
+    // Putting back failed too: every field that may differ is named, the
+    // part-written one first.
+    std::vector<std::string> torn;
+    for (const field_def *f : u.torn) torn.push_back(f->name);
+    EXPECT_EQ(torn, (std::vector<std::string>{"door-path", "sysop-name", "bbs-name"}));
+  }
+}
+
+// A short file written whole that fails part-way: its bytes and its length
+// come back.
+TEST_F(WriteAll, AShortFileThatFailsPartWayGoesBack) {
+  std::string file(50, '\x07');
+  std::ofstream(node_name(1), std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+  std::vector<uint8_t> rec(sizeof(TCONFIGREC), 0);
+  limit = 120;
+  updated u = update_rec(node_name(1).c_str(), node_kind, rec.data(), up_start::defaults, {});
+  EXPECT_EQ(u.how, up_how::error);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_TRUE(u.torn.empty());
+  EXPECT_EQ(ReadFile(node_name(1).c_str()), file);
+}
+
+// The lock table's rewrite over a longer and a shorter old file fails
+// part-way: the old bytes and the old length come back. When that fails as
+// well, the fault says the table may be torn.
+TEST_F(WriteAll, ALockTableThatFailsPartWayGoesBack) {
+  for (std::size_t size : {std::size_t{100}, std::size_t{300}})
+    for (bool die : {false, true}) {
+      std::string file(size, 'o');
+      std::ofstream(lock_name, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+      int fd = open(lock_name, O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      TLOCKFILE t{};
+      lock_fault f{};
+      limit = 60;
+      dying = die;
+      dead = false;
+      EXPECT_EQ(lock_rewrite(fd, false, t, f), -1);
+      EXPECT_EQ(errno, EFBIG);
+      EXPECT_STREQ(f.op, "write");
+      EXPECT_EQ(f.torn, die) << size;
+      if (!die) {
+        EXPECT_EQ(ReadFile(lock_name), file) << size;
+      }
+      close(fd);
+      limit = 0;
+    }
 }
 
 }  // namespace

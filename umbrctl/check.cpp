@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -39,8 +40,8 @@ std::string formula(std::string_view bp, std::string &code) {
   std::size_t colon = bp.find(':');
   bool z1, z2;
   if (colon == std::string_view::npos || !term(bp.substr(0, colon), z1) || !term(bp.substr(colon + 1), z2))
-    return code = "bp-formula-form", quote(to_utf8(bp)) + ": the game cannot read it (FIRST:SECOND, each a number, L, cL or Lc)";
-  if (z2) return code = "bp-formula-zero", quote(to_utf8(bp)) + ": divides by zero";
+    return code = "bp-formula-form", quote(to_utf8(bp, false)) + ": the game cannot read it (FIRST:SECOND, each a number, L, cL or Lc)";
+  if (z2) return code = "bp-formula-zero", quote(to_utf8(bp, false)) + ": divides by zero";
   return {};
 }
 
@@ -106,14 +107,24 @@ void shared_drop(std::vector<problem> &p, const std::vector<drop> &drops) {
     std::string also;
     for (std::size_t j : g) {
       nodes.push_back(drops[j].NODE);
-      if (seen.insert(drops[j].DIR + drops[j].name).second) also += ", " + quote(to_utf8(drops[j].DIR + drops[j].name));
+      if (seen.insert(drops[j].DIR + drops[j].name).second) also += ", " + quote(to_utf8(drops[j].DIR + drops[j].name, false));
     }
     p.push_back({node_name(drops[i].NODE), "door-path",
-                 "nodes " + ranges(nodes) + " share the drop file " + quote(to_utf8(drops[i].DIR + drops[i].name)) +
+                 "nodes " + ranges(nodes) + " share the drop file " + quote(to_utf8(drops[i].DIR + drops[i].name, false)) +
                      (also.empty() ? "" : " (also named " + also.substr(2) + ")") +
                      "; each multinode node needs its own",
                  "door-path-shared"});
   }
+}
+
+// Why the game's open finds no directory where FDIREXISTS found none:
+// a file stands at that name or on the way to it (ENOTDIR), or nothing does.
+std::string no_dir(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  struct stat st;
+  bool file = dir.find('\0') == std::string::npos &&
+              (stat(dir.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : errno == ENOTDIR);
+  return file ? " is not a directory" : " does not exist";
 }
 
 }  // namespace
@@ -151,12 +162,12 @@ int cmd_check(std::string &out, bool json) {
       std::string path(str(c.PATH));
       drop d = drop_of(n, path, dropname);
       if (!FDIREXISTS(dir_name(d)))
-        p.push_back({name, "door-path", "directory " + quote(to_utf8(dir_name(d))) + " does not exist", "door-path-missing"});
+        p.push_back({name, "door-path", "directory " + quote(to_utf8(dir_name(d), false)) + no_dir(dir_name(d)), "door-path-missing"});
       // An empty path is the data directory; any other wants its closing
       // "/", or the drop file's name runs on from the last word.
       if (!path.empty() && path.back() != '/')
         p.push_back({name, "door-path",
-                     quote(to_utf8(path)) + " does not end in \"/\", so the drop file is " + quote(to_utf8(d.DIR + d.name)),
+                     quote(to_utf8(path, false)) + " does not end in \"/\", so the drop file is " + quote(to_utf8(d.DIR + d.name, false)),
                      "door-path-no-slash"});
       if (c.MULTINODE) drops.push_back(d);
     }

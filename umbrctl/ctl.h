@@ -79,6 +79,10 @@ std::string state_text(const loaded &l, std::size_t n);
 // in turn gets its edits (update_rec: the defaults under a missing or short
 // one); a failure stops the pass, saying how many files were written
 // before it.
+// The write pass's first step alone, for a dry run: exit_ok, or
+// exit_file with the refusal told as the write pass tells it. It looks,
+// and opens nothing for writing.
+int foresee_writes(const std::vector<std::string> &names);
 int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
                const std::vector<const std::vector<edit> *> &edits);
 // Every node file present, ascending; false, told, when the directory

@@ -84,18 +84,30 @@ static void told(const std::string &name, int lock) {
     report_error(name + ": held by another program for " + std::to_string(rec_lock_ms / 1000) + " s; gone on without its lock");
 }
 
-// A dangling link whose target's directory is missing or shut: its file
-// cannot be made, which is seen before the first write. 0, or -1 with errno.
+// A dangling link whose file cannot be made: its target's directory is
+// missing or shut, followed through every link as an open that creates the
+// file follows them. 0, or -1 with errno.
 static int link_target(const char *name) {
-  struct stat st;
-  if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode) || access(name, F_OK) == 0) return 0;
-  char to[4096];
-  ssize_t n = readlink(name, to, sizeof to - 1);
-  if (n < 0) return -1;
-  std::string t(to, static_cast<std::size_t>(n));
-  std::size_t slash = t.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t.substr(0, slash);
-  return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS);
+  std::string at = name;
+  for (int hops = 0;; hops++) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;  // the end of the chain: made in its directory
+    if (!S_ISLNK(st.st_mode) || access(at.c_str(), F_OK) == 0) return 0;
+    if (hops == 40) {
+      errno = ELOOP;
+      return -1;
+    }
+    char to[4096];
+    ssize_t n = readlink(at.c_str(), to, sizeof to - 1);
+    if (n < 0) return -1;
+    std::string t(to, static_cast<std::size_t>(n));
+    std::size_t slash = at.rfind('/');
+    if (t[0] != '/' && slash != std::string::npos) t = at.substr(0, slash + 1) + t;  // relative to the link's directory
+    slash = t.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t.substr(0, slash);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return -1;
+    at = t;
+  }
 }
 
 // What can be seen before the first write: a file that cannot be opened
@@ -108,14 +120,28 @@ static int writable(const char *name) {
   return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS);
 }
 
-int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
-               const std::vector<const std::vector<edit> *> &edits) {
+int foresee_writes(const std::vector<std::string> &names) {
   for (const std::string &name : names)
     if (writable(name.c_str()) != 0) {
       int err = errno;
       report_error(name + ": cannot be written: " + errno_text(err) + "; nothing written");
       return exit_file;
     }
+  return exit_ok;
+}
+
+// The fields of a failed write that could not be put back, which may
+// now be part-written: "door-path may be torn; ", or "" when none.
+static std::string torn_text(const updated &u) {
+  if (u.torn.empty()) return {};
+  std::string s;
+  for (const field_def *f : u.torn) s += (s.empty() ? "" : ", ") + std::string(f->name);
+  return s + (u.torn.size() == 1 ? " may be torn; " : " may be torn or changed; ");
+}
+
+int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
+               const std::vector<const std::vector<edit> *> &edits) {
+  if (foresee_writes(names) != exit_ok) return exit_file;
   hold_signals(true);
   int status = exit_ok;
   std::vector<uint8_t> rec;
@@ -125,8 +151,8 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
     int err = errno;  // up_how::error's
     told(names[i], u.lock);
     if (u.how == up_how::error) {
-      report_error(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " +
-          (i == 0 ? std::string("nothing written")
+      report_error(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " + torn_text(u) +
+          (i == 0 ? std::string(u.torn.empty() ? "nothing written" : "nothing else written")
                   : std::to_string(i) + " of " + std::to_string(names.size()) +
                         " files written before it, the rest left as they were"));
       status = exit_file;
@@ -141,9 +167,13 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
   return status;
 }
 
+// Decimal, a leading zero or more taken as they are (007 is node 7), as
+// everywhere umbrctl takes a node number.
 bool parse_node(std::string_view s, int &n) {
   std::size_t i = s.size() && s[0] == '-';
-  if (i == s.size() || s.size() - i > 5) return false;
+  if (i == s.size()) return false;
+  while (i + 1 < s.size() && s[i] == '0') i++;
+  if (s.size() - i > 5) return false;
   long v = 0;
   for (; i < s.size(); i++) {
     if (s[i] < '0' || s[i] > '9') return false;

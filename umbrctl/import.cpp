@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "toml.h"
@@ -98,11 +99,24 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
     if (k == "game") collect(game_kind, "game", game_kind.file, v);
     else if (k == "maint") collect(maint_kind, "maint", maint_kind.file, v);
     else if (k == "node" && v.is_table()) {
+      // Two sections of one node (node.7 and node.007) are refused as two
+      // node.7 are, the later one named.
+      std::map<int, std::pair<std::string_view, const toml::node *>> seen;
       for (auto &&[nk, nv] : *v.as_table()) {
         int n;
-        if (!parse_node(nk.str(), n) || std::to_string(n) != nk.str())
-          fail(nv, "node." + named(nk.str()) + ": not a node (-32768 to 32767, written plainly)");
-        else collect(node_kind, "node." + std::to_string(n), node_name(n), nv);
+        if (!parse_node(nk.str(), n)) {
+          fail(nv, "node." + named(nk.str()) + ": not a node (-32768 to 32767)");
+          continue;
+        }
+        auto [at, fresh] = seen.insert({n, {nk.str(), &nv}});
+        if (fresh) {
+          collect(node_kind, "node." + std::to_string(n), node_name(n), nv);
+          continue;
+        }
+        bool later = nv.source().begin.line > at->second.second->source().begin.line;
+        std::string_view one = later ? at->second.first : nk.str(), two = later ? nk.str() : at->second.first;
+        fail(later ? nv : *at->second.second, "node." + named(two) + ": node " + std::to_string(n) +
+             " again, after node." + named(one) + "; a node takes one table");
       }
     } else {
       fail(v, quote(k) + ": not a table of an export (game, maint, node.N)");
@@ -155,16 +169,21 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
     }
     if (changed) dirty.push_back(&t), edits.push_back(edits_of(k, before.data(), r.data()));
   }
-  if (dry) {
-    if (out.empty()) out = "no change\n";
-    return exit_ok;
-  }
-
   std::vector<std::string> to;
   std::vector<const rec_kind *> kinds;
   for (const TARGET *t : dirty) {
     to.push_back(t->file);
     kinds.push_back(t->kind);
+  }
+  // A dry run refuses what the write pass would refuse before its first
+  // write, with the same words and status.
+  if (dry) {
+    if (foresee_writes(to) != exit_ok) {
+      out.clear();
+      return exit_file;
+    }
+    if (out.empty()) out = "no change\n";
+    return exit_ok;
   }
   std::vector<const std::vector<edit> *> of;
   for (const auto &e : edits) of.push_back(&e);

@@ -17,7 +17,7 @@ int cmd_lock() {
   int err = errno;
   hold_signals(false);
   if (saved != 0) {
-    report_error(f.name + ": " + f.op + ": " + errno_text(err));
+    report_error(f.name + ": " + f.op + ": " + errno_text(err) + (f.torn ? "; the table may be part new, part old" : ""));
     return exit_file;
   }
   return exit_ok;

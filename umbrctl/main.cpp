@@ -123,7 +123,8 @@ int main(int argc, char **argv) try {
   app.require_subcommand(1);
   std::string dir;
   app.add_flag("-v", verbose, "after a write, the summary line even when standard error is not a terminal");
-  app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")->option_text("DIR");
+  auto *in_dir = app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")
+                     ->option_text("DIR");
 
   std::string nodes, target, field, from, file, backup;
   std::vector<std::string> assigns;
@@ -153,11 +154,7 @@ int main(int argc, char **argv) try {
   auto *reset = app.add_subcommand("reset", "the game reset: users, e-mail, news, no-play and city files");
   reset->add_flag("--dry-run", dry, "list the files");
   reset->add_flag("--yes", yes, "really delete (or move) them");
-  reset->add_option("--backup", backup, "move them into DIR, created when missing")
-      ->option_text("DIR")
-      // Refused before any look at the file system: "" is no directory,
-      // and would put the files' names at the root.
-      ->check([](const std::string &s) { return s.empty() ? std::string("an empty name is no directory") : std::string(); });
+  auto *backup_dir = reset->add_option("--backup", backup, "move them into DIR, created when missing")->option_text("DIR");
   for (auto *c : {show, get, set, copy, check, exp, imp, lock, reset}) c->footer(exits);
   std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
                        "Node fields: " + field_names(node_kind) + ".\nGame fields: " + field_names(game_kind) +
@@ -203,6 +200,17 @@ int main(int argc, char **argv) try {
     std::fprintf(stderr, "Run umbrctl --help for more information.\n");
     return exit_usage;
   }
+
+  // A directory given empty is refused before any look at the file system:
+  // "" is no directory. As -C it would leave umbrctl in the current
+  // directory, wherever a script ran; as --backup it would put the files'
+  // names at the root.
+  for (auto [option, value] : {std::pair{in_dir, &dir}, std::pair{backup_dir, &backup}})
+    if (option->count() && value->empty()) {
+      report_error(option->get_name() + ": an empty name is no directory");
+      std::fprintf(stderr, "Run umbrctl --help for more information.\n");
+      return exit_usage;
+    }
 
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     report_error(named(dir) + ": " + errno_text(errno));

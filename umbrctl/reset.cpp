@@ -337,6 +337,15 @@ int backup_files(const std::vector<std::string> &files, const std::string &dir) 
 int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup) {
   std::vector<std::string> files;
   if (!reset_files(files)) return exit_file;
+  // Removing a file, or moving it out, needs the right to write the
+  // directory, not the file's own: the one refusal that a dry run can
+  // foresee, told as the real run tells it.
+  bool shut = !files.empty() && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0;
+  if (dry && shut) {
+    report_error(here() + (backup ? ": the files cannot be moved out of it: " : ": the files cannot be deleted from it: ") +
+        errno_text(errno) + (backup ? "; nothing moved" : "; nothing deleted"));
+    return exit_file;
+  }
   if (dry) {
     for (auto &f : files) out += named(f) + "\n";
     if (files.empty()) report_error("no file to reset");
