@@ -472,6 +472,8 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
   term::Dir d;
   ASSERT_EQ(Ctl(d.path, {"set", "1", "door-type=local"}).status, 0);
   ASSERT_EQ(Ctl(d.path, {"set", "2", "door-path=/tmp"}).status, 0);
+  ASSERT_EQ(Ctl(d.path, {"set", "3", "door-path=afile/"}).status, 0);  // through a file, which no open can
+  term::write_file(d.at("afile"), "not a directory");
   ASSERT_EQ(Ctl(d.path, {"set", "game", "stat-bar=yes"}).status, 0);
   ASSERT_EQ(Ctl(d.path, {"set", "maint", "heal-everything=yes"}).status, 0);
   ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
@@ -487,13 +489,15 @@ TEST(CtlCheck, OddTextsWithStableCodes) {
             "umbr1.dat: bbs-name: 2 control bytes (27) in the text, which the game sends as it is\n"
             "umbr1.dat: door-path: not ASCII, which a path of the file system must be\n"
             "umbr2.dat: door-path: 1 control byte (127) in the text, which the game sends as it is\n"
-            "umbr2.dat: door-path: directory \"/tm\xe2\x8c\x82/\" does not exist\n");
+            "umbr2.dat: door-path: directory \"/tm\\x7F/\" does not exist\n"
+            "umbr3.dat: door-path: directory \"afile/\" is not a directory\n");
   r = Ctl(d.path, {"check", "--json"});
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> codes;
   for (auto &p : nlohmann::json::parse(r.out)) codes.push_back(p["file"].get<std::string>() + " " + p["code"].get<std::string>());
   EXPECT_EQ(codes, (std::vector<std::string>{"umbr1.dat control-bytes", "umbr1.dat door-path-not-ascii",
-                                             "umbr2.dat control-bytes", "umbr2.dat door-path-missing"}));
+                                             "umbr2.dat control-bytes", "umbr2.dat door-path-missing",
+                                             "umbr3.dat door-path-missing"}));
 }
 
 // show on a terminal cols wide: all it printed, and its lines, each checked
@@ -615,4 +619,25 @@ TEST(CtlHelp, WrappedAt80Columns) {
     EXPECT_GT(lines, 5u) << c;
   }
   EXPECT_NE(Ctl(d.path, {"set", "--help"}).out.find("\nmana-recovery-same-alignment, "), std::string::npos);
+}
+
+// A node number with leading zeros is that number in decimal, in every
+// command that takes one: 010 is node 10, never 8.
+TEST(CtlNodes, LeadingZerosAreDecimal) {
+  term::Dir d;
+  ASSERT_EQ(Ctl(d.path, {"set", "010", "bbs-name=Ten"}).status, 0);
+  EXPECT_TRUE(term::exists(d.at("umbr10.dat")));
+  EXPECT_FALSE(term::exists(d.at("umbr8.dat")));
+  ASSERT_EQ(Ctl(d.path, {"set", "01-03,0004", "sysop-name=Ada"}).status, 0);
+  for (const char *f : {"umbr1.dat", "umbr2.dat", "umbr3.dat", "umbr4.dat"}) EXPECT_TRUE(term::exists(d.at(f))) << f;
+  ASSERT_EQ(Ctl(d.path, {"copy", "0010", "05"}).status, 0);
+  EXPECT_EQ(term::read_file(d.at("umbr5.dat")), term::read_file(d.at("umbr10.dat")));
+  EXPECT_EQ(Ctl(d.path, {"get", "005", "bbs-name"}).out, "Ten\n");
+  EXPECT_EQ(Ctl(d.path, {"show", "05"}).out, Ctl(d.path, {"show", "5"}).out);
+  EXPECT_EQ(Ctl(d.path, {"export", "-005"}).status, 0);
+  EXPECT_EQ(Ctl(d.path, {"export", "05"}).out, Ctl(d.path, {"export", "5"}).out);
+  ctl::Result r = Ctl(d.path, {"import", "-"}, "[node.007]\nbbs-name = \"Seven\"\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Ctl(d.path, {"get", "7", "bbs-name"}).out, "Seven\n");
+  EXPECT_FALSE(term::exists(d.at("umbr007.dat")));
 }

@@ -310,6 +310,36 @@ TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
   }
 }
 
+// A file size limit that falls inside a field: the write takes its first
+// bytes, then fails. Every byte of every file is as before, the failing
+// field's included, the old length of a shorter lock table too, and the
+// limit is an error, not a kill, though the test leaves SIGXFSZ as it is.
+TEST(CtlRefused, PartWayWriteLeavesEveryByte) {
+  const std::string formula = std::string(150, '0') + "3L:5";
+  const struct {
+    std::vector<std::string> args;
+    long fsize;
+    std::size_t table;  // the lock table's old length
+    const char *message;
+  } cases[] = {
+      {{"set", "1", "sysop-name=AB", "bbs-name=C", "door-path=/new/path/that/is/long/enough/xx/"}, 120, 256,
+       "umbrctl: umbr1.dat: write: error 27 (File too large); nothing written\n"},
+      {{"set", "game", "bp-formula=" + formula}, 100, 256, "umbrctl: setup.dat: write: error 27 (File too large); nothing written\n"},
+      {{"lock"}, 100, 256, "umbrctl: lockfile.lck: write: error 27 (File too large)\n"},
+      {{"lock"}, 100, 50, "umbrctl: lockfile.lck: write: error 27 (File too large)\n"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.table));
+    Data d;
+    term::write_file(d.at("lockfile.lck"), std::string(c.table, '\x01'));
+    auto before = ctl::Snapshot(d.path);
+    ctl::Result r = ctl::Ctl(d.path, c.args, "", c.fsize);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(ctl::Snapshot(d.path), before);
+  }
+}
+
 // {node}: checked for each node before anything is written, the node
 // named; refused where there is no node, and no text outside a node's
 // texts takes it.
