@@ -136,6 +136,36 @@ TEST(FullDisk, SavesFailSilentlyAndTheLockFileIsFatal) {
   EXPECT_EQ(d.Files(), before);
 }
 
+// A file size limit inside the door path: its save takes the path's first
+// bytes and fails, and every byte goes back; the screen keeps the typed
+// path and the program goes on. The lock table's rebuild under the same
+// limit puts the old table back before its fatal report. SIGXFSZ is left
+// at its default here: the program ignores it itself.
+TEST(SizeLimit, AFieldCutPartWayGoesBack) {
+  Dir d;
+  d.Fill();
+  term::write_file(d.at("lockfile.lck"), std::string(256, '\x02'), 0666);
+  auto before = d.Files();
+  term::Options o = d.With();
+  o.in_child = [] {
+    rlimit r{offsetof(TCONFIGREC, PATH) + 20, offsetof(TCONFIGREC, PATH) + 20};
+    setrlimit(RLIMIT_FSIZE, &r);
+  };
+  Session s(o);
+  ASSERT_TRUE(MenuIdle(s)) << s.screen();
+  Paint(s, "A", title);
+  const std::string path = "/new/path/that/is/long/enough/xx/";
+  Keys(s, "E", term::NodeRow('E'), "[");
+  s.send(path + "\r");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('E') + 1, "Create directory? [Y/n]? ")) << s.screen();
+  Keys(s, "n", term::NodeRow('E'), path);
+  EXPECT_EQ(d.Files(), before);
+  Paint(s, "Q", title);
+  s.send("L");
+  ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
+  EXPECT_EQ(d.Files(), before);
+}
+
 // A first run that cannot write a byte ends on the lock file, and leaves no
 // lock file that the next run would have to stop at.
 TEST(FullDisk, FirstRunInAnEmptyDirectory) {
