@@ -153,8 +153,8 @@ TEST(LockFile, RebuildThatCannotRewriteIsFatal) {
 }
 
 // A write that stops part way (the file size limit here, a full disk
-// elsewhere) is fatal, and leaves a table of 256 bytes that the next
-// start-up still reads.
+// elsewhere) is fatal, and puts the old table back first, whole, so the
+// next start-up reads it.
 TEST(LockFile, RebuildWriteFailureKeepsAWholeTable) {
   DataDir d;
   term::write_file(d.at("umbr7.dat"), Pattern(sizeof(TCONFIGREC)));
@@ -170,10 +170,7 @@ TEST(LockFile, RebuildWriteFailureKeepsAWholeTable) {
     s.send("L");
     ExpectFatal(s, "lockfile.lck: write: error 27 (File too large)", 27);
   }
-  std::string t = term::read_file(d.at(lock));
-  ASSERT_EQ(t.size(), 256u);
-  EXPECT_EQ(t.substr(0, 100), Table({0, 7}).substr(0, 100));
-  EXPECT_EQ(t.substr(100), std::string(156, '\x02'));
+  EXPECT_EQ(term::read_file(d.at(lock)), std::string(256, '\x02'));
   Session again(In(d));
   EXPECT_TRUE(MenuUp(again)) << again.screen();
 }
