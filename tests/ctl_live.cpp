@@ -1,7 +1,7 @@
 // The files as they are: every screen shows what its records hold when it
-// is painted, a writer puts in only the fields it changes, and a record's
-// lock is held from the read to the write and waited for, once, when
-// another holds it.
+// is painted, a writer puts in only the fields it changes (a door type
+// last), and a record's lock, and the lock table's, is held from the read to
+// the write and waited for, once, when another holds it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>

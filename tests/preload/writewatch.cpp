@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<bool> held{false};
 
+// The definition that a call goes on to: the one loaded after this library.
 template <class F>
 F next(const char *name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -50,14 +51,13 @@ bool is_named(int fd, const char *file) {
   return realpath(file, want) && path_of(fd, have) && strcmp(want, have) == 0;
 }
 
-// The program's first write to the named file waits for the test's byte.
-// A program that writes from one thread only, as both programs do, holds
-// here once.
+// Only the first write to the named file waits for the test's byte; every
+// later one goes straight on.
 void hold(int fd) {
-  const char *file = getenv("PRELOAD_HOLD_FILE"), *pipe = getenv("PRELOAD_HOLD_PIPE");
-  if (!file || !pipe || held.load() || !is_named(fd, file) || held.exchange(true)) return;
+  const char *file = getenv("PRELOAD_HOLD_FILE"), *until = getenv("PRELOAD_HOLD_PIPE");
+  if (!file || !until || held.load() || !is_named(fd, file) || held.exchange(true)) return;
   int err = errno;  // the program's errno, whatever the hold does
-  int h = open(pipe, O_RDONLY | O_CLOEXEC);
+  int h = open(until, O_RDONLY | O_CLOEXEC);
   if (h >= 0) {
     char c;
     while (read(h, &c, 1) < 0 && errno == EINTR) {}
@@ -69,13 +69,13 @@ void hold(int fd) {
 // One line per pwrite, written with a single append so that lines from
 // several programs never mix.
 void log_pwrite(int fd, size_t n, off_t at) {
-  const char *log = getenv("PRELOAD_PWRITE_LOG");
+  const char *to = getenv("PRELOAD_PWRITE_LOG");
   char path[PATH_MAX];
-  if (!log || !path_of(fd, path)) return;
+  if (!to || !path_of(fd, path)) return;
   int err = errno;
   char line[PATH_MAX + 64];
   int len = snprintf(line, sizeof line, "%s %lld %zu\n", path, static_cast<long long>(at), n);
-  int out = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int out = open(to, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (out >= 0 && len > 0) {
     ssize_t w = real_write()(out, line, static_cast<size_t>(len));
     (void)w;  // a lost line fails the test that reads the log
