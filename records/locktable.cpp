@@ -73,7 +73,8 @@ int lock_probe(int n, uint8_t &flag, lock_fault &f) {
 // never reads it short; where the file system cannot, it is made in place
 // and written under its lock. An existing one is rewritten under the same
 // exclusive lock that start-ups read it under.
-int lock_save(const TLOCKFILE &t, lock_fault &f) {
+int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock) {
+  lock = 0;
   int fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool made = false;
   if (fd < 0 && errno == ENOENT) {
@@ -90,7 +91,8 @@ int lock_save(const TLOCKFILE &t, lock_fault &f) {
     fd = lock_create(f);
     if (fd < 0) return -1;
   }
-  bool held = rec_lock(fd, LOCK_EX) == 0;
+  lock = rec_lock(fd, LOCK_EX) == 0 ? 0 : errno;
+  bool held = lock == 0;
   int written = lock_rewrite(fd, made, t, f);
   int err = errno;
   if (held) flock(fd, LOCK_UN);

@@ -34,5 +34,6 @@ int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f);
 // never created, read or changed. -1 only when closing it fails.
 int lock_probe(int n, uint8_t &flag, lock_fault &f);
 // Writes the table as a rebuild does, under the table's exclusive lock:
-// made whole when missing, else rewritten and cut; closed.
-int lock_save(const TLOCKFILE &t, lock_fault &f);
+// made whole when missing, else rewritten and cut; closed. lock: why the
+// table was written without its lock (rec_lock's errno), or 0.
+int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock);

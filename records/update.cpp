@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "mudvar.h"
@@ -52,19 +51,6 @@ void apply_edits(const rec_kind &k, uint8_t *rec, const std::vector<edit> &edits
     if (&k == &node_kind && e.field->off == door_at && n && !wfc) put_door_type(rec, e.bytes[0], door_wfc_rule::on_change);
     std::memcpy(rec + e.field->off, e.bytes.data(), n);
   }
-}
-
-// The test suite's one way to hold an update between its read and its
-// write, its lock held: with UMBR_HOLDUPDATE naming a pipe, an update that
-// is about to write opens the pipe and waits for a byte from it.
-static void hold_for_test() {
-  const char *p = std::getenv("UMBR_HOLDUPDATE");
-  if (!p || !*p) return;
-  int h = open(p, O_RDONLY | O_CLOEXEC);
-  if (h < 0) return;
-  char c;
-  while (read(h, &c, 1) < 0 && errno == EINTR) {}
-  close(h);
 }
 
 // On a failure the part of the failing field that went out goes back,
@@ -152,7 +138,6 @@ updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start s
     u.how = close(fd) == 0 ? up_how::same : up_how::error;
     return u;
   }
-  hold_for_test();
   int err = 0;
   std::size_t took = 0;
   if (whole) {

@@ -60,7 +60,8 @@ void UPDATELOCKFILE() {
   }
   if (lock_fd >= 0) close(lock_fd);
   lock_fd = -1;
-  if (lock_save(LOCKFILE, f) != 0) fatal(f, errno);
+  int lock = 0;  // as with a save, a wait that ran out is not told on the screen
+  if (lock_save(LOCKFILE, f, lock) != 0) fatal(f, errno);
   write_line();
   write_text("Done! Press any key to continue...");
   READKEY();

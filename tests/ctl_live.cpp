@@ -1,7 +1,7 @@
 // The files as they are: every screen shows what its records hold when it
-// is painted, a writer puts in only the fields it changes, and a record's
-// lock is held from the read to the write and waited for, once, when
-// another holds it.
+// is painted, a writer puts in only the fields it changes (a door type
+// last), and a record's lock, and the lock table's, is held from the read to
+// the write and waited for, once, when another holds it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstddef>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,15 +72,28 @@ term::Options In3(const term::Dir &d) {
   return o;
 }
 
-// A child process with one more variable in its environment, its standard
-// error kept in a file.
-pid_t Start(const std::string &dir, std::vector<std::string> args, const std::string &env, const std::string &err) {
-  // The variable reaches the program only: the test's own environment stays.
+// The environment entries that preload the tests' write watcher into a
+// program, with the watcher's own settings. A sanitizer's runtime wants to
+// be loaded first and refuses to start behind a preload unless told not to
+// check; its other options stay as given.
+std::vector<std::string> Watched(std::vector<std::string> settings) {
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  settings.push_back("ASAN_OPTIONS=" + std::string(asan && *asan ? asan + std::string(":") : "") +
+                     "verify_asan_link_order=0");
+  settings.push_back("LD_PRELOAD=" WRITEWATCH_PATH);
+  return settings;
+}
+
+// umbrctl as a child process with more variables in its environment, its
+// standard error kept in a file.
+pid_t Start(const std::string &dir, std::vector<std::string> args, const std::vector<std::string> &env,
+            const std::string &err) {
+  // The variables reach the program only: the test's own environment stays.
   std::vector<char *> argv = {const_cast<char *>("umbrctl")}, envp;
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   for (char **e = environ; *e; e++) envp.push_back(*e);
-  envp.push_back(const_cast<char *>(env.c_str()));
+  for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
@@ -93,8 +109,13 @@ pid_t Start(const std::string &dir, std::vector<std::string> args, const std::st
   return pid;
 }
 
-// The test's end of the hold (UMBR_HOLDUPDATE): opened once an update
-// waits at it, between its read and its write; a byte then lets it go on.
+// The watcher's hold on the first write to file, with the test's end of it.
+std::vector<std::string> HoldFirstWrite(const std::string &file, const std::string &pipe) {
+  return Watched({"PRELOAD_HOLD_FILE=" + file, "PRELOAD_HOLD_PIPE=" + pipe});
+}
+
+// The test's end of the hold: opened once a program waits at it, between
+// its read and its write; a byte then lets it go on.
 int Holding(const std::string &pipe) {
   for (int k = 0; k < 3000; k++) {
     int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -312,7 +333,7 @@ TEST(Live, HeldWriterLosesNoOtherField) {
   ASSERT_EQ(ctl::Ctl(d.path, {"set", "1", "sysop-name=Old"}).status, 0);
   std::string pipe = tmp.at("hold");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  pid_t first = Start(d.path, {"set", "1", "bbs-name=P1"}, "UMBR_HOLDUPDATE=" + pipe, tmp.at("err"));
+  pid_t first = Start(d.path, {"set", "1", "bbs-name=P1"}, HoldFirstWrite(d.at("umbr1.dat"), pipe), tmp.at("err"));
   int hold = Holding(pipe);
   ASSERT_GE(hold, 0);
   EXPECT_FALSE(LockFree(d.at("umbr1.dat")));
@@ -327,6 +348,56 @@ TEST(Live, HeldWriterLosesNoOtherField) {
   EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "P2");
 }
 
+// The game reads a node without its lock: a command that changes the door
+// type with the path and wfc writes the type last, so that the game never
+// sees a new door type beside an old path or wfc.
+TEST(Live, DoorTypeIsWrittenLast) {
+  term::Dir d, tmp;
+  ASSERT_EQ(ctl::Ctl(d.path, {"set", "1", "door-type=1", "wfc=no"}).status, 0);
+  std::string log = tmp.at("writes");
+  pid_t pid = Start(d.path, {"set", "1", "door-path=/srv/d", "door-type=2", "wfc=yes"},
+                    Watched({"PRELOAD_PWRITE_LOG=" + log}), tmp.at("err"));
+  ASSERT_EQ(Status(pid), 0) << term::read_file(tmp.at("err"));
+  // The offsets written into the node's file, in their order.
+  char *real = realpath(d.at("umbr1.dat").c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  std::string file = real;
+  free(real);
+  std::vector<long> at;
+  std::istringstream lines(term::read_file(log));
+  std::string path;
+  long off = 0, count = 0;
+  while (lines >> path >> off >> count)
+    if (path == file) at.push_back(off);
+  ASSERT_FALSE(at.empty());
+  EXPECT_EQ(at.back(), static_cast<long>(offsetof(TCONFIGREC, DOORTYPE)));
+  for (std::size_t field : {offsetof(TCONFIGREC, PATH), offsetof(TCONFIGREC, WFC)})
+    EXPECT_NE(std::find(at.begin(), at.end() - 1, static_cast<long>(field)), at.end() - 1) << field;
+  std::string f = term::read_file(d.at("umbr1.dat"));
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, DOORTYPE)), 2u);
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, PATH)), "/srv/d/");
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, WFC)), 1u);
+}
+
+// The lock table's writer takes the table's exclusive lock: a reader that
+// holds its shared lock longer than the wait is waited for, then the
+// command warns and writes all the same.
+TEST(Live, LockTableWaitsForAReader) {
+  term::Dir d;
+  ASSERT_EQ(ctl::Ctl(d.path, {"set", "1", "bbs-name=N1"}).status, 0);
+  std::string empty(sizeof(TLOCKFILE), '\0');
+  term::write_file(d.at("lockfile.lck"), empty);
+  int fd = open(d.at("lockfile.lck").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(fd, LOCK_SH), 0);
+  ctl::Result r = ctl::Ctl(d.path, {"lock"});
+  close(fd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "umbrctl: lockfile.lck: " + std::string(waited) + "\n");
+  std::string t = term::read_file(d.at("lockfile.lck"));
+  ASSERT_EQ(t.size(), sizeof(TLOCKFILE));
+  EXPECT_EQ(Byte(t, offsetof(TLOCKFILE, LOCKED) + 1), 1u);
+}
+
 // umbrsetup's save holds the record's lock from its read to its write: a
 // command in that moment waits for it, and both changes stay.
 TEST(Live, SaveHoldsTheLockFromReadToWrite) {
@@ -334,7 +405,8 @@ TEST(Live, SaveHoldsTheLockFromReadToWrite) {
   std::string pipe = tmp.at("hold");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   term::Options o = In3(d);
-  o.env = {"UMBR_HOLDUPDATE=" + pipe};
+  o.program = UMBRSETUP_PRELOADABLE_PATH;
+  o.env = HoldFirstWrite(d.at("umbr3.dat"), pipe);
   Session s(o);
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
   ASSERT_TRUE(Open(s, every_screen[1])) << s.screen();

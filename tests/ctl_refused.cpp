@@ -88,6 +88,7 @@ TEST(CtlRefused, Values) {
       // a door path is the file system's bytes: ASCII only
       {{"set", "1", "door-path=/srv/bbs/d\xc3\xb6ors"}, "door-path: \"/srv/bbs/d\xc3\xb6ors\": not ASCII", 2},
       {{"set", "1", "door-path=/srv/bbs/do\xcc\x88ors"}, "not ASCII", 2},
+      {{"set", "1", "door-path=/srv/\xc3\x87" "doors/"}, "not ASCII", 2},  // code page 437's byte 128
       // flags
       {{"set", "1", "daemon=maybe"}, "daemon: \"maybe\": not a flag (yes/no, true/false, on/off, 1/0)", 2},
       {{"set", "1", "multinode=2"}, "multinode: \"2\": not a flag", 2},

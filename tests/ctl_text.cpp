@@ -106,8 +106,9 @@ TEST(CtlText, ControlCharactersOnlyFromEscapes) {
       // multi-line basic
       {"\"\"\"Night\nOwl\"\"\"", "", "node.1.bbs-name: a line break (U+000A) typed as it is; only an escape (\\n or \\u000A)"},
       {"\"\"\"Night\\nOwl\"\"\"", "Night\nOwl", nullptr},
-      {"\"\"\"\nNight Owl\"\"\"", "Night Owl", nullptr},
-      {"\"\"\"\r\nNight Owl\"\"\"", "Night Owl", nullptr},
+      // the line break that TOML drops after the opening quotes is not typed
+      {"\"\"\"\nA\\tB\"\"\"", "A\tB", nullptr},
+      {"\"\"\"\r\nA\\tB\"\"\"", "A\tB", nullptr},
       {"\"\"\"Night \\\n \t\n   Owl\"\"\"", "Night Owl", nullptr},
       {"\"\"\"Night \\  \r\n\tOwl\"\"\"", "Night Owl", nullptr},
       {"\"\"\"a\\\\\nb\"\"\"", "", "a line break (U+000A)"},  // an escaped backslash ends no line

@@ -2,6 +2,7 @@
 // the door type chooser, the door file path with its "Create directory?"
 // question, and the steps between nodes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <string>
@@ -240,6 +241,30 @@ TEST(NodeScreen, SwitchesToggle) {
     EXPECT_EQ(Rest(s, 28, c.row), Padded(c.second, 28)) << c.key;
     EXPECT_EQ(Byte(term::read_file(s.path("umbr3.dat")), c.off), c.second_byte) << c.key;
   }
+}
+
+// A file cut short by another program while the screen is open: a toggle
+// saves the record as the screen shows it, with its change, and never the
+// defaults that a load would put under a short file.
+TEST(NodeScreen, SaveOverAShortFileKeepsTheScreensRecord) {
+  term::Dir d;
+  std::string rec = DefaultRec();
+  rec.replace(offsetof(TCONFIGREC, BBSNAME), 10, "\x09" "Owl's Den");
+  rec.replace(offsetof(TCONFIGREC, SYSOPNAME), 5, "\x04" "Zora");
+  rec[offsetof(TCONFIGREC, MULTINODE)] = 0;
+  term::write_file(d.at("umbr1.dat"), rec);
+  term::Options o;
+  o.args = {"1"};
+  o.dir = d.path;
+  Session s(o);
+  Open(s);
+  ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Zora")) << s.screen();
+  ASSERT_EQ(truncate(d.at("umbr1.dat").c_str(), 10), 0);
+  Repaint(s, "J");
+  rec[offsetof(TCONFIGREC, DAEMON)] = static_cast<char>(!rec[offsetof(TCONFIGREC, DAEMON)]);
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), rec);
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('B')), Padded("Owl's Den", 28));
+  EXPECT_EQ(Rest(s, 28, term::NodeRow('F')), Padded("Nope!", 28));
 }
 
 TEST(NodeScreen, TimeLimitEntries) {

@@ -71,6 +71,10 @@ struct loaded {
   bool not_regular = false;  // file_state::bad: a pipe or a device where a record belongs (ERR EINVAL)
 };
 loaded read_rec(const char *name, void *rec, std::size_t n);
+// The warning that a file's lock wait ran out and the command went on
+// without its lock; said once per file, since such a file is not waited for
+// again. lock: why the lock was not held (rec_lock's errno), or 0.
+void tell_lock_wait(const std::string &name, int lock);
 std::string state_text(const loaded &l, std::size_t n);
 // The write pass. First every file is checked for what can be foreseen (it
 // cannot be opened for writing, the directory does not let a missing one be

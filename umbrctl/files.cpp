@@ -36,8 +36,6 @@ static sigset_t hold_stop() {
   return was;
 }
 
-static void told(const std::string &name, int lock);
-
 // Reads up to n bytes into rec, under the file's shared lock; what a short
 // file holds lands in rec all the same. Only a regular file is a record: a
 // pipe, a device or a directory in its place is unreadable, so that no
@@ -57,7 +55,7 @@ loaded read_rec(const char *name, void *rec, std::size_t n) {
     return {file_state::bad, 0, odd ? EINVAL : EISDIR, odd};
   }
   sigset_t was = hold_stop();
-  if (rec_lock(fd, LOCK_SH) != 0) told(name, errno);
+  if (rec_lock(fd, LOCK_SH) != 0) tell_lock_wait(name, errno);
   long got = read_all(fd, rec, n);
   int err = got < 0 ? errno : 0;
   close(fd);
@@ -76,10 +74,7 @@ std::string state_text(const loaded &l, std::size_t n) {
   return {};
 }
 
-// The lock wait of a write told as read_rec tells it: once per file, since
-// a file whose wait ran out is not waited for again. lock: why the lock
-// was not held (rec_lock's errno), or 0.
-static void told(const std::string &name, int lock) {
+void tell_lock_wait(const std::string &name, int lock) {
   if (lock == ETIMEDOUT)
     report_error(name + ": held by another program for " + std::to_string(rec_lock_ms / 1000) + " s; gone on without its lock");
 }
@@ -149,7 +144,7 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
     rec.assign(kinds[i]->size, 0);
     updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i]);
     int err = errno;  // up_how::error's
-    told(names[i], u.lock);
+    tell_lock_wait(names[i], u.lock);
     if (u.how == up_how::error) {
       report_error(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " + torn_text(u) +
           (i == 0 ? std::string(u.torn.empty() ? "nothing written" : "nothing else written")

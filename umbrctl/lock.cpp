@@ -13,9 +13,11 @@ int cmd_lock() {
       return exit_file;
     }
   hold_signals(true);
-  int saved = lock_save(t, f);
+  int lock = 0;
+  int saved = lock_save(t, f, lock);
   int err = errno;
   hold_signals(false);
+  tell_lock_wait(lock_name, lock);
   if (saved != 0) {
     report_error(f.name + ": " + f.op + ": " + errno_text(err) + (f.torn ? "; the table may be part new, part old" : ""));
     return exit_file;
