@@ -210,6 +210,94 @@ TEST(Live, LinkedNodeFileRepaints) {
   EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
 }
 
+// A node file with a second hard link in another directory: a write
+// through that name, of which inotify tells only that directory, repaints.
+TEST(Live, HardLinkedNodeFileRepaints) {
+  term::Dir d, elsewhere;
+  ASSERT_EQ(ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=Before"}).status, 0);
+  ASSERT_EQ(link(elsewhere.at("umbr4.dat").c_str(), d.at("umbr4.dat").c_str()), 0);
+  term::Options o;
+  o.args = {"4"};
+  o.dir = d.path;
+  Session s(o);
+  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  ctl::Result r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
+}
+
+// While a field is open, a change made elsewhere shows on the other lines;
+// the field's row, its typed text and the cursor stay, and Enter stores
+// the typed name beside the other program's change.
+TEST(Live, OpenFieldFollowsTheFiles) {
+  term::Dir d;
+  ASSERT_EQ(ctl::Ctl(d.path, {"set", "3", "sysop-name=Orig", "multinode=yes"}).status, 0);
+  Session s(In3(d));
+  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Orig")) << s.screen();
+  s.send("B");
+  ASSERT_TRUE(s.wait_idle());
+  s.send("Typed");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[Typed")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  const std::string field = s.row(term::NodeRow('B'));
+  const auto cursor = s.cursor();
+  ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=Changed", "multinode=no", "bbs-name=Theirs"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Changed")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeRow('F'), "Multinode?               Nope!")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_EQ(s.row(term::NodeRow('B')), field);
+  EXPECT_EQ(s.cursor(), cursor);
+  s.send("!\r");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Typed!")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  std::string f = term::read_file(d.at("umbr3.dat"));
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "Typed!");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "Changed");
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, MULTINODE)), 0u);
+}
+
+// A resize while a field, "Create directory?" or the door type chooser is
+// open paints the values the files hold, the open part with them.
+TEST(Live, ResizeWhileOpenPaintsTheFiles) {
+  const struct {
+    const char *what;
+    std::string open;  // keys from the node screen
+    int row;
+    const char *open_text;  // on row, while it is open
+    const char *end;        // a key that ends it, when the node screen shows the change only then
+  } cases[] = {
+      {"field", "B", term::NodeRow('B'), "[···", nullptr},
+      {"question", "Emade\r", term::NodeRow('E') + 1, "Create directory? [Y/n]?", nullptr},
+      {"chooser", "D", 1, "Choose a door type", "2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    term::Dir d;
+    ASSERT_EQ(ctl::Ctl(d.path, {"set", "3", "sysop-name=Orig"}).status, 0);
+    Session s(In3(d));
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Orig")) << s.screen();
+    for (char k : c.open) {
+      s.send(std::string(1, k));
+      ASSERT_TRUE(s.wait_idle());
+    }
+    ASSERT_TRUE(s.wait_text(c.row, c.open_text)) << s.screen();
+    ASSERT_EQ(ctl::Ctl(d.path, {"set", "3", "sysop-name=Changed"}).status, 0);
+    s.resize(80, 24);
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_TRUE(s.wait_text(c.row, c.open_text)) << s.screen();
+    if (c.end) s.send(c.end);
+    EXPECT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Changed")) << s.screen();
+  }
+}
+
 // A change elsewhere to a field that the open screen does not show sends
 // nothing to the terminal; a change to one it shows, after them, is then
 // the one paint since.
