@@ -8,7 +8,7 @@
 // while a record it shows is a symbolic link or has a second hard link,
 // whose file may change through a name in a directory not watched, and
 // while a record's lock was not free at its last reload. A field or a
-// question looks every second in any case: it is open for a short while.
+// question looks as its screen did when it opened.
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,15 +94,17 @@ void show_files(screen_id s) {
   busy = reload(s) == rr_busy;
 }
 
-live_screen live_of(void (*paint)(const void *ctx), const void *ctx) {
-  return {.paint = paint, .ctx = ctx, .fd = watch_fd(), .every_ms = 1000};
+// How often screen s looks at its file besides what the watch tells.
+static int look_ms(screen_id s) { return watch_fd() < 0 || busy || linked(s) ? 1000 : -1; }
+
+live_screen live_of(screen_id s, void (*paint)(const void *ctx), const void *ctx) {
+  return {.paint = paint, .ctx = ctx, .fd = watch_fd(), .every_ms = look_ms(s)};
 }
 
 int screen_key(std::string_view set, screen_id s) {
   int fd = watch_fd();
   for (;;) {
-    bool look = fd < 0 || busy || linked(s);
-    int k = read_key_or(fd, look ? 1000 : -1);
+    int k = read_key_or(fd, look_ms(s));
     if (k == key_watch) {
       drain(fd);
       std::string before = view(s);

@@ -52,7 +52,7 @@ static void edit_text(const screen_line &l) {
   paint_help(l);
   open_field(screens::game_lines, l);
   const field_def &f = *screens::value_field(l);
-  live_screen live = live_of(paint_open, &l);
+  live_screen live = live_of(screen_id::game, paint_open, &l);
   put_text(game_kind, f, read_line(f.size, &live));
 }
 
@@ -60,7 +60,7 @@ static void edit_text(const screen_line &l) {
 // drawn again and the setting keeps its value until a line in range comes.
 static void edit_number(const screen_line &l) {
   paint_help(l);
-  live_screen live = live_of(paint_open, &l);
+  live_screen live = live_of(screen_id::game, paint_open, &l);
   uint32_t v;
   for (;;) {
     open_field(screens::game_lines, l);

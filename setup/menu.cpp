@@ -35,7 +35,7 @@ void main_menu() {
       case act::game_screen: ECRIT4(); break;
       case act::number_entry: {
         open_field(screens::menu_lines, *l);
-        live_screen live = live_of(paint_open, l);
+        live_screen live = live_of(screen_id::menu, paint_open, l);
         put_number(node_kind, *screens::value_field(*l), num_unsigned(read_line(255, &live)));
         SAVECFG();
         break;

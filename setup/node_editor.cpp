@@ -33,7 +33,7 @@ static void paint_open(const void *line) {
 // Line l's field opened, and up to n characters read there, typed first.
 static std::string read_field(const screen_line &l, std::size_t n, std::string_view typed = {}) {
   open_field(screens::node_lines, l);
-  live_screen live = live_of(paint_open, &l);
+  live_screen live = live_of(screen_id::node, paint_open, &l);
   return read_line(n, &live, typed);
 }
 
@@ -69,7 +69,7 @@ static void path_entry(const screen_line &l) {
   std::string stored(text_of(node_kind, path));
   if (FDIREXISTS(stored)) return;
   path_question q{.line = &l, .typed = t};
-  live_screen live = live_of(paint_question, &q);
+  live_screen live = live_of(screen_id::node, paint_question, &q);
   live_wait under(&live);
   if (IYESNO(create_question, true)) FCREATEDIR(stored, true);
 }

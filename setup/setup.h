@@ -33,6 +33,7 @@ enum class screen_id { menu, node, game, maint, door };
 int screen_key(std::string_view set, screen_id s);
 // The records screen s shows, read again just before it is painted.
 void show_files(screen_id s);
-// A field or a question kept in step with the files under the screens'
-// watch: paint calls show_files and paints it all (live_screen, console.h).
-live_screen live_of(void (*paint)(const void *ctx), const void *ctx);
+// A field or a question on screen s kept in step with its files, under the
+// screens' watch: paint calls show_files and paints it all (live_screen,
+// console.h).
+live_screen live_of(screen_id s, void (*paint)(const void *ctx), const void *ctx);

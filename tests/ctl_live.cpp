@@ -223,7 +223,6 @@ TEST(Live, HardLinkedNodeFileRepaints) {
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
   s.send("A");
   ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
-  ASSERT_TRUE(s.wait_idle());
   ctl::Result r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
