@@ -94,7 +94,7 @@ static int paste(key_dec &d, byte_src next, void *ctx);
 // seq_wait. Under UTF-8 a lead byte C2 to DF and the byte 80 to BF after it
 // are one value; any other byte, the one after a lone lead included, is a
 // value of its own.
-static int mouse(key_dec &d, byte_src next, void *ctx) {
+static int mouse_report(key_dec &d, byte_src next, void *ctx) {
   for (int k = 0; k < 3; k++) {
     int c = read_next(d, next, ctx, seq_wait);
     if (c < 0) return c == key_end ? key_end : key_none;
@@ -151,7 +151,7 @@ static int swallow(key_dec &d, byte_src next, void *ctx, int intro) {
       continue;
     }
     if (n == 1 && intro == '[' && b == '[') continue;
-    if (n == 1 && intro == '[' && b == 'M' && d.mouse) return mouse(d, next, ctx);
+    if (n == 1 && intro == '[' && b == 'M' && d.mouse) return mouse_report(d, next, ctx);
     if (b >= 0x40 && b <= 0x7E) return intro == '[' && b == '~' && par == 200 && !inter ? paste(d, next, ctx) : key_none;
     if (b >= 0x20 && b <= 0x2F) {  // an intermediate: no more parameters
       inter = true;

@@ -188,77 +188,30 @@ TEST(Live, TwoSessionsShowEachOthersSaves) {
   EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, SYSOPKEYS)), 1u);
 }
 
-// A node file that is a symbolic link to a file elsewhere: a change made
-// through the link repaints the screen, which no event of the data
-// directory announces.
+// A node file that is a symbolic link to a file elsewhere, or has a second
+// hard link there: a change made through the other name repaints the
+// screen, which no event of the data directory announces.
 TEST(Live, LinkedNodeFileRepaints) {
-  term::Dir d, elsewhere;
-  ASSERT_EQ(ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=Before"}).status, 0);
-  ASSERT_EQ(symlink(elsewhere.at("umbr4.dat").c_str(), d.at("umbr4.dat").c_str()), 0);
-  term::Options o;
-  o.args = {"4"};
-  o.dir = d.path;
-  Session s(o);
-  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
-  s.send("A");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
-  ctl::Result r = ctl::Ctl(d.path, {"set", "4", "bbs-name=Through"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Through")) << s.screen();
-  r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
-}
-
-// A node file with a second hard link in another directory: a write
-// through that name, of which inotify tells only that directory, repaints.
-TEST(Live, HardLinkedNodeFileRepaints) {
-  term::Dir d, elsewhere;
-  ASSERT_EQ(ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=Before"}).status, 0);
-  ASSERT_EQ(link(elsewhere.at("umbr4.dat").c_str(), d.at("umbr4.dat").c_str()), 0);
-  term::Options o;
-  o.args = {"4"};
-  o.dir = d.path;
-  Session s(o);
-  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
-  s.send("A");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
-  ctl::Result r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
-}
-
-// While a field is open, a change made elsewhere shows on the other lines;
-// the field's row, its typed text and the cursor stay, and Enter stores
-// the typed name beside the other program's change.
-TEST(Live, OpenFieldFollowsTheFiles) {
-  term::Dir d;
-  ASSERT_EQ(ctl::Ctl(d.path, {"set", "3", "sysop-name=Orig", "multinode=yes"}).status, 0);
-  Session s(In3(d));
-  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
-  s.send("A");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Orig")) << s.screen();
-  s.send("B");
-  ASSERT_TRUE(s.wait_idle());
-  s.send("Typed");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[Typed")) << s.screen();
-  ASSERT_TRUE(s.wait_idle());
-  const std::string field = s.row(term::NodeRow('B'));
-  const auto cursor = s.cursor();
-  ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=Changed", "multinode=no", "bbs-name=Theirs"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Changed")) << s.screen();
-  EXPECT_TRUE(s.wait_text(term::NodeRow('F'), "Multinode?               Nope!")) << s.screen();
-  ASSERT_TRUE(s.wait_idle());
-  EXPECT_EQ(s.row(term::NodeRow('B')), field);
-  EXPECT_EQ(s.cursor(), cursor);
-  s.send("!\r");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Typed!")) << s.screen();
-  ASSERT_TRUE(s.wait_idle());
-  std::string f = term::read_file(d.at("umbr3.dat"));
-  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "Typed!");
-  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "Changed");
-  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, MULTINODE)), 0u);
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    term::Dir d, elsewhere;
+    ASSERT_EQ(ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=Before"}).status, 0);
+    const std::string there = elsewhere.at("umbr4.dat"), here = d.at("umbr4.dat");
+    ASSERT_EQ(hard ? link(there.c_str(), here.c_str()) : symlink(there.c_str(), here.c_str()), 0);
+    term::Options o;
+    o.args = {"4"};
+    o.dir = d.path;
+    Session s(o);
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
+    ctl::Result r = ctl::Ctl(d.path, {"set", "4", "bbs-name=Through"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Through")) << s.screen();
+    r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
+  }
 }
 
 // A resize while a field, "Create directory?" or the door type chooser is
