@@ -21,3 +21,5 @@ int keyin(std::string_view set);
 // Asks a question answered by one key: Enter gives the default, Escape and N
 // give false, Y gives true.
 bool IYESNO(std::string_view question, bool deflt);
+// The question as IYESNO puts it at the cursor, its default shown.
+void yes_no_question(std::string_view question, bool deflt);

@@ -54,15 +54,43 @@ int screen_height();
 // (arrows, function keys...) are swallowed whole. Ends the program when the
 // input ends.
 int READKEY();
-// READKEY that also wakes for input on fd (-1: none) or after every_ms (-1:
-// never) while it waits for a key to begin; it then returns key_watch.
+// READKEY on a screen where one key acts at once (an Escape and the byte
+// after it within half a second are one Alt key there), that also wakes for
+// input on fd (-1: none) or after every_ms (-1: never) while it waits for a
+// key to begin; it then returns key_watch.
 enum { key_watch = -3 };
 int read_key_or(int fd, int every_ms);
-// Echoes printable characters until Enter; returns at most n of them. After
-// a resize or a stop, paint draws the caller's screen and field anew, the
-// cursor left on the field's first place; without it the screen is painted
-// again as it was. The line starts as typed, echoed as if keyed.
-std::string read_line(std::size_t n, void (*paint)() = nullptr, std::string_view typed = {});
+
+// The screen under a field, a question or a chooser, kept in step with the
+// files it shows. paint reads the records and paints the whole screen anew
+// at the size of the moment, with the field's frame or the question, the
+// cursor left where the next key echoes (a field's first place). After a
+// resize or a stop the whole paint goes out; when fd wakes the wait (-1:
+// nothing does) or every_ms passes (-1: never), only the cells that it
+// changes do, in one write that leaves the cursor in its place, and a
+// field's own row stays as it is.
+struct live_screen {
+  void (*paint)(const void *ctx) = nullptr;
+  const void *ctx = nullptr;
+  int fd = -1;
+  int every_ms = -1;
+};
+// The screen under every wait for a key while it lives; the one before
+// comes back after it.
+class live_wait {
+ public:
+  explicit live_wait(const live_screen *s);
+  ~live_wait();
+  live_wait(const live_wait &) = delete;
+  live_wait &operator=(const live_wait &) = delete;
+
+ private:
+  const live_screen *before;
+};
+// Echoes printable characters until Enter; returns at most n of them. The
+// screen under it is live's (null: after a resize or a stop it is painted
+// again as it was). The line starts as typed, echoed as if keyed.
+std::string read_line(std::size_t n, const live_screen *live = nullptr, std::string_view typed = {});
 
 // Code page 437 glyphs.
 charset charset_of(const char *codeset);
@@ -81,6 +109,7 @@ struct key_dec {
   bool term = false;       // the bytes come from a terminal: Alt keys and string controls
   bool mouse = true;       // ESC [ M begins a mouse report, not a key (F1 on cons25 and scoansi)
   bool field = false;      // a line is being read: a lone Escape's wait stays short
+  bool acts = false;       // one key acts at once: a byte within half a second of an Escape makes an Alt key
   int pending = key_none;  // a byte read ahead after a lone Escape
   bool alt = false;        // the next key came with an Escape: ignored
   bool cr = false;         // the last byte was a CR: an LF or NUL now is part of it

@@ -23,7 +23,8 @@ struct under {
 static std::string typed_line;  // every character typed, also those past the limit
 static std::vector<under> echoed;  // one for each of TYPED
 static std::size_t limit = 0;
-static void (*paint_typed)() = nullptr;
+static bool reading = false;  // a line is being read: its text goes again over a paint
+static int field_row = 0;     // the row of its first place
 
 static void type(char c) {
   bool shown = typed_line.size() < limit || where_x() < layout_width();
@@ -53,23 +54,30 @@ static void compose(uint32_t mark) {
   GOTOXY(x, y);
 }
 
-void repaint() {
-  if (!paint_typed) {
-    redraw();
-    return;
-  }
-  paint_typed();
+// The live screen and, over it, the line typed so far.
+static void paint_live(const void *) {
+  live_now->paint(live_now->ctx);
+  if (!reading) return;
   echoed.clear();
   std::string typed;
   typed.swap(typed_line);
   for (char c : typed) type(c);
 }
 
-std::string read_line(std::size_t n, void (*paint)(), std::string_view typed) {
+void repaint() {
+  if (live_now) paint_live(nullptr);
+  else redraw();
+}
+
+void follow_live() { paint_changes(paint_live, nullptr, reading ? field_row : 0); }
+
+std::string read_line(std::size_t n, const live_screen *live, std::string_view typed) {
+  live_wait under(live);
   typed_line.clear();
   echoed.clear();
   limit = n;
-  paint_typed = paint;
+  reading = true;
+  field_row = where_y();
   for (char c : typed) type(c);
   for (;;) {
     int k = read_input(true);
@@ -93,7 +101,7 @@ std::string read_line(std::size_t n, void (*paint)(), std::string_view typed) {
     }
     if (printable(k)) type(static_cast<char>(k));  // controls are never part of the text
   }
-  paint_typed = nullptr;
+  reading = false;
   write_line();
   return typed_line.substr(0, n);
 }

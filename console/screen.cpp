@@ -283,3 +283,53 @@ void put_cell(int x, int y, screen_cell c) {
   cur_bg = bg;
   GOTOXY(x, y);
 }
+
+// The cells of row y from first to last as the shadow cells want them. On a
+// full terminal the bottom right cell is never written: it would scroll.
+static void send_span(const std::vector<screen_cell> &want, int y, int first, int last) {
+  if (!window() && y == layout_h && last == layout_w) last--;
+  if (first > last) return;
+  GOTOXY(first, y);
+  for (int x = first; x <= last; x++) {
+    const screen_cell &c = want[static_cast<std::size_t>((y - 1) * layout_w + x - 1)];
+    cur_fg = c.fg;
+    cur_bg = c.bg;
+    write_text(static_cast<char>(c.ch));
+  }
+}
+
+void paint_changes(void (*paint)(const void *ctx), const void *ctx, int keep_row) {
+  std::vector<screen_cell> before = screen_shadow;
+  const int w = layout_w, h = layout_h, x = cur_x, y = cur_y, fg = cur_fg, bg = cur_bg, ofg = tfg, obg = tbg;
+  const int low = bottom;
+  const bool sync = in_sync;
+  const std::string unsent = out_buf;  // a clear in the paint drops it
+  paint(ctx);
+  if (layout_w != w || layout_h != h) return;  // a new size: the whole paint goes out
+  // The paint was only for the shadow: the terminal still shows BEFORE.
+  out_buf = unsent;
+  tfg = ofg;
+  tbg = obg;
+  in_sync = sync;
+  cur_x = x;
+  cur_y = y;
+  std::vector<screen_cell> want;
+  want.swap(screen_shadow);
+  screen_shadow = before;
+  bottom = bottom > low ? bottom : low;
+  auto same = [](const screen_cell &a, const screen_cell &b) { return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg; };
+  for (int r = 1; r <= layout_h; r++) {
+    if (r == keep_row) continue;
+    int first = 0, last = 0;
+    for (int c = 1; c <= layout_w; c++) {
+      std::size_t i = static_cast<std::size_t>((r - 1) * layout_w + c - 1);
+      if (same(want[i], before[i])) continue;
+      if (!first) first = c;
+      last = c;
+    }
+    if (first) send_span(want, r, first, last);
+  }
+  cur_fg = fg;
+  cur_bg = bg;
+  GOTOXY(x, y);
+}

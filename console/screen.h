@@ -16,7 +16,14 @@ void screen_finish();  // the terminal's own colours back before the program end
 // terminal a line feed on its last row.
 std::string screen_below();
 void redraw();  // the screen painted anew from the shadow
-void repaint();  // after a resize or a stop: an open field's screen, or REDRAW
+void repaint();  // after a resize or a stop: the live screen, or REDRAW
+void follow_live();  // the live screen woken by its watch: the cells that changed
+// The live screen of the wait, or null.
+extern const live_screen *live_now;
+// Paints through paint(ctx) into the shadow without sending it, then sends
+// only the cells that changed, row keep_row left as it was (0: none), and
+// puts the cursor back. A paint that finds a new size goes out whole.
+void paint_changes(void (*paint)(const void *ctx), const void *ctx, int keep_row);
 screen_cell cell_at(int x, int y);
 void put_cell(int x, int y, screen_cell c);  // redraws one cell; the cursor stays there
 int layout_width();  // the columns of the layout: the terminal's, at least 80

@@ -210,6 +210,10 @@ key_dec dec;
 static unsigned char in_buf[64];
 static int in_pos = 0, in_len = 0;
 static int watch_fd = -1, watch_ms = -1;  // read_key_or's, between keys only
+const live_screen *live_now = nullptr;
+
+live_wait::live_wait(const live_screen *s) : before(live_now) { live_now = s; }
+live_wait::~live_wait() { live_now = before; }
 
 static int next_byte(void *, int wait_ms) {
   while (in_pos == in_len) {
@@ -231,11 +235,17 @@ static int next_byte(void *, int wait_ms) {
     flush();
     // A stop is taken only here, inside the wait, so that the repaint after
     // it cannot be missed.
-    bool watch = wait_ms < 0 && (watch_fd >= 0 || watch_ms >= 0);
-    if (watch) wait_ms = watch_ms;
-    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {watch_fd, POLLIN, 0}};
+    // A live screen's watch holds while no key screen has its own.
+    int fd = watch_fd, every = watch_ms;
+    if (fd < 0 && every < 0 && live_now) {
+      fd = live_now->fd;
+      every = live_now->every_ms;
+    }
+    bool watch = wait_ms < 0 && (fd >= 0 || every >= 0);
+    if (watch) wait_ms = every;
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {fd, POLLIN, 0}};
     timespec ts{wait_ms / 1000, (wait_ms % 1000) * 1000000l};
-    int r = ppoll(p, watch && watch_fd >= 0 ? 2 : 1, wait_ms >= 0 ? &ts : nullptr, &wait_mask);
+    int r = ppoll(p, watch && fd >= 0 ? 2 : 1, wait_ms >= 0 ? &ts : nullptr, &wait_mask);
     if (r == 0) return watch ? static_cast<int>(key_watch) : static_cast<int>(key_none);
     if (r < 0 && errno == EINTR) continue;
     if (r > 0 && watch && !p[0].revents) return key_watch;  // keys first
@@ -256,7 +266,9 @@ static int next_byte(void *, int wait_ms) {
 int read_key_or(int fd, int every_ms) {
   watch_fd = fd;
   watch_ms = every_ms;
+  dec.acts = true;
   int k = READKEY();
+  dec.acts = false;
   watch_fd = watch_ms = -1;
   return k;
 }
@@ -274,6 +286,11 @@ int read_input(bool field) {
       flush();
       restore();
       std::exit(input_ended);
+    }
+    // A live screen follows its files by itself, between keys.
+    if (k == key_watch && live_now) {
+      follow_live();
+      continue;
     }
     if (k != key_none) return k;
   }

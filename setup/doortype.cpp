@@ -20,7 +20,9 @@ void SETDOOR() {
     write_line(door_types[k].choice);
   }
   write_line();
-  choose_door(static_cast<uint8_t>(keyin("1234") - '0'));
+  // One key acts at once here, and no record shows: the node's is read
+  // again while the chooser waits, as on the node screen.
+  choose_door(static_cast<uint8_t>(screen_key("1234", screen_id::door) - '0'));
 }
 
 // The type rewrites WFC even when it stays. The save writes WFC before

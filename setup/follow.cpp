@@ -1,12 +1,14 @@
 // The screens follow their files. Each screen reads the records it shows
 // again before every paint (on entry, at each repaint, once a field, prompt
-// or chooser ends), and while it waits for a key a change that another
-// program makes to one of them paints it again. On Linux inotify on the data
-// directory wakes the wait; where it cannot be had (a directory that cannot
-// be listed, no instances left) a timer does, and the screen looks at its
-// file every second. It looks every second too while a record it shows is
-// a symbolic link, whose file may change in a directory not watched, and
-// while a record's lock was not free at its last reload.
+// or chooser ends), and while it waits for a key, a field or a question a
+// change that another program makes to one of them paints it again. On
+// Linux inotify on the data directory wakes the wait; where it cannot be had
+// (a directory that cannot be listed, no instances left) a timer does, and
+// the screen looks at its file every second. It looks every second too
+// while a record it shows is a symbolic link or has a second hard link,
+// whose file may change through a name in a directory not watched, and
+// while a record's lock was not free at its last reload. A field or a
+// question looks as its screen did when it opened.
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +37,12 @@ static int watch_open() {
   return -1;
 }
 
+// The watch of every screen, opened with the first.
+static int watch_fd() {
+  static int fd = watch_open();
+  return fd;
+}
+
 // The events only wake the wait; what changed is read from the files.
 static void drain(int fd) {
   alignas(8) char buf[4096];
@@ -48,6 +56,7 @@ static screen_lines lines_of_screen(screen_id s) {
     case screen_id::node: return screens::node_lines;
     case screen_id::game: return screens::game_lines;
     case screen_id::maint: return screens::maint_lines;
+    case screen_id::door: return {};
   }
   return {};
 }
@@ -63,7 +72,8 @@ static std::string view(screen_id s) { return view_of(kind_of_screen(s), lines_o
 static int reload(screen_id s) {
   switch (s) {
     case screen_id::menu:
-    case screen_id::node: return reload_cfg();
+    case screen_id::node:
+    case screen_id::door: return reload_cfg();
     case screen_id::game: return reload_cfg3();
     case screen_id::maint: return reload_maint();
   }
@@ -73,18 +83,28 @@ static int reload(screen_id s) {
 static bool linked(screen_id s) {
   std::string name = s == screen_id::game ? cfg3_file() : s == screen_id::maint ? maint_file() : cfg_file();
   struct stat st;
-  return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return lstat(name.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || st.st_nlink > 1);
 }
 
 static bool busy;  // the last reload found the lock taken: tried again each second
 
-void show_files(screen_id s) { busy = reload(s) == rr_busy; }
+// The events that woke a wait are spent: the reload reads what they told of.
+void show_files(screen_id s) {
+  drain(watch_fd());
+  busy = reload(s) == rr_busy;
+}
+
+// How often screen s looks at its file besides what the watch tells.
+static int look_ms(screen_id s) { return watch_fd() < 0 || busy || linked(s) ? 1000 : -1; }
+
+live_screen live_of(screen_id s, void (*paint)(const void *ctx), const void *ctx) {
+  return {.paint = paint, .ctx = ctx, .fd = watch_fd(), .every_ms = look_ms(s)};
+}
 
 int screen_key(std::string_view set, screen_id s) {
-  static int fd = watch_open();
+  int fd = watch_fd();
   for (;;) {
-    bool look = fd < 0 || busy || linked(s);
-    int k = read_key_or(fd, look ? 1000 : -1);
+    int k = read_key_or(fd, look_ms(s));
     if (k == key_watch) {
       drain(fd);
       std::string before = view(s);

@@ -23,49 +23,51 @@ static int help_row(int top, int rows) {
   return top < room ? top : room < 1 ? 1 : room;
 }
 
-static const screen_line *open_line;  // the line whose field is open
-
 // The open line's help at the foot of the screen: the formula's four lines
 // run on from row 22, a number's two are placed on rows 24 and 25.
-static void paint_help() {
+static void paint_help(const screen_line &open) {
   int n = 0;
-  while (n < 4 && open_line->help[n]) n++;
+  while (n < 4 && open.help[n]) n++;
   int top = help_row(26 - n, n);
   GOTOXY(1, top);
   for (int k = 0; k < n; k++) {
-    if (k && open_line->does == act::text_entry) write_line();
-    if (k && open_line->does != act::text_entry) GOTOXY(1, top + k);
-    write_text(open_line->help[k]);
+    if (k && open.does == act::text_entry) write_line();
+    if (k && open.does != act::text_entry) GOTOXY(1, top + k);
+    write_text(open.help[k]);
   }
 }
 
-// The screen with the open field, after a resize: the help finds its rows
-// for the new size.
-static void paint_open() {
+// The screen with line's field open, from the records as the files hold
+// them: the help finds its rows for the size of the moment.
+static void paint_open(const void *line) {
+  const auto &l = *static_cast<const screen_line *>(line);
+  show_files(screen_id::game);
   paint4();
-  paint_help();
-  open_field(screens::game_lines, *open_line);
+  paint_help(l);
+  open_field(screens::game_lines, l);
 }
 
 // The formula: the game reads it, any text goes.
 static void edit_text(const screen_line &l) {
-  open_line = &l;
-  paint_help();
+  paint_help(l);
   open_field(screens::game_lines, l);
   const field_def &f = *screens::value_field(l);
-  put_text(game_kind, f, read_line(f.size, paint_open));
+  live_screen live = live_of(screen_id::game, paint_open, &l);
+  put_text(game_kind, f, read_line(f.size, &live));
 }
 
-// A number above 255 is refused without a word: the field is drawn again and
-// the setting keeps its value until a line in range comes.
+// A number above 255 is refused with the terminal's bell: the field is
+// drawn again and the setting keeps its value until a line in range comes.
 static void edit_number(const screen_line &l) {
-  open_line = &l;
-  paint_help();
+  paint_help(l);
+  live_screen live = live_of(screen_id::game, paint_open, &l);
   uint32_t v;
-  do {
+  for (;;) {
     open_field(screens::game_lines, l);
-    v = num_unsigned(read_line(255, paint_open));
-  } while (v > 255);
+    v = num_unsigned(read_line(255, &live));
+    if (v <= 255) break;
+    beep();
+  }
   put_number(game_kind, *screens::value_field(l), v);
 }
 

@@ -15,11 +15,11 @@ void ECRIT3() {
   paint_lines(node_kind, screens::menu_lines);
 }
 
-static const screen_line *open_line;  // the line whose field is open
-
-static void paint_open() {
+// The menu with line's field open, from the records as the files hold them.
+static void paint_open(const void *line) {
+  show_files(screen_id::menu);
   ECRIT3();
-  open_field(screens::menu_lines, *open_line);
+  open_field(screens::menu_lines, *static_cast<const screen_line *>(line));
 }
 
 void main_menu() {
@@ -33,12 +33,13 @@ void main_menu() {
       case act::node_screen: show_files(screen_id::node); ECRIT(); NODE(); break;
       case act::maint_screen: show_files(screen_id::maint); ECRIT2(); MAINT(); break;
       case act::game_screen: ECRIT4(); break;
-      case act::number_entry:
-        open_line = l;
+      case act::number_entry: {
         open_field(screens::menu_lines, *l);
-        put_number(node_kind, *screens::value_field(*l), num_unsigned(read_line(255, paint_open)));
+        live_screen live = live_of(screen_id::menu, paint_open, l);
+        put_number(node_kind, *screens::value_field(*l), num_unsigned(read_line(255, &live)));
         SAVECFG();
         break;
+      }
       case act::lockfile: UPDATELOCKFILE(); break;
       case act::reset: RESETALL(); break;
       case act::quit: quit = true; break;

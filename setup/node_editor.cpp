@@ -12,6 +12,8 @@
 
 using screens::act;
 
+static const char create_question[] = "Create directory?";
+
 void ECRIT() {
   CLRSCR();
   TEXTBACKGROUND(0);
@@ -20,17 +22,32 @@ void ECRIT() {
   paint_lines(node_kind, screens::node_lines);
 }
 
-static const screen_line *open_line;  // the line whose field is open
-
-static void open_line_field(const screen_line &l) {
-  open_line = &l;
-  open_field(screens::node_lines, l);
+// The node screen with line's field open, from the records as the files
+// hold them.
+static void paint_open(const void *line) {
+  show_files(screen_id::node);
+  ECRIT();
+  open_field(screens::node_lines, *static_cast<const screen_line *>(line));
 }
 
-// The screen with the open field, after a resize.
-static void field_again() {
-  ECRIT();
-  open_field(screens::node_lines, *open_line);
+// Line l's field opened, and up to n characters read there, typed first.
+static std::string read_field(const screen_line &l, std::size_t n, std::string_view typed = {}) {
+  open_field(screens::node_lines, l);
+  live_screen live = live_of(screen_id::node, paint_open, &l);
+  return read_line(n, &live, typed);
+}
+
+// "Create directory?" under the path that was typed on the path's line.
+struct path_question {
+  const screen_line *line;
+  std::string_view typed;
+};
+
+static void paint_question(const void *ctx) {
+  const auto &q = *static_cast<const path_question *>(ctx);
+  paint_open(q.line);
+  write_line(q.typed);
+  yes_no_question(create_question, true);
 }
 
 // A path that the door-path rule refuses (no room for its closing "/", or
@@ -40,8 +57,7 @@ static void field_again() {
 static void path_entry(const screen_line &l) {
   std::string t;
   for (std::string typed;;) {
-    open_line_field(l);
-    t = read_line(255, field_again, typed);
+    t = read_field(l, 255, typed);
     typed = t;
     if (door_path(t) == door_path_rule::ok) break;
     ECRIT();
@@ -51,7 +67,11 @@ static void path_entry(const screen_line &l) {
   put_text(node_kind, path, t);
   // The question follows the echo, in the grey the field left set.
   std::string stored(text_of(node_kind, path));
-  if (!FDIREXISTS(stored) && IYESNO("Create directory?", true)) FCREATEDIR(stored, true);
+  if (FDIREXISTS(stored)) return;
+  path_question q{.line = &l, .typed = t};
+  live_screen live = live_of(screen_id::node, paint_question, &q);
+  live_wait under(&live);
+  if (IYESNO(create_question, true)) FCREATEDIR(stored, true);
 }
 
 // One node down or up. Only the bound ahead is checked, so a node beyond the
@@ -73,8 +93,8 @@ void NODE() {
     if (!l) continue;  // a change from elsewhere: only the repaint
     const field_def *f = screens::value_field(*l);
     switch (l->does) {
-      case act::text_entry: open_line_field(*l); put_text(node_kind, *f, read_line(f->size, field_again)); break;
-      case act::number_entry: open_line_field(*l); put_number(node_kind, *f, num_unsigned(read_line(255, field_again))); break;
+      case act::text_entry: put_text(node_kind, *f, read_field(*l, f->size)); break;
+      case act::number_entry: put_number(node_kind, *f, num_unsigned(read_field(*l, 255))); break;
       case act::toggle: put_number(node_kind, *f, number_of(node_kind, *f) ? 0 : 1); break;
       case act::path_entry: path_entry(*l); break;
       case act::door_chooser: SETDOOR(); break;

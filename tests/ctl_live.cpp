@@ -209,26 +209,66 @@ TEST(Live, TwoSessionsShowEachOthersSaves) {
   EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, SYSOPKEYS)), 1u);
 }
 
-// A node file that is a symbolic link to a file elsewhere: a change made
-// through the link repaints the screen, which no event of the data
-// directory announces.
+// A node file that is a symbolic link to a file elsewhere, or has a second
+// hard link there: a change made through the other name repaints the
+// screen, which no event of the data directory announces.
 TEST(Live, LinkedNodeFileRepaints) {
-  term::Dir d, elsewhere;
-  ASSERT_EQ(ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=Before"}).status, 0);
-  ASSERT_EQ(symlink(elsewhere.at("umbr4.dat").c_str(), d.at("umbr4.dat").c_str()), 0);
-  term::Options o;
-  o.args = {"4"};
-  o.dir = d.path;
-  Session s(o);
-  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
-  s.send("A");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
-  ctl::Result r = ctl::Ctl(d.path, {"set", "4", "bbs-name=Through"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Through")) << s.screen();
-  r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    term::Dir d, elsewhere;
+    ASSERT_EQ(ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=Before"}).status, 0);
+    const std::string there = elsewhere.at("umbr4.dat"), here = d.at("umbr4.dat");
+    ASSERT_EQ(hard ? link(there.c_str(), here.c_str()) : symlink(there.c_str(), here.c_str()), 0);
+    term::Options o;
+    o.args = {"4"};
+    o.dir = d.path;
+    Session s(o);
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Before")) << s.screen();
+    ctl::Result r = ctl::Ctl(d.path, {"set", "4", "bbs-name=Through"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Through")) << s.screen();
+    r = ctl::Ctl(elsewhere.path, {"set", "4", "bbs-name=There"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 There")) << s.screen();
+  }
+}
+
+// A resize while a field, "Create directory?" or the door type chooser is
+// open paints the values the files hold, the open part with them.
+TEST(Live, ResizeWhileOpenPaintsTheFiles) {
+  const struct {
+    const char *what;
+    std::string open;  // keys from the node screen
+    int row;
+    const char *open_text;  // on row, while it is open
+    const char *end;        // a key that ends it, when the node screen shows the change only then
+  } cases[] = {
+      {"field", "B", term::NodeRow('B'), "[···", nullptr},
+      {"question", "Emade\r", term::NodeRow('E') + 1, "Create directory? [Y/n]?", nullptr},
+      {"chooser", "D", 1, "Choose a door type", "2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    term::Dir d;
+    ASSERT_EQ(ctl::Ctl(d.path, {"set", "3", "sysop-name=Orig"}).status, 0);
+    Session s(In3(d));
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    s.send("A");
+    ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Orig")) << s.screen();
+    for (char k : c.open) {
+      s.send(std::string(1, k));
+      ASSERT_TRUE(s.wait_idle());
+    }
+    ASSERT_TRUE(s.wait_text(c.row, c.open_text)) << s.screen();
+    ASSERT_EQ(ctl::Ctl(d.path, {"set", "3", "sysop-name=Changed"}).status, 0);
+    s.resize(80, 24);
+    ASSERT_TRUE(s.wait_idle());
+    EXPECT_TRUE(s.wait_text(c.row, c.open_text)) << s.screen();
+    if (c.end) s.send(c.end);
+    EXPECT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Changed")) << s.screen();
+  }
 }
 
 // A change elsewhere to a field that the open screen does not show sends

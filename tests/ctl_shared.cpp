@@ -205,29 +205,38 @@ TEST(Shared, KilledRunsLeaveNoTornRecordAndNoLock) {
   EXPECT_EQ(Word(f, offsetof(TCONFIGREC, DELAY)), 9u);
 }
 
-// Inside an input field nothing is painted again; once the field ends the
-// screen shows the record as it now is, both changes in it.
+// While an input field is open, a change made elsewhere shows on the other
+// lines; the field's row, its typed text and the cursor stay, and Enter
+// stores the typed name beside the other program's change.
 TEST(Shared, AnOpenFieldIsNotPaintedOver) {
   term::Dir d;
+  ASSERT_EQ(ctl::Ctl(d.path, {"set", "3", "sysop-name=Orig", "multinode=yes"}).status, 0);
   term::Options o;
   o.args = {"3"};
   o.dir = d.path;
   Session s(o);
   ASSERT_TRUE(term::MenuUp(s)) << s.screen();
-  s.send("AB");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[")) << s.screen();
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Orig")) << s.screen();
+  s.send("B");
   ASSERT_TRUE(s.wait_idle());
-  ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=Other"});
-  ASSERT_EQ(r.status, 0) << r.err;
   s.send("Mine");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "Mine")) << s.screen();
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "[Mine")) << s.screen();
   ASSERT_TRUE(s.wait_idle());
-  EXPECT_EQ(s.text(27, term::NodeRow('B'), 5), "[Mine");
-  EXPECT_EQ(s.text(28, term::NodeRow('A'), 4), "You ");
-  s.send("\r");
-  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Mine")) << s.screen();
+  const std::string field = s.row(term::NodeRow('B'));
+  const auto cursor = s.cursor();
+  ctl::Result r = ctl::Ctl(d.path, {"set", "3", "sysop-name=Other", "multinode=no", "bbs-name=Theirs"});
+  ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(s.wait_text(term::NodeRow('A'), "Sysop Name               Other")) << s.screen();
+  EXPECT_TRUE(s.wait_text(term::NodeRow('F'), "Multinode?               Nope!")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  EXPECT_EQ(s.row(term::NodeRow('B')), field);
+  EXPECT_EQ(s.cursor(), cursor);
+  s.send("!\r");
+  ASSERT_TRUE(s.wait_text(term::NodeRow('B'), "BBS Name                 Mine!")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
   std::string f = Node(d, 3);
-  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "Mine");
+  EXPECT_EQ(Str(f, offsetof(TCONFIGREC, BBSNAME)), "Mine!");
   EXPECT_EQ(Str(f, offsetof(TCONFIGREC, SYSOPNAME)), "Other");
+  EXPECT_EQ(Byte(f, offsetof(TCONFIGREC, MULTINODE)), 0u);
 }

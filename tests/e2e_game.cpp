@@ -86,6 +86,8 @@ TEST(GameConfig, PaintsTheDefaults) {
   EXPECT_EQ(s.pen_fg(), red);
 }
 
+// A refused number rings the bell, so that the sysop knows it was not
+// taken, and draws the field again; a number in range rings nothing.
 TEST(GameConfig, RefusedNumberDrawsTheFieldAgain) {
   Game g;
   Session &s = *g.s;
@@ -103,16 +105,20 @@ TEST(GameConfig, RefusedNumberDrawsTheFieldAgain) {
   for (const char *refused : {"300", "256"}) {
     s.send(refused);
     ASSERT_TRUE(s.wait_text(term::GameRow('C'), std::string("[") + refused + "]")) << s.screen();
+    std::size_t mark = s.mark();
     s.send("\r");
     ASSERT_TRUE(s.wait_text(term::GameRow('C'), "recovery   [···]")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
+    EXPECT_NE(s.since(mark).find('\a'), std::string::npos) << "no bell for " << refused;
     EXPECT_EQ(s.cursor(), std::make_pair(27, term::GameRow('C')));
     EXPECT_EQ(s.row(24), Pad("Normal Mana recovery. Number of seconds before a user gain one mp"));
     EXPECT_EQ(s.row(25), Pad(range_help));
     EXPECT_EQ(SetupDat(s), DefaultSetup()) << "saved a refused " << refused;
   }
+  std::size_t mark = s.mark();
   s.send("30\r");
   ASSERT_TRUE(s.wait_text(term::GameRow('C'), "C Normal Mana recovery   30 s")) << s.screen();
+  EXPECT_EQ(s.since(mark).find('\a'), std::string::npos);
   EXPECT_EQ(At(SetupDat(s), 257), 0x1Eu);
   EXPECT_EQ(s.row(24), Pad(""));
   EXPECT_EQ(s.row(25), Pad(""));

@@ -208,6 +208,61 @@ TEST_P(SplitKeys, PastesAndMouseReportsChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryScreen, SplitKeys, testing::ValuesIn(every_screen),
                          [](const testing::TestParamInfo<Screen> &i) { return std::string(i.param.name); });
 
+const Screen &ScreenNamed(const std::string &name) {
+  for (const Screen &k : every_screen)
+    if (name == k.name) return k;
+  return every_screen[0];
+}
+
+// Where one key acts at once: an Alt key that a link cut after its Escape
+// by 30 or 200 ms, a click in xterm's UTF-8 mouse mode at column 100 whose
+// row spells a key (R, Q, L, F, "["), and C1 controls, UTF-8 encoded and
+// raw, whose tail spells R, are all swallowed whole.
+TEST(OneKeyScreens, CutAltKeysUtf8MouseAndC1ControlsChangeNothing) {
+  for (const char *name : {"MainMenu", "NodeScreen"}) {
+    SCOPED_TRACE(name);
+    const Screen &c = ScreenNamed(name);
+    auto o = std::make_unique<Opened>();
+    ASSERT_NO_FATAL_FAILURE(Open(c, *o));
+    for (const char *key : {"R", "Q", "L", "F"})
+      for (int gap : {30, 200}) ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, "\x1b", key, gap, swallow_window));
+    const std::string whole[] = {"\x1b[M \xc2\x84R", "\x1b[M \xc2\x84Q", "\x1b[M \xc2\x84L", "\x1b[M \xc2\x84" "F",
+                                 "\x1b[M \xc2\x84[",  "\xc2\x8fR",        "\xc2\x9b" "1R",      "\xc2\x9b" "6;1R",
+                                 "\x9b" "1R",         "\x9b" "2;5R"};
+    for (const std::string &in : whole) ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, in, "", 0, std::chrono::hours(1)));
+    o->s->send(c.probe);
+    EXPECT_TRUE(Shows(*o->s, c.after)) << o->s->screen();
+  }
+}
+
+// On the game screen an Escape and R within 30 ms is one Alt key: the
+// screen stays and nothing is reset. An Escape alone still leaves it.
+TEST(OneKeyScreens, GameScreenEscapeThenRIsAnAltKey) {
+  const Screen &c = ScreenNamed("GameScreen");
+  auto o = std::make_unique<Opened>();
+  ASSERT_NO_FATAL_FAILURE(Open(c, *o));
+  for (const char *key : {"R", "r"}) ASSERT_NO_FATAL_FAILURE(Swallowed(c, o, "\x1b", key, 30, swallow_window));
+  EXPECT_TRUE(term::exists(o->d.at("users.dat")));
+  o->s->send("\x1b");
+  EXPECT_TRUE(Shows(*o->s, " Redo lockfile")) << o->s->screen();
+}
+
+// On a BBS terminal byte 128 is Ç, typed into a field as any letter.
+TEST(OneKeyScreens, BbsTerminalTypesItsHighBytes) {
+  term::Dir d;
+  term::Options o = term::In(d);
+  o.env = {"TERM=ansi"};
+  o.cp437 = true;
+  Session s(o);
+  ASSERT_TRUE(term::MenuUp(s));
+  s.send("A");
+  ASSERT_TRUE(s.wait_idle());
+  s.send("B");
+  ASSERT_TRUE(s.wait_idle());
+  s.send("\x80" "a\r");
+  EXPECT_TRUE(s.wait([&] { return term::read_file(d.at("umbr0.dat")).find("\x02\x80" "a") != std::string::npos; }));
+}
+
 // From a script there are no Alt keys: an Escape and a letter stay two keys.
 TEST(ScriptKeys, EscapeAndALetterAreTwoKeys) {
   term::Dir d;

@@ -482,7 +482,7 @@ TEST(PcFamily, NoC1ControlFromStoredText) {
                {"xterm", "en_US.IBM437", false, "A??Z", "\x01x"},
                {"pc3", "C", true, "A¢éZ", "\x04\x9b" "A\x85x"},
                {"ansi-bbs", "C", true, "A¢éZ", "\x04\x9b" "A\x85x"},
-               {"linux", "C.UTF-8", false, "A¢éZ", "\x02" "Ax"}};  // no raw byte is a character in UTF-8
+               {"linux", "C.UTF-8", false, "A¢éZ", "\x01x"}};  // a raw CSI there is no character: a sequence
   for (auto &c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.locale);
     term::Dir d;

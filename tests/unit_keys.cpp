@@ -46,7 +46,8 @@ int Next(void *ctx, int wait_ms) {
 // The pastes of the last Keys, in order; each stands in its keys as key_paste.
 std::vector<std::string> pastes;
 
-std::vector<int> Keys(Timed parts, charset cs = charset::utf8, bool term = false, bool field = false, bool mouse = true) {
+std::vector<int> Keys(Timed parts, charset cs = charset::utf8, bool term = false, bool field = false, bool mouse = true,
+                      bool acts = false) {
   Script s{std::move(parts)};
   if (!s.parts.empty()) s.gap = s.parts[0].first;
   key_dec d;
@@ -54,6 +55,7 @@ std::vector<int> Keys(Timed parts, charset cs = charset::utf8, bool term = false
   d.term = term;
   d.field = field;
   d.mouse = mouse;
+  d.acts = acts;
   std::vector<int> keys;
   pastes.clear();
   for (int k; (k = decode_key(d, Next, &s)) != key_end;) {
@@ -254,6 +256,80 @@ TEST(KeyDecoder, MouseReportsAndMarks) {
       {{{0, "\xe2\x84\xab\xe2\x84\xa6"}}, {0x8f, 0xea}, true},  // the Angstrom and Ohm signs
   };
   for (auto &c : cases) EXPECT_EQ(Keys(c.in, charset::utf8, true, false, c.mouse), c.keys) << testing::PrintToString(c.in);
+}
+
+// xterm's UTF-8 mouse mode sends a column or row past 95 as a two-byte
+// character: three values are swallowed, whatever their length, and each
+// byte may come late. Other charsets take three bytes.
+TEST(KeyDecoder, Utf8MouseReports) {
+  const struct {
+    Timed in;
+    std::vector<int> keys;
+    charset cs;
+  } cases[] = {
+      {{{0, "\x1b[M \xc2\x84RQx"}}, {'Q', 'x'}, charset::utf8},             // column 100, row 50: R is the row
+      {{{0, "\x1b[M \xc2\x84\xc2\x83x"}}, {'x'}, charset::utf8},            // both past 95
+      {{{0, "\x1b[M\xc2\xa0\xdf\xbf\xc2\x80x"}}, {'x'}, charset::utf8},     // all three
+      {{{0, "\x1b[M "}, {1000, "\xc2"}, {1000, "\x84"}, {1000, "Rx"}}, {'x'}, charset::utf8},
+      {{{0, "\x1b[M \xc2R"}, {0, "Qx"}}, {'Q', 'x'}, charset::utf8},         // a lead alone is one value
+      {{{0, "\x1b[M \xffRx"}}, {'x'}, charset::utf8},                      // X10's raw byte under UTF-8
+      {{{0, "\x1b[M \xc2\x84Rx"}}, {'R', 'x'}, charset::cp437},            // three bytes there
+      {{{0, "\x1b[M \xc2\x84Rx"}}, {'R', 'x'}, charset::bbs},
+  };
+  for (auto &c : cases) EXPECT_EQ(Keys(c.in, c.cs, true), c.keys) << testing::PrintToString(c.in);
+}
+
+// C1 controls, as a terminal set to send 8-bit controls sends them, UTF-8
+// encoded or raw: sequences and strings are swallowed whole, the rest
+// ignored; a BBS terminal's bytes 128 to 159 are letters.
+TEST(KeyDecoder, C1Controls) {
+  const struct {
+    std::string in;
+    std::vector<int> keys;
+    charset cs;
+  } cases[] = {
+      {"\xc2\x8fRx", {'x'}, charset::utf8},                       // F3 as U+008F R
+      {"\xc2\x9b" "1Rx", {'x'}, charset::utf8},
+      {"\xc2\x9b" "6;1Rx", {'x'}, charset::utf8},
+      {"\x9b" "1Rx", {'x'}, charset::utf8},                        // raw CSI: no part of a character
+      {"\x9b" "2;5Rx", {'x'}, charset::utf8},
+      {"\x8fQx", {'x'}, charset::utf8},
+      {"\xc2\x9d" "0;R\xc2\x9cx", {'x'}, charset::utf8},          // OSC up to ST
+      {"\xc2\x9d" "0;R\x07x", {'x'}, charset::utf8},              // or BEL
+      {"\x9d" "0;R\x1b\\x", {'x'}, charset::utf8},                // or ESC backslash
+      {"\xc2\x90q\xe2\x80\x9cR\x9cx", {'x'}, charset::utf8},      // DCS; the 9C of a character is text
+      {"\xc2\x98R\xc2\x9c\xc2\x9eQ\xc2\x9c\xc2\x9fL\x9cx", {'x'}, charset::utf8},  // SOS, PM, APC
+      {"\xc2\x85R\xc2\x84Qx", {'R', 'Q', 'x'}, charset::utf8},    // other C1 controls are ignored
+      {"\x85R\x9cQx", {'R', 'Q', 'x'}, charset::utf8},
+      {"\xc3\x9c\xc2\xa2", {0x9a, 0x9b}, charset::utf8},          // Ü and ¢: 9C and A2 inside characters
+      {"\x9d" "0;R\x9cx", {'x'}, charset::cp437},                 // an 8-bit terminal's OSC
+      {"\x90qR\x9cx", {'x'}, charset::ascii},
+      {"\x80\x9b" "1R", {0x80, 0x9b, '1', 'R'}, charset::bbs},    // Ç and ¢ on a BBS terminal
+  };
+  for (auto &c : cases) EXPECT_EQ(Keys(c.in, c.cs), c.keys) << "input " << testing::PrintToString(c.in);
+}
+
+// Where one key acts at once, a byte within half a second of an Escape is
+// an Alt key with it; a lone Escape acts after its half second. Elsewhere,
+// and from a script, the short wait holds.
+TEST(KeyDecoder, AltKeysWhereAKeyActs) {
+  const struct {
+    Timed in;
+    std::vector<int> keys;
+    bool term, acts;
+  } cases[] = {
+      {{{0, "\x1b"}, {15, "r"}}, {}, true, true},
+      {{{0, "\x1b"}, {30, "R"}, {0, "x"}}, {'x'}, true, true},
+      {{{0, "\x1b"}, {200, "q"}, {0, "x"}}, {'x'}, true, true},
+      {{{0, "\x1b"}, {450, "\x1b"}, {0, "l"}}, {}, true, true},       // an Escape after it goes too, with its key
+      {{{0, "\x1b"}, {600, "r"}}, {27, 'r'}, true, true},
+      {{{0, "\x1b"}}, {27}, true, true},
+      {{{0, "\x1b"}, {200, "[A"}, {0, "x"}}, {'x'}, true, true},
+      {{{0, "\x1b"}, {30, "r"}}, {27, 'r'}, true, false},              // a question keeps its rule
+      {{{0, "\x1b"}, {30, "r"}}, {27, 'r'}, false, true},              // a script has no Alt keys
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(Keys(c.in, charset::utf8, c.term, false, true, c.acts), c.keys) << testing::PrintToString(c.in);
 }
 
 // On a terminal an Escape sent together with the next byte is an Alt key,
