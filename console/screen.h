@@ -16,7 +16,7 @@ void screen_finish();  // the terminal's own colours back before the program end
 // terminal a line feed on its last row.
 std::string screen_below();
 void redraw();  // the screen painted anew from the shadow
-void repaint();  // after a resize or a stop: an open field's screen, or REDRAW
+void repaint();  // after a resize or a stop: an open field's screen, or redraw
 screen_cell cell_at(int x, int y);
 void put_cell(int x, int y, screen_cell c);  // redraws one cell; the cursor stays there
 int layout_width();  // the columns of the layout: the terminal's, at least 80
