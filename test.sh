@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test through ctest, with
-# warnings as errors: once as built (GCC), once built with Clang, once
+# warnings as errors: once built optimised with GCC, once with Clang, once
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzzer
 # over its corpus and a fixed number of runs from a fixed seed, so that two
 # runs on one commit try the same inputs (tests/fuzz/run.sh fuzzes
@@ -33,6 +33,7 @@ command -v dpkg-shlibdeps >/dev/null 2>&1 || need="$need dpkg-dev"
 [ -f /usr/include/toml++/toml.h ] || need="$need libtomlplusplus-dev"
 [ -f /usr/include/utf8proc.h ] || need="$need libutf8proc-dev"
 command -v tmux >/dev/null 2>&1 || need="$need tmux"
+command -v ctags >/dev/null 2>&1 || need="$need universal-ctags"
 [ -f /usr/share/bash-completion/bash_completion ] || need="$need bash-completion"
 if ! command -v clang++ >/dev/null 2>&1; then
   need="$need clang libclang-rt-dev"
@@ -47,8 +48,9 @@ if [ -n "$need" ]; then
   apt-get install -y -qq $need >/dev/null
 fi
 
-echo "== build and test"
-cmake -S . -B build -DUMBR_TESTS=ON -DUMBR_WERROR=ON >/dev/null
+# GCC builds as Release (-O3): some of its warnings show only at that level.
+echo "== build and test with GCC, optimised"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DUMBR_TESTS=ON -DUMBR_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 

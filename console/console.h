@@ -8,9 +8,10 @@
 
 #include "cp437.h"
 
-// How bytes of the game's code page 437 texts meet the terminal. CS_CP437:
-// the bytes as they are, but 128 to 159 only where they are glyphs, not the
-// C1 controls an 8-bit terminal takes them for (charset::bbs, ANSI-BBS terminals).
+// How bytes of the game's code page 437 texts meet the terminal. With
+// charset::bbs (ANSI-BBS terminals) the bytes go as they are, but 128 to 159
+// only where they are glyphs, not the C1 controls that an 8-bit terminal
+// takes them for.
 enum class charset { utf8, cp437, ascii, bbs };
 
 // The kind of terminal TERM names, and the charset it speaks given the
@@ -33,7 +34,7 @@ void flush();
 // What is written so far reaches the terminal even when the screen is
 // cleared before the next flush (a clear drops output not yet sent).
 void keep_output();
-void flush_soon();  // FLUSH, at most about every 50 ms: progress that shows as it goes
+void flush_soon();  // flush, at most about every 50 ms: progress that shows as it goes
 void beep();       // the terminal's bell, with the next flush
 
 void CLRSCR();

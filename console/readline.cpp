@@ -17,20 +17,20 @@
 struct under {
   int x, y;
   screen_cell cell;
-  bool shown;
+  bool visible;  // written on the screen, not dropped past the row's end
 };
 
 static std::string typed_line;  // every character typed, also those past the limit
-static std::vector<under> echoed;  // one for each of TYPED
+static std::vector<under> echoed;  // one for each character of typed_line
 static std::size_t limit = 0;
 static bool reading = false;  // a line is being read: its text goes again over a paint
 static int field_row = 0;     // the row of its first place
 
 static void type(char c) {
-  bool shown = typed_line.size() < limit || where_x() < layout_width();
+  bool visible = typed_line.size() < limit || where_x() < layout_width();
   typed_line += c;
-  echoed.push_back({where_x(), where_y(), cell_at(where_x(), where_y()), shown});
-  if (shown) write_text(c);
+  echoed.push_back({where_x(), where_y(), cell_at(where_x(), where_y()), visible});
+  if (visible) write_text(c);
 }
 
 static bool printable(int k) { return k >= 32 && k != 127 && k < 256; }
@@ -46,7 +46,7 @@ static void compose(uint32_t mark) {
   if (!printable(b)) return;
   typed_line.back() = static_cast<char>(b);
   under &u = echoed.back();
-  if (!u.shown) return;
+  if (!u.visible) return;
   int x = where_x(), y = where_y();
   screen_cell c = cell_at(u.x, u.y);
   c.ch = static_cast<uint8_t>(b);
@@ -84,7 +84,7 @@ std::string read_line(std::size_t n, const live_screen *live, std::string_view t
     if (k == 13) break;
     if (k == 8) {
       if (echoed.empty()) continue;
-      if (echoed.back().shown) put_cell(echoed.back().x, echoed.back().y, echoed.back().cell);
+      if (echoed.back().visible) put_cell(echoed.back().x, echoed.back().y, echoed.back().cell);
       echoed.pop_back();
       typed_line.pop_back();
       continue;

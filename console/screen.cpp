@@ -22,10 +22,10 @@ const int max_side = 1000;
 int term_w = 80, term_h = 25;        // the terminal
 int layout_w = 80, layout_h = 25;      // the layout: the terminal, at least 80x25
 int cur_x = 1, cur_y = 1;        // the console's cursor, on the layout
-bool in_sync = true;          // on a window: the terminal's cursor is at (CX, CY)
+bool in_sync = true;          // on a window: the terminal's cursor is at (cur_x, cur_y)
 int cur_fg = 7, cur_bg = 0;        // colours for what is written next
 int tfg = -1, tbg = -1;    // colours in force on the terminal; -1 unknown
-// Output up to KEEP is sure to reach the terminal; KFG and KBG are the
+// Output up to keep is sure to reach the terminal; kfg and kbg are the
 // colours in force there.
 std::size_t keep = 0;
 int kfg = -1, kbg = -1;
@@ -43,7 +43,7 @@ bool window() { return term_w < layout_w || term_h < layout_h; }
 
 // On a window, the cells the terminal shows. Its bottom right one is left
 // out: an ANSI.SYS-like terminal scrolls as soon as it is written.
-bool shown(int x, int y) { return x <= term_w && y <= term_h && (x < term_w || y < term_h); }
+bool cell_visible(int x, int y) { return x <= term_w && y <= term_h && (x < term_w || y < term_h); }
 
 screen_cell &shadow_at(int x, int y) { return screen_shadow[static_cast<std::size_t>((y - 1) * layout_w + x - 1)]; }
 
@@ -164,8 +164,8 @@ void screen_finish() {
 }
 
 std::string screen_below() {
-  int shown = bottom < term_h ? bottom : term_h;
-  if (shown < term_h) return "\x1b[" + std::to_string(shown + 1) + "H";
+  int last_row = bottom < term_h ? bottom : term_h;
+  if (last_row < term_h) return "\x1b[" + std::to_string(last_row + 1) + "H";
   return "\x1b[" + std::to_string(term_h) + "H\n";
 }
 
@@ -217,7 +217,7 @@ void write_text(char c) {
   if (!window()) {
     pen(b != ' ');
     put_str(glyph(b, console_charset));
-  } else if (shown(cur_x, cur_y)) {
+  } else if (cell_visible(cur_x, cur_y)) {
     if (!in_sync) move_file();
     pen(b != ' ');
     put_str(glyph(b, console_charset));

@@ -16,7 +16,7 @@ void screen_finish();  // the terminal's own colours back before the program end
 // terminal a line feed on its last row.
 std::string screen_below();
 void redraw();  // the screen painted anew from the shadow
-void repaint();  // after a resize or a stop: the live screen, or REDRAW
+void repaint();  // after a resize or a stop: the live screen, or redraw
 void follow_live();  // the live screen woken by its watch: the cells that changed
 // The live screen of the wait, or null.
 extern const live_screen *live_now;

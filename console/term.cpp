@@ -77,7 +77,7 @@ static void on_signal(int sig) {
 }
 
 // Stopped with the terminal's own mode and colours, raw again on the way
-// back; the screen is painted anew at the next wait for a key. RAW is set
+// back; the screen is painted anew at the next wait for a key. raw_tio is set
 // before the mode, as at start-up, so that no moment has a raw terminal that
 // a restore would skip. Under NO_COLOR nothing was coloured.
 static void on_stop(int) {
@@ -219,7 +219,7 @@ static int next_byte(void *, int wait_ms) {
   while (in_pos == in_len) {
     // A new size, or the terminal back from a stop (the shell may have put
     // its own mode on it): the screen is painted anew at the size of the
-    // moment, which REDRAW reads.
+    // moment, which redraw reads.
     if (resized || resumed) {
       if (resumed && raw_tio) tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_mode);
       if (resumed) pasting = 0;  // the shell may have turned the mode off

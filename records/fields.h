@@ -16,9 +16,11 @@ enum class field_kind { text, flag, byte, word, door, bytes };
 struct field_def {
   const char *name;  // as umbrctl takes it
   field_kind kind;
-  unsigned off, size;  // SIZE: a text's capacity, else the bytes it takes
-  bool shown;          // a column of show's table
-  unsigned span;       // the bytes it takes in the record, a text's length byte included
+  // Where it lies in the record, from the record type (UMBR_AT). size is a
+  // text's capacity, else the bytes it takes; span is the bytes it takes in
+  // the record, a text's length byte included.
+  unsigned off, size, span;
+  bool in_show = false;  // a column of show's table
   // A path of the file system that the game appends a file name to: ASCII,
   // ending in "/" (door_path, doorpath.h).
   bool is_path = false;
@@ -41,70 +43,68 @@ struct rec_kind {
   const char *file;  // its file in the data directory; a node's is named by its number
 };
 
-// A field's SIZE: a short string's capacity, else the bytes of its type.
+// A field's size: a short string's capacity, else the bytes of its type.
 template <class t>
 inline constexpr unsigned cap_of = sizeof(t);
 template <std::size_t cap>
 inline constexpr unsigned cap_of<short_str<cap>> = cap;
 
-// A field's default, the last argument of each entry.
-#define UMBR_TEXT(t) t, 0, false
-#define UMBR_NUMBER(n) nullptr, n, false
-#define UMBR_KEEP nullptr, 0, true
+// The place of member m of a record type, as the designators .off, .size
+// and .span, so that the table never restates the layout of mudvar.h.
+#define UMBR_AT(rec_type, m) \
+  .off = offsetof(rec_type, m), .size = cap_of<decltype(rec_type::m)>, .span = sizeof(rec_type::m)
+// The place of byte k of an array member, a field of its own.
+#define UMBR_ITEM_AT(rec_type, m, k)                                                      \
+  .off = offsetof(rec_type, m) + (k) * sizeof(rec_type::m[0]), .size = sizeof(rec_type::m[0]), \
+  .span = sizeof(rec_type::m[0])
 
-#define UMBR_FIELD(rec_type, m, name, kind, shown, def) \
-  field_def { name, kind, offsetof(rec_type, m), cap_of<decltype(rec_type::m)>, shown, sizeof(rec_type::m), false, def }
-#define UMBR_PATH(rec_type, m, name, shown, def) \
-  field_def { name, field_kind::text, offsetof(rec_type, m), cap_of<decltype(rec_type::m)>, shown, sizeof(rec_type::m), true, def }
-// Byte k of an array member, a field of its own.
-#define UMBR_ITEM(rec_type, m, k, name, kind, shown, def)                                                                 \
-  field_def {                                                                                                         \
-    name, kind, offsetof(rec_type, m) + (k) * sizeof(rec_type::m[0]), sizeof(rec_type::m[0]), shown, sizeof(rec_type::m[0]), false, def \
-  }
-
-// In the order that show, export and the lists of names give them.
+// In the order that show, export and the lists of names give them. The
+// order also decides which of two fields given in one command is stored
+// last: wfc comes after door-type, so that a wfc given beside a door type
+// wins over the one the door type sets.
 inline constexpr field_def node_fields[] = {
-    UMBR_FIELD(TCONFIGREC, SYSOPNAME, "sysop-name", field_kind::text, true, UMBR_TEXT("You")),
-    UMBR_FIELD(TCONFIGREC, BBSNAME, "bbs-name", field_kind::text, true, UMBR_TEXT("Your BBS")),
-    UMBR_FIELD(TCONFIGREC, DOORTYPE, "door-type", field_kind::door, true, UMBR_NUMBER(1)),
-    UMBR_PATH(TCONFIGREC, PATH, "door-path", true, UMBR_TEXT("/home/bbs/doors/")),
-    UMBR_FIELD(TCONFIGREC, MULTINODE, "multinode", field_kind::flag, true, UMBR_NUMBER(1)),
-    UMBR_FIELD(TCONFIGREC, DAEMON, "daemon", field_kind::flag, true, UMBR_NUMBER(0)),
-    UMBR_FIELD(TCONFIGREC, TIMEMAX, "time-limit", field_kind::word, true, UMBR_KEEP),
-    UMBR_FIELD(TCONFIGREC, SYSOPKEYS, "sysop-keys", field_kind::flag, true, UMBR_NUMBER(0)),
-    UMBR_FIELD(TCONFIGREC, DELAY, "delay", field_kind::word, true, UMBR_NUMBER(0)),
-    // never on a screen; wfc after door-type, so that a wfc given beside a
-    // door type wins over the one the door type sets
-    UMBR_FIELD(TCONFIGREC, COMPORT, "com-port", field_kind::text, false, UMBR_TEXT("/dev/ttyS1")),
-    UMBR_FIELD(TCONFIGREC, ALTCOMMIO, "alt-comm-io", field_kind::flag, false, UMBR_NUMBER(0)),
-    UMBR_FIELD(TCONFIGREC, WFC, "wfc", field_kind::flag, false, UMBR_KEEP),
-    UMBR_FIELD(TCONFIGREC, ANSWER, "modem-answer", field_kind::text, false, UMBR_TEXT("ATA")),
-    UMBR_FIELD(TCONFIGREC, INITS, "modem-init", field_kind::text, false, UMBR_TEXT("ATZ")),
-    UMBR_FIELD(TCONFIGREC, RESERVED, "reserved", field_kind::bytes, false, UMBR_NUMBER(0)),
+    {.name = "sysop-name", .kind = field_kind::text, UMBR_AT(TCONFIGREC, SYSOPNAME), .in_show = true, .def_text = "You"},
+    {.name = "bbs-name", .kind = field_kind::text, UMBR_AT(TCONFIGREC, BBSNAME), .in_show = true, .def_text = "Your BBS"},
+    {.name = "door-type", .kind = field_kind::door, UMBR_AT(TCONFIGREC, DOORTYPE), .in_show = true, .def_number = 1},
+    {.name = "door-path", .kind = field_kind::text, UMBR_AT(TCONFIGREC, PATH), .in_show = true, .is_path = true,
+     .def_text = "/home/bbs/doors/"},
+    {.name = "multinode", .kind = field_kind::flag, UMBR_AT(TCONFIGREC, MULTINODE), .in_show = true, .def_number = 1},
+    {.name = "daemon", .kind = field_kind::flag, UMBR_AT(TCONFIGREC, DAEMON), .in_show = true, .def_number = 0},
+    {.name = "time-limit", .kind = field_kind::word, UMBR_AT(TCONFIGREC, TIMEMAX), .in_show = true, .no_default = true},
+    {.name = "sysop-keys", .kind = field_kind::flag, UMBR_AT(TCONFIGREC, SYSOPKEYS), .in_show = true, .def_number = 0},
+    {.name = "delay", .kind = field_kind::word, UMBR_AT(TCONFIGREC, DELAY), .in_show = true, .def_number = 0},
+    // The fields below are never on a screen.
+    {.name = "com-port", .kind = field_kind::text, UMBR_AT(TCONFIGREC, COMPORT), .def_text = "/dev/ttyS1"},
+    {.name = "alt-comm-io", .kind = field_kind::flag, UMBR_AT(TCONFIGREC, ALTCOMMIO), .def_number = 0},
+    {.name = "wfc", .kind = field_kind::flag, UMBR_AT(TCONFIGREC, WFC), .no_default = true},
+    {.name = "modem-answer", .kind = field_kind::text, UMBR_AT(TCONFIGREC, ANSWER), .def_text = "ATA"},
+    {.name = "modem-init", .kind = field_kind::text, UMBR_AT(TCONFIGREC, INITS), .def_text = "ATZ"},
+    {.name = "reserved", .kind = field_kind::bytes, UMBR_AT(TCONFIGREC, RESERVED), .def_number = 0},
 };
 inline constexpr field_def game_fields[] = {
-    UMBR_FIELD(TCFG3REC, BP, "bp-formula", field_kind::text, true, UMBR_TEXT("L:7")),
-    UMBR_FIELD(TCFG3REC, STATBAR, "stat-bar", field_kind::flag, true, UMBR_NUMBER(0)),
-    UMBR_ITEM(TCFG3REC, MANAREC, 0, "mana-recovery", field_kind::byte, true, UMBR_NUMBER(10)),
-    UMBR_ITEM(TCFG3REC, MANAREC, 1, "mana-recovery-temple", field_kind::byte, true, UMBR_NUMBER(5)),
-    UMBR_ITEM(TCFG3REC, MANAREC, 2, "mana-recovery-same-alignment", field_kind::byte, true, UMBR_NUMBER(7)),
-    UMBR_ITEM(TCFG3REC, MANAREC, 3, "mana-recovery-opposite-alignment", field_kind::byte, true, UMBR_NUMBER(15)),
-    UMBR_ITEM(TCFG3REC, MANAREC, 4, "mana-recovery-own-god", field_kind::byte, true, UMBR_NUMBER(2)),
-    UMBR_FIELD(TCFG3REC, HPREC, "hp-recovery", field_kind::byte, true, UMBR_NUMBER(9)),
-    UMBR_FIELD(TCFG3REC, RESERVED, "reserved", field_kind::bytes, false, UMBR_NUMBER(0)),
+    {.name = "bp-formula", .kind = field_kind::text, UMBR_AT(TCFG3REC, BP), .in_show = true, .def_text = "L:7"},
+    {.name = "stat-bar", .kind = field_kind::flag, UMBR_AT(TCFG3REC, STATBAR), .in_show = true, .def_number = 0},
+    {.name = "mana-recovery", .kind = field_kind::byte, UMBR_ITEM_AT(TCFG3REC, MANAREC, 0), .in_show = true,
+     .def_number = 10},
+    {.name = "mana-recovery-temple", .kind = field_kind::byte, UMBR_ITEM_AT(TCFG3REC, MANAREC, 1), .in_show = true,
+     .def_number = 5},
+    {.name = "mana-recovery-same-alignment", .kind = field_kind::byte, UMBR_ITEM_AT(TCFG3REC, MANAREC, 2),
+     .in_show = true, .def_number = 7},
+    {.name = "mana-recovery-opposite-alignment", .kind = field_kind::byte, UMBR_ITEM_AT(TCFG3REC, MANAREC, 3),
+     .in_show = true, .def_number = 15},
+    {.name = "mana-recovery-own-god", .kind = field_kind::byte, UMBR_ITEM_AT(TCFG3REC, MANAREC, 4), .in_show = true,
+     .def_number = 2},
+    {.name = "hp-recovery", .kind = field_kind::byte, UMBR_AT(TCFG3REC, HPREC), .in_show = true, .def_number = 9},
+    {.name = "reserved", .kind = field_kind::bytes, UMBR_AT(TCFG3REC, RESERVED), .def_number = 0},
 };
 inline constexpr field_def maint_fields[] = {
-    UMBR_FIELD(TMAINTREC, HEALALL, "heal-everything", field_kind::flag, true, UMBR_NUMBER(1)),
-    UMBR_FIELD(TMAINTREC, fill1, "filler-1", field_kind::byte, false, UMBR_KEEP),
-    UMBR_FIELD(TMAINTREC, RESERVED, "reserved", field_kind::bytes, false, UMBR_NUMBER(0)),
-    UMBR_FIELD(TMAINTREC, fill2, "filler-2", field_kind::byte, false, UMBR_KEEP),
+    {.name = "heal-everything", .kind = field_kind::flag, UMBR_AT(TMAINTREC, HEALALL), .in_show = true, .def_number = 1},
+    {.name = "filler-1", .kind = field_kind::byte, UMBR_AT(TMAINTREC, fill1), .no_default = true},
+    {.name = "reserved", .kind = field_kind::bytes, UMBR_AT(TMAINTREC, RESERVED), .def_number = 0},
+    {.name = "filler-2", .kind = field_kind::byte, UMBR_AT(TMAINTREC, fill2), .no_default = true},
 };
-#undef UMBR_FIELD
-#undef UMBR_PATH
-#undef UMBR_ITEM
-#undef UMBR_TEXT
-#undef UMBR_NUMBER
-#undef UMBR_KEEP
+#undef UMBR_AT
+#undef UMBR_ITEM_AT
 
 inline constexpr rec_kind node_kind = {"node", node_fields, sizeof node_fields / sizeof *node_fields, sizeof(TCONFIGREC), rec_id::node, nullptr};
 inline constexpr rec_kind game_kind = {"game", game_fields, sizeof game_fields / sizeof *game_fields, sizeof(TCFG3REC), rec_id::game,

@@ -9,7 +9,7 @@
 static_assert(std::endian::native == std::endian::little,
               "records are stored as raw little-endian memory");
 
-// string[N]: a length byte, then N bytes of which the first LEN carry meaning.
+// string[N]: a length byte, then N bytes of which the first len carry meaning.
 template <std::size_t cap>
 struct __attribute__((packed)) short_str {
   uint8_t len;
@@ -115,7 +115,7 @@ int write_all(int fd, const void *buf, std::size_t n, std::size_t at = 0, std::s
 long read_all(int fd, void *buf, std::size_t n);
 
 // The defaults, written into a record (both programs create a missing file
-// with them), as the field table gives them (DEFAULTS, fields.h); the
+// with them), as the field table gives them (defaults, fields.h); the
 // bytes a default leaves alone keep what the record holds.
 void DEFAULT(TCONFIGREC &c);
 void DEFMAINT(TMAINTREC &m);

@@ -43,7 +43,7 @@ uint32_t number_of(const rec_kind &k, const field_def &f);
 
 // The defaults put into the process-wide record; a load, as load_rec has
 // it (update.h), for node I's file and the game's and maintenance files; a
-// save of the marked fields; a reload (RR_..., reload.h).
+// save of the marked fields; a reload (rr_same and the rest, reload.h).
 void DEFAULT();
 void LOADCFG();
 void SAVECFG();

@@ -13,7 +13,7 @@ using screens::act;
 using screens::line;
 using screens::show;
 
-std::string shown(const rec_kind &k, const screen_line &l) {
+std::string value_text(const rec_kind &k, const screen_line &l) {
   const field_def *f = screens::value_field(l);
   switch (l.how) {
     case show::none:
@@ -58,11 +58,11 @@ void paint_lines(const rec_kind &k, screen_lines t) {
         entry(l.key, l.label);
         if (l.how != show::none) TEXTCOLOR(15);
         if (l.how == show::formula) {
-          paint_formula(shown(k, l), l.at, row);
+          paint_formula(value_text(k, l), l.at, row);
           if (where_y() == row) write_line();
           continue;
         }
-        write_text(shown(k, l));
+        write_text(value_text(k, l));
         break;
       case line::step:  // the node steps have white labels
         TEXTCOLOR(2);
@@ -117,7 +117,7 @@ void open_field(screen_lines t, const screen_line &l) {
 std::string view_of(const rec_kind &k, screen_lines t) {
   std::string v;
   for (const screen_line &l : t) {
-    std::string s = shown(k, l);
+    std::string s = value_text(k, l);
     v += std::to_string(s.size());
     v += ':';
     v += s;

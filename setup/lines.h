@@ -12,7 +12,7 @@ using screens::screen_line;
 using screen_lines = std::span<const screen_line>;
 
 // The value that line l shows of the process-wide record of kind k.
-std::string shown(const rec_kind &k, const screen_line &l);
+std::string value_text(const rec_kind &k, const screen_line &l);
 // The lines of t from the cursor down, each on its row (t's first on the
 // first); the last shown line ends where its text does.
 void paint_lines(const rec_kind &k, screen_lines t);

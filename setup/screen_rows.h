@@ -51,20 +51,21 @@ enum class act {
   reset,
 };
 
+// A line names only the members it needs; the rest take these defaults.
 struct screen_line {
-  line kind;
-  char key;           // 0: none
-  const char *label;  // after the key
+  line kind = line::blank;
+  char key = 0;                 // 0: none
+  const char *label = nullptr;  // after the key, padded by hand to where the value begins
   // The fields it shows and edits; the value shown is the last one's. D
   // and L write WFC, then DOORTYPE; E shows its path by the door type
   // before it.
-  const field_def *field;
-  const field_def *also;
-  show how;
-  act does;
-  uint8_t at;     // the column of the input field's frame
-  uint8_t width;  // the input field's width
-  const char *help[4];  // shown while the field is open
+  const field_def *field = nullptr;
+  const field_def *also = nullptr;
+  show how = show::none;
+  act does = act::none;
+  uint8_t at = 0;     // the column of the input field's frame
+  uint8_t width = 0;  // the input field's width
+  const char *help[4] = {};  // shown while the field is open
 };
 
 // The field whose value a line shows.
@@ -108,87 +109,96 @@ constexpr bool well_formed(const screen_line (&t)[n]) {
 inline constexpr const char *range_help = "from 0 to 255. 0 to disable recovery";
 
 inline constexpr screen_line menu_lines[] = {
-    {line::entry, 'A', " Node configuration  ", nullptr, nullptr, show::none, act::node_screen, 0, 0, {}},
-    {line::entry, 'B', " Maintenance configuration   ", nullptr, nullptr, show::none, act::maint_screen, 0, 0, {}},
-    {line::entry, 'G', " Game configuration   ", nullptr, nullptr, show::none, act::game_screen, 0, 0, {}},
-    {line::entry, 'L', " Redo lockfile ", nullptr, nullptr, show::none, act::lockfile, 0, 0, {}},
-    {line::entry, 'R', " Reset Game", nullptr, nullptr, show::none, act::reset, 0, 0, {}},
-    {line::entry, 'D', " Delay instead of pause? ", field_of(node_kind, "delay"), nullptr, show::delay,
-     act::number_entry, 27, 5, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::entry, 'Q', " Quit                ", nullptr, nullptr, show::none, act::quit, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::title, 0, "Umbravel a19 Setup program", nullptr, nullptr, show::none, act::none, 0, 0, {}},
+    {.kind = line::entry, .key = 'A', .label = " Node configuration  ", .does = act::node_screen},
+    {.kind = line::entry, .key = 'B', .label = " Maintenance configuration   ", .does = act::maint_screen},
+    {.kind = line::entry, .key = 'G', .label = " Game configuration   ", .does = act::game_screen},
+    {.kind = line::entry, .key = 'L', .label = " Redo lockfile ", .does = act::lockfile},
+    {.kind = line::entry, .key = 'R', .label = " Reset Game", .does = act::reset},
+    {.kind = line::entry, .key = 'D', .label = " Delay instead of pause? ", .field = field_of(node_kind, "delay"),
+     .how = show::delay, .does = act::number_entry, .at = 27, .width = 5},
+    {.kind = line::blank},
+    {.kind = line::entry, .key = 'Q', .label = " Quit                ", .does = act::quit},
+    {.kind = line::blank},
+    {.kind = line::title, .label = "Umbravel a19 Setup program"},
 };
 
 inline constexpr screen_line node_lines[] = {
-    {line::entry, 'A', " Sysop Name               ", field_of(node_kind, "sysop-name"), nullptr, show::text,
-     act::text_entry, 27, 33, {}},
-    {line::entry, 'B', " BBS Name                 ", field_of(node_kind, "bbs-name"), nullptr, show::text,
-     act::text_entry, 27, 33, {}},
-    {line::entry, 'D', " Doortype                 ", field_of(node_kind, "wfc"), field_of(node_kind, "door-type"),
-     show::door_name, act::door_chooser, 0, 0, {}},
-    {line::entry, 'E', " Door file path           ", field_of(node_kind, "door-type"), field_of(node_kind, "door-path"),
-     show::door_path, act::path_entry, 27, 33, {}},
-    {line::entry, 'F', " Multinode?               ", field_of(node_kind, "multinode"), nullptr, show::yup, act::toggle,
-     0, 0, {}},
-    {line::entry, 'J', " Daemon mode ?            ", field_of(node_kind, "daemon"), nullptr, show::yup, act::toggle, 0,
-     0, {}},
-    {line::entry, 'K', " Time limit :             ", field_of(node_kind, "time-limit"), nullptr, show::number,
-     act::number_entry, 27, 5, {}},
-    {line::entry, 'L', " Local node ", field_of(node_kind, "wfc"), field_of(node_kind, "door-type"), show::empty,
-     act::local_node, 0, 0, {}},
-    {line::entry, 'M', " Enable sysop keys?       ", field_of(node_kind, "sysop-keys"), nullptr, show::yup,
-     act::toggle, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::step, '[', " Previous node", nullptr, nullptr, show::none, act::step_back, 0, 0, {}},
-    {line::step, ']', " Next node", nullptr, nullptr, show::none, act::step_on, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::entry, 'Q', " Quit", nullptr, nullptr, show::empty, act::quit, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::editing, 0, "Editing node: ", nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::title, 0, "Umbravel a19 Setup program", nullptr, nullptr, show::none, act::none, 0, 0, {}},
+    {.kind = line::entry, .key = 'A', .label = " Sysop Name               ",
+     .field = field_of(node_kind, "sysop-name"), .how = show::text, .does = act::text_entry, .at = 27, .width = 33},
+    {.kind = line::entry, .key = 'B', .label = " BBS Name                 ", .field = field_of(node_kind, "bbs-name"),
+     .how = show::text, .does = act::text_entry, .at = 27, .width = 33},
+    {.kind = line::entry, .key = 'D', .label = " Doortype                 ", .field = field_of(node_kind, "wfc"),
+     .also = field_of(node_kind, "door-type"), .how = show::door_name, .does = act::door_chooser},
+    {.kind = line::entry, .key = 'E', .label = " Door file path           ",
+     .field = field_of(node_kind, "door-type"), .also = field_of(node_kind, "door-path"), .how = show::door_path,
+     .does = act::path_entry, .at = 27, .width = 33},
+    {.kind = line::entry, .key = 'F', .label = " Multinode?               ",
+     .field = field_of(node_kind, "multinode"), .how = show::yup, .does = act::toggle},
+    {.kind = line::entry, .key = 'J', .label = " Daemon mode ?            ", .field = field_of(node_kind, "daemon"),
+     .how = show::yup, .does = act::toggle},
+    {.kind = line::entry, .key = 'K', .label = " Time limit :             ",
+     .field = field_of(node_kind, "time-limit"), .how = show::number, .does = act::number_entry, .at = 27,
+     .width = 5},
+    {.kind = line::entry, .key = 'L', .label = " Local node ", .field = field_of(node_kind, "wfc"),
+     .also = field_of(node_kind, "door-type"), .how = show::empty, .does = act::local_node},
+    {.kind = line::entry, .key = 'M', .label = " Enable sysop keys?       ",
+     .field = field_of(node_kind, "sysop-keys"), .how = show::yup, .does = act::toggle},
+    {.kind = line::blank},
+    {.kind = line::step, .key = '[', .label = " Previous node", .does = act::step_back},
+    {.kind = line::step, .key = ']', .label = " Next node", .does = act::step_on},
+    {.kind = line::blank},
+    {.kind = line::entry, .key = 'Q', .label = " Quit", .how = show::empty, .does = act::quit},
+    {.kind = line::blank},
+    {.kind = line::blank},
+    {.kind = line::editing, .label = "Editing node: "},
+    {.kind = line::title, .label = "Umbravel a19 Setup program"},
     // keys kept from the game's own setup program, which do nothing here
-    {line::unseen, 'C', nullptr, nullptr, nullptr, show::none, act::repaint, 0, 0, {}},
-    {line::unseen, 'G', nullptr, nullptr, nullptr, show::none, act::repaint, 0, 0, {}},
-    {line::unseen, 'H', nullptr, nullptr, nullptr, show::none, act::repaint, 0, 0, {}},
-    {line::unseen, 'I', nullptr, nullptr, nullptr, show::none, act::repaint, 0, 0, {}},
+    {.kind = line::unseen, .key = 'C', .does = act::repaint},
+    {.kind = line::unseen, .key = 'G', .does = act::repaint},
+    {.kind = line::unseen, .key = 'H', .does = act::repaint},
+    {.kind = line::unseen, .key = 'I', .does = act::repaint},
 };
 
 inline constexpr screen_line game_lines[] = {
-    {line::entry, 'A', " Build Points formula   ", field_of(game_kind, "bp-formula"), nullptr, show::formula,
-     act::text_entry, 26, 40,
-     {"Form: First number : second number", "Variables: L = user level",
-      "The first number is divided by the second one", "To multiply, write: 'cL' or 'Lc' where c is a constant"}},
-    {line::entry, 'B', " Stat Bar               ", field_of(game_kind, "stat-bar"), nullptr, show::yup, act::toggle, 0,
-     0, {}},
-    {line::entry, 'C', " Normal Mana recovery   ", field_of(game_kind, "mana-recovery"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Normal Mana recovery. Number of seconds before a user gain one mp", range_help}},
-    {line::entry, 'D', " mp recovery at temple  ", field_of(game_kind, "mana-recovery-temple"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Mana recovery in worshipped god place (circle,temple,...) in seconds", range_help}},
-    {line::entry, 'E', " Same alignement temple ", field_of(game_kind, "mana-recovery-same-alignment"), nullptr,
-     show::seconds, act::number_entry, 26, 3,
-     {"Mana recovery when in the place of a god of the same alignement", range_help}},
-    {line::entry, 'F', " Different aln temple   ", field_of(game_kind, "mana-recovery-opposite-alignment"), nullptr,
-     show::seconds, act::number_entry, 26, 3, {"Mana recovery in a place for a god of opposite alignement", range_help}},
-    {line::entry, 'G', " MP rec at real temple  ", field_of(game_kind, "mana-recovery-own-god"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Mana recovery when user is in a place for his real god.", range_help}},
-    {line::entry, 'H', " Hit Points recovery    ", field_of(game_kind, "hp-recovery"), nullptr, show::seconds,
-     act::number_entry, 26, 3, {"Normal Hitpoints recovery. Number of seconds before a user gain one hp", range_help}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::entry, 'Q', " Quit   ", nullptr, nullptr, show::none, act::quit, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::unseen, '\x1b', nullptr, nullptr, nullptr, show::none, act::quit, 0, 0, {}},
+    {.kind = line::entry, .key = 'A', .label = " Build Points formula   ", .field = field_of(game_kind, "bp-formula"),
+     .how = show::formula, .does = act::text_entry, .at = 26, .width = 40,
+     .help = {"Form: First number : second number", "Variables: L = user level",
+              "The first number is divided by the second one",
+              "To multiply, write: 'cL' or 'Lc' where c is a constant"}},
+    {.kind = line::entry, .key = 'B', .label = " Stat Bar               ", .field = field_of(game_kind, "stat-bar"),
+     .how = show::yup, .does = act::toggle},
+    {.kind = line::entry, .key = 'C', .label = " Normal Mana recovery   ",
+     .field = field_of(game_kind, "mana-recovery"), .how = show::seconds, .does = act::number_entry, .at = 26,
+     .width = 3, .help = {"Normal Mana recovery. Number of seconds before a user gain one mp", range_help}},
+    {.kind = line::entry, .key = 'D', .label = " mp recovery at temple  ",
+     .field = field_of(game_kind, "mana-recovery-temple"), .how = show::seconds, .does = act::number_entry, .at = 26,
+     .width = 3, .help = {"Mana recovery in worshipped god place (circle,temple,...) in seconds", range_help}},
+    {.kind = line::entry, .key = 'E', .label = " Same alignement temple ",
+     .field = field_of(game_kind, "mana-recovery-same-alignment"), .how = show::seconds, .does = act::number_entry,
+     .at = 26, .width = 3, .help = {"Mana recovery when in the place of a god of the same alignement", range_help}},
+    {.kind = line::entry, .key = 'F', .label = " Different aln temple   ",
+     .field = field_of(game_kind, "mana-recovery-opposite-alignment"), .how = show::seconds,
+     .does = act::number_entry, .at = 26, .width = 3,
+     .help = {"Mana recovery in a place for a god of opposite alignement", range_help}},
+    {.kind = line::entry, .key = 'G', .label = " MP rec at real temple  ",
+     .field = field_of(game_kind, "mana-recovery-own-god"), .how = show::seconds, .does = act::number_entry, .at = 26,
+     .width = 3, .help = {"Mana recovery when user is in a place for his real god.", range_help}},
+    {.kind = line::entry, .key = 'H', .label = " Hit Points recovery    ",
+     .field = field_of(game_kind, "hp-recovery"), .how = show::seconds, .does = act::number_entry, .at = 26,
+     .width = 3, .help = {"Normal Hitpoints recovery. Number of seconds before a user gain one hp", range_help}},
+    {.kind = line::blank},
+    {.kind = line::entry, .key = 'Q', .label = " Quit   ", .does = act::quit},
+    {.kind = line::blank},
+    {.kind = line::unseen, .key = '\x1b', .does = act::quit},
 };
 
 inline constexpr screen_line maint_lines[] = {
-    {line::heading, 0, "Maintenance Stuff", nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::entry, 'A', " Heal Everything?    ", field_of(maint_kind, "heal-everything"), nullptr, show::truth,
-     act::toggle, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::blank, 0, nullptr, nullptr, nullptr, show::none, act::none, 0, 0, {}},
-    {line::entry, 'Q', " Quit                ", nullptr, nullptr, show::none, act::quit, 0, 0, {}},
+    {.kind = line::heading, .label = "Maintenance Stuff"},
+    {.kind = line::entry, .key = 'A', .label = " Heal Everything?    ",
+     .field = field_of(maint_kind, "heal-everything"), .how = show::truth, .does = act::toggle},
+    {.kind = line::blank},
+    {.kind = line::blank},
+    {.kind = line::entry, .key = 'Q', .label = " Quit                ", .does = act::quit},
 };
 
 static_assert(well_formed(menu_lines) && well_formed(node_lines) && well_formed(game_lines) &&

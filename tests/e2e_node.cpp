@@ -45,33 +45,33 @@ void Repaint(Session &s, std::string_view keys) { term::Paint(s, keys, title); }
 TEST(NodeScreen, PaintsEveryRowInItsColours) {
   Session s({"3"});
   Open(s);
+  // What a first run shows on each row with a key. The rows and their
+  // labels come from the screen's table, so a row added there fails here
+  // until its value on a first run is written down.
   const struct {
     char key;
-    const char *label;
-    int labelcolour;
     const char *value;
-  } rows[] = {
-      {'A', " Sysop Name               ", red, "You"},
-      {'B', " BBS Name                 ", red, "Your BBS"},
-      {'D', " Doortype                 ", red, "Door.sys"},
-      {'E', " Door file path           ", red, "/home/bbs/doors/"},
-      {'F', " Multinode?               ", red, "Yup!"},
-      {'J', " Daemon mode ?            ", red, "Nope!"},
-      {'K', " Time limit :             ", red, "0"},
-      {'L', " Local node ", red, ""},
-      {'M', " Enable sysop keys?       ", red, "Nope!"},
-      {'[', " Previous node", white, ""},
-      {']', " Next node", white, ""},
-      {'Q', " Quit", red, ""},
+  } first_run[] = {
+      {'A', "You"}, {'B', "Your BBS"}, {'D', "Door.sys"}, {'E', "/home/bbs/doors/"}, {'F', "Yup!"},
+      {'J', "Nope!"}, {'K', "0"}, {'L', ""}, {'M', "Nope!"}, {'[', ""}, {']', ""}, {'Q', ""},
   };
-  for (auto &r : rows) {
-    int row = term::NodeRow(r.key);
-    int len = static_cast<int>(std::string(r.label).size());
-    EXPECT_EQ(s.row(row), Padded(r.key + std::string(r.label) + r.value, 1)) << "row " << row;
+  for (const screens::screen_line &l : screens::node_lines) {
+    if (l.kind != screens::line::entry && l.kind != screens::line::step) continue;
+    const char *value = nullptr;
+    for (auto &v : first_run)
+      if (v.key == l.key) value = v.value;
+    if (!value) {
+      ADD_FAILURE() << "no first-run value for key " << l.key;
+      continue;
+    }
+    int row = term::NodeRow(l.key);
+    int len = static_cast<int>(std::string(l.label).size());
+    int labelcolour = l.kind == screens::line::step ? white : red;
+    EXPECT_EQ(s.row(row), Padded(l.key + std::string(l.label) + value, 1)) << "row " << row;
     EXPECT_EQ(s.fg(1, row), green) << "row " << row;
     for (int c = 2; c < 2 + len; c++)
-      if (r.label[c - 2] != ' ') { EXPECT_EQ(s.fg(c, row), r.labelcolour) << "row " << row << " col " << c; }
-    for (int c = 2 + len; c < 2 + len + static_cast<int>(std::string(r.value).size()); c++)
+      if (l.label[c - 2] != ' ') { EXPECT_EQ(s.fg(c, row), labelcolour) << "row " << row << " col " << c; }
+    for (int c = 2 + len; c < 2 + len + static_cast<int>(std::string(value).size()); c++)
       EXPECT_EQ(s.fg(c, row), white) << "row " << row << " col " << c;
   }
   for (int r = 1; r < term::NodeFooterRow(); r++)

@@ -13,13 +13,27 @@ namespace {
 
 // ---- the tiling check itself, on a four-byte record
 
-constexpr field_def ok4[] = {{"t", field_kind::text, 0, 2, false, 3}, {"f", field_kind::flag, 3, 1, false, 1}};
-constexpr field_def gap[] = {{"t", field_kind::text, 0, 1, false, 2}, {"f", field_kind::flag, 3, 1, false, 1}};
-constexpr field_def overlap[] = {{"t", field_kind::text, 0, 2, false, 3}, {"w", field_kind::word, 2, 2, false, 2}};
-constexpr field_def past[] = {{"t", field_kind::text, 0, 2, false, 3}, {"w", field_kind::word, 3, 2, false, 2}};
-constexpr field_def twice[] = {{"b", field_kind::bytes, 0, 4, false, 4}, {"f", field_kind::flag, 0, 1, false, 1}};
-constexpr field_def no_length[] = {{"t", field_kind::text, 0, 3, false, 3}, {"f", field_kind::flag, 3, 1, false, 1}};
-constexpr field_def wide_flag[] = {{"t", field_kind::text, 0, 1, false, 2}, {"f", field_kind::flag, 2, 1, false, 2}};
+constexpr field_def ok4[] = {
+    {.name = "t", .kind = field_kind::text, .off = 0, .size = 2, .span = 3},
+    {.name = "f", .kind = field_kind::flag, .off = 3, .size = 1, .span = 1}};
+constexpr field_def gap[] = {
+    {.name = "t", .kind = field_kind::text, .off = 0, .size = 1, .span = 2},
+    {.name = "f", .kind = field_kind::flag, .off = 3, .size = 1, .span = 1}};
+constexpr field_def overlap[] = {
+    {.name = "t", .kind = field_kind::text, .off = 0, .size = 2, .span = 3},
+    {.name = "w", .kind = field_kind::word, .off = 2, .size = 2, .span = 2}};
+constexpr field_def past[] = {
+    {.name = "t", .kind = field_kind::text, .off = 0, .size = 2, .span = 3},
+    {.name = "w", .kind = field_kind::word, .off = 3, .size = 2, .span = 2}};
+constexpr field_def twice[] = {
+    {.name = "b", .kind = field_kind::bytes, .off = 0, .size = 4, .span = 4},
+    {.name = "f", .kind = field_kind::flag, .off = 0, .size = 1, .span = 1}};
+constexpr field_def no_length[] = {
+    {.name = "t", .kind = field_kind::text, .off = 0, .size = 3, .span = 3},
+    {.name = "f", .kind = field_kind::flag, .off = 3, .size = 1, .span = 1}};
+constexpr field_def wide_flag[] = {
+    {.name = "t", .kind = field_kind::text, .off = 0, .size = 1, .span = 2},
+    {.name = "f", .kind = field_kind::flag, .off = 2, .size = 1, .span = 2}};
 
 template <std::size_t n>
 constexpr bool tiles4(const field_def (&f)[n]) {

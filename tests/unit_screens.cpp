@@ -49,7 +49,7 @@ TEST(Screens, AnEditMarksItsFieldsAndShows) {
       std::memset(s.marks, 0, s.size);
       CFG.DOORTYPE = 1;  // a door type that shows its path
       const field_def &f = *screens::value_field(l);
-      std::string before = shown(s.kind, l), want;
+      std::string before = value_text(s.kind, l), want;
       std::vector<const field_def *> marked{&f};
       switch (l.does) {
         case act::toggle: put_number(s.kind, f, 1); want = before == "Nope!" ? "Yup!" : "True"; break;
@@ -72,7 +72,7 @@ TEST(Screens, AnEditMarksItsFieldsAndShows) {
       }
       std::string m(reinterpret_cast<const char *>(s.marks), s.size);
       EXPECT_EQ(m, Span(s.size, marked)) << s.what << " " << l.key;
-      EXPECT_EQ(shown(s.kind, l), want) << s.what << " " << l.key;
+      EXPECT_EQ(value_text(s.kind, l), want) << s.what << " " << l.key;
     }
   }
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-// CODE names the kind of problem for scripts; it stays as it is when the
+// The code names the kind of problem for scripts; it stays as it is when the
 // wording changes.
 struct problem {
   std::string file, field, what;
@@ -56,9 +56,9 @@ void record(std::vector<problem> &p, const std::string &file, const rec_kind &k,
 // /srv/aDOOR.SYS. Its directory is the text up to and including the last
 // "/"; with no "/" it is the data directory, where the game runs.
 struct drop {
-  int NODE;
-  std::string DIR;   // "" for the data directory
-  std::string name;  // the file's name in DIR
+  int node;
+  std::string dir;   // "" for the data directory
+  std::string name;  // the file's name in dir
 };
 
 drop drop_of(int node, const std::string &path, const char *dropname) {
@@ -67,7 +67,7 @@ drop drop_of(int node, const std::string &path, const char *dropname) {
 }
 
 // The directory as the file system is asked for it.
-std::string dir_name(const drop &d) { return d.DIR.empty() ? "." : d.DIR; }
+std::string dir_name(const drop &d) { return d.dir.empty() ? "." : d.dir; }
 
 // A missing directory's text from the root, its "." steps and doubled "/"s
 // taken out, so that "gone/" and "./gone//" are one; ".." stays, since only
@@ -96,21 +96,21 @@ void shared_drop(std::vector<problem> &p, const std::vector<drop> &drops) {
     if (FDIREXISTS(dir_name(d), st))
       key.push_back("inode " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + d.name);
     else
-      key.push_back("text " + resolved(d.DIR, here) + d.name);
+      key.push_back("text " + resolved(d.dir, here) + d.name);
     same[key.back()].push_back(key.size() - 1);
   }
   for (std::size_t i = 0; i < drops.size(); i++) {
     const std::vector<std::size_t> &g = same[key[i]];
     if (g.size() < 2 || g.front() != i) continue;
     std::vector<int> nodes;
-    std::set<std::string> seen = {drops[i].DIR + drops[i].name};
+    std::set<std::string> seen = {drops[i].dir + drops[i].name};
     std::string also;
     for (std::size_t j : g) {
-      nodes.push_back(drops[j].NODE);
-      if (seen.insert(drops[j].DIR + drops[j].name).second) also += ", " + quote(to_utf8(drops[j].DIR + drops[j].name, false));
+      nodes.push_back(drops[j].node);
+      if (seen.insert(drops[j].dir + drops[j].name).second) also += ", " + quote(to_utf8(drops[j].dir + drops[j].name, false));
     }
-    p.push_back({node_name(drops[i].NODE), "door-path",
-                 "nodes " + ranges(nodes) + " share the drop file " + quote(to_utf8(drops[i].DIR + drops[i].name, false)) +
+    p.push_back({node_name(drops[i].node), "door-path",
+                 "nodes " + ranges(nodes) + " share the drop file " + quote(to_utf8(drops[i].dir + drops[i].name, false)) +
                      (also.empty() ? "" : " (also named " + also.substr(2) + ")") +
                      "; each multinode node needs its own",
                  "door-path-shared"});
@@ -158,7 +158,7 @@ int cmd_check(std::string &out, bool json) {
     if (!file(name.c_str(), read_rec(name.c_str(), &c, sizeof c), sizeof c)) continue;
     record(p, name, node_kind, reinterpret_cast<uint8_t *>(&c));
     if (const char *dropname = door_drop_file(c.DOORTYPE)) {
-      // A path outside ASCII is told by RECORD, and looked up all the same.
+      // A path outside ASCII is told by record() above, and looked up all the same.
       std::string path(str(c.PATH));
       drop d = drop_of(n, path, dropname);
       if (!FDIREXISTS(dir_name(d)))
@@ -167,7 +167,7 @@ int cmd_check(std::string &out, bool json) {
       // "/", or the drop file's name runs on from the last word.
       if (!path.empty() && path.back() != '/')
         p.push_back({name, "door-path",
-                     quote(to_utf8(path, false)) + " does not end in \"/\", so the drop file is " + quote(to_utf8(d.DIR + d.name, false)),
+                     quote(to_utf8(path, false)) + " does not end in \"/\", so the drop file is " + quote(to_utf8(d.dir + d.name, false)),
                      "door-path-no-slash"});
       if (c.MULTINODE) drops.push_back(d);
     }

@@ -33,11 +33,11 @@ struct oddity {
 std::vector<oddity> oddities(const field_def &f, const uint8_t *rec);
 // Stores a value given as text; false, with why, when it is refused. For
 // set (cli), door-path gets its closing "/" as the editor gives it.
-bool put_text(const field_def &f, uint8_t *rec, std::string_view v, bool cli, std::string &why);
+bool store_text(const field_def &f, uint8_t *rec, std::string_view v, bool cli, std::string &why);
 // Stores the raw byte that an export writes for a flag or door type
 // outside the rules, or a number.
-bool put_number(const field_def &f, uint8_t *rec, long long v, std::string &why);
-bool put_flag(const field_def &f, uint8_t *rec, bool v, std::string &why);
+bool store_number(const field_def &f, uint8_t *rec, long long v, std::string &why);
+bool store_flag(const field_def &f, uint8_t *rec, bool v, std::string &why);
 
 // ---- {node}: each node's own number in the text fields of a node
 std::string node_value(const field_def &f, std::string_view v, int n);
@@ -56,19 +56,18 @@ bool control_byte(unsigned char b);
 // are taken as those bytes.
 bool to_cp437(std::string_view utf8, std::string &out, std::string &why, bool escaped = false);
 // "..." with everything that could act on a terminal escaped: as \xNN for
-// messages, as TOML's \uNNNN in an export. NAMED leaves the quotes off a
+// messages, as TOML's \uNNNN in an export. named leaves the quotes off a
 // name that needs none.
 std::string quote(std::string_view s, bool toml = false);
 std::string named(std::string_view s);
 
 // ---- files
 enum class file_state { ok, missing, too_short, bad };
-// ERR: file_state::bad's errno, kept for the reports made later.
 struct loaded {
   file_state state;
   std::size_t got;
-  int report_error;
-  bool not_regular = false;  // file_state::bad: a pipe or a device where a record belongs (ERR EINVAL)
+  int err;  // file_state::bad's errno, kept for the reports made later
+  bool not_regular = false;  // file_state::bad: a pipe or a device where a record belongs (err is EINVAL)
 };
 loaded read_rec(const char *name, void *rec, std::size_t n);
 // The warning that a file's lock wait ran out and the command went on

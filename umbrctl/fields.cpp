@@ -149,7 +149,7 @@ static bool refuse(std::string &why, std::string_view v, const std::string &reas
   return false;
 }
 
-bool put_text(const field_def &f, uint8_t *rec, std::string_view v, bool cli, std::string &why) {
+bool store_text(const field_def &f, uint8_t *rec, std::string_view v, bool cli, std::string &why) {
   uint8_t *p = rec + f.off;
   switch (f.kind) {
     case field_kind::text: {
@@ -213,7 +213,7 @@ bool put_text(const field_def &f, uint8_t *rec, std::string_view v, bool cli, st
   return false;
 }
 
-bool put_number(const field_def &f, uint8_t *rec, long long v, std::string &why) {
+bool store_number(const field_def &f, uint8_t *rec, long long v, std::string &why) {
   std::string s = std::to_string(v);
   if (f.kind == field_kind::text || f.kind == field_kind::bytes) return refuse(why, s, "a number where a text is expected");
   long long max = f.kind == field_kind::word ? 65535 : 255;
@@ -224,7 +224,7 @@ bool put_number(const field_def &f, uint8_t *rec, long long v, std::string &why)
   return true;
 }
 
-bool put_flag(const field_def &f, uint8_t *rec, bool v, std::string &why) {
+bool store_flag(const field_def &f, uint8_t *rec, bool v, std::string &why) {
   if (f.kind != field_kind::flag) return refuse(why, v ? "true" : "false", "yes or no where no flag is expected");
   rec[f.off] = v;
   return true;

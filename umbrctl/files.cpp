@@ -69,7 +69,7 @@ std::string state_text(const loaded &l, std::size_t n) {
     case file_state::ok: return "ok";
     case file_state::missing: return "missing";
     case file_state::too_short: return "short, " + std::to_string(l.got) + " of " + std::to_string(n) + " bytes";
-    case file_state::bad: return "unreadable, " + fault_text(l.report_error, l.not_regular);
+    case file_state::bad: return "unreadable, " + fault_text(l.err, l.not_regular);
   }
   return {};
 }

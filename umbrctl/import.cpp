@@ -14,16 +14,16 @@
 
 namespace {
 
-struct TARGET {
+struct import_target {
   const rec_kind *kind;
   std::string file;
   std::vector<std::pair<const field_def *, const toml::node *>> values;
 };
 
 bool put(const field_def &f, uint8_t *rec, const toml::node &v, std::string &why) {
-  if (auto s = v.as_string()) return put_text(f, rec, s->get(), false, why);
-  if (auto b = v.as_boolean()) return put_flag(f, rec, b->get(), why);
-  if (auto i = v.as_integer()) return put_number(f, rec, i->get(), why);
+  if (auto s = v.as_string()) return store_text(f, rec, s->get(), false, why);
+  if (auto b = v.as_boolean()) return store_flag(f, rec, b->get(), why);
+  if (auto i = v.as_integer()) return store_number(f, rec, i->get(), why);
   why = "a text, yes or no, or a number expected";
   return false;
 }
@@ -69,7 +69,7 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
   }
 
   // The errors in the order of their lines, as the sysop reads the text.
-  std::vector<TARGET> targets;
+  std::vector<import_target> targets;
   std::vector<std::pair<toml::source_index, std::string>> errors;
   auto fail = [&](const toml::node &n, const std::string &msg) {
     errors.push_back({n.source().begin.line, line_prefix(name, n) + msg});
@@ -78,7 +78,7 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
   auto collect = [&](const rec_kind &k, const std::string &where, const std::string &file, const toml::node &n) {
     const toml::table *t = n.as_table();
     if (!t) return fail(n, where + ": a table expected");
-    TARGET tg{&k, file, {}};
+    import_target tg{&k, file, {}};
     for (auto &&[key, v] : *t) {
       const field_def *f = find_field(k, key.str());
       std::string what = where + "." + named(key.str());
@@ -130,13 +130,13 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
 
   // Game and maint first, then the nodes in numeric order, whatever the
   // order of the text's tables.
-  auto rank = [](const TARGET &t) { return t.kind == &node_kind ? std::stol(t.file.substr(4)) : -100000l; };
+  auto rank = [](const import_target &t) { return t.kind == &node_kind ? std::stol(t.file.substr(4)) : -100000l; };
   std::stable_sort(targets.begin(), targets.end(), [&](auto &a, auto &b) { return rank(a) < rank(b); });
 
   // Every file read and every change tried in memory, once: a field is an
   // edit only where its value differs from the one shown, and the write
   // pass puts those edits on each file as it then is.
-  auto apply = [&](const TARGET &t, uint8_t *rec) {
+  auto apply = [&](const import_target &t, uint8_t *rec) {
     std::vector<uint8_t> s(rec, rec + t.kind->size);
     for (auto &[f, v] : t.values) {
       std::string why;
@@ -145,9 +145,9 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
       else std::copy(rec, rec + t.kind->size, s.begin());
     }
   };
-  std::vector<const TARGET *> dirty;
+  std::vector<const import_target *> dirty;
   std::vector<std::vector<edit>> edits;
-  for (TARGET &t : targets) {
+  for (import_target &t : targets) {
     const rec_kind &k = *t.kind;
     std::vector<uint8_t> r(k.size, 0), before;
     loaded l = read_rec(t.file.c_str(), r.data(), r.size());
@@ -171,7 +171,7 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
   }
   std::vector<std::string> to;
   std::vector<const rec_kind *> kinds;
-  for (const TARGET *t : dirty) {
+  for (const import_target *t : dirty) {
     to.push_back(t->file);
     kinds.push_back(t->kind);
   }

@@ -18,7 +18,7 @@ std::string node_value(const field_def &f, std::string_view v, int n) {
 // characters, a door type's byte (its wfc follows in the update), else the
 // whole field.
 static bool edit_of(const field_def &f, std::string_view v, std::vector<uint8_t> &scratch, edit &e, std::string &why) {
-  if (!put_text(f, scratch.data(), v, true, why)) return false;
+  if (!store_text(f, scratch.data(), v, true, why)) return false;
   const uint8_t *p = scratch.data() + f.off;
   std::size_t n = f.kind == field_kind::text ? 1u + p[0] : f.kind == field_kind::door ? 1u : f.span;
   e = {&f, std::vector<uint8_t>(p, p + n)};

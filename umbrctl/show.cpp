@@ -42,14 +42,21 @@ std::string cut(const std::string &s, std::size_t w) {
 
 }  // namespace
 
-// Nodes as ranges: 0-3,7.
+// Nodes as ranges: 0-3,7. The text is built by appending to one reserved
+// string: joining temporaries with + makes GCC 12 at -O3 warn of an overlap
+// inside the library that cannot happen.
 std::string ranges(const std::vector<int> &v) {
   std::string s;
+  s.reserve(v.size() * 6);
   for (std::size_t i = 0; i < v.size();) {
     std::size_t j = i;
     while (j + 1 < v.size() && v[j + 1] == v[j] + 1) j++;
-    s += (s.empty() ? "" : ",") + std::to_string(v[i]);
-    if (j > i) s += "-" + std::to_string(v[j]);
+    if (!s.empty()) s += ',';
+    s.append(std::to_string(v[i]));
+    if (j > i) {
+      s += '-';
+      s.append(std::to_string(v[j]));
+    }
     i = j + 1;
   }
   return s.empty() ? "none" : s;
@@ -80,7 +87,7 @@ nlohmann::ordered_json json_val(const field_def &f, const uint8_t *rec) {
 void json_state(nlohmann::ordered_json &j, const loaded_rec &r) {
   j["file-state"] = r.l.state == file_state::ok ? "ok" : r.l.state == file_state::missing ? "missing" : r.l.state == file_state::too_short ? "short" : "unreadable";
   if (r.l.state == file_state::too_short) j["size"] = r.l.got;
-  if (r.l.state == file_state::bad) j["error"] = fault_text(r.l.report_error, r.l.not_regular);
+  if (r.l.state == file_state::bad) j["error"] = fault_text(r.l.err, r.l.not_regular);
 }
 
 nlohmann::ordered_json json_rec(const rec_kind &k, const loaded_rec &r, nlohmann::ordered_json j) {
@@ -125,10 +132,10 @@ void section(std::string &out, const std::string &title, const rec_kind &k, cons
   out += cut(title, width) + "\n";
   std::size_t w = 0;
   for (int i = 0; i < k.nfields; i++)
-    if (k.fields[i].shown) w = std::max(w, text_width(k.fields[i].name));
+    if (k.fields[i].in_show) w = std::max(w, text_width(k.fields[i].name));
   bool under = width && width < w + 4 + value_min;
   for (int i = 0; i < k.nfields; i++) {
-    if (!k.fields[i].shown) continue;
+    if (!k.fields[i].in_show) continue;
     if (under) {
       out += cut("  " + std::string(k.fields[i].name), width) + "\n" + underline(val_text(k.fields[i], r.b), width) + "\n";
       continue;
@@ -183,7 +190,7 @@ int cmd_show(std::string &out, const std::vector<int> *only, bool json, std::siz
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> head = {"node"};
   for (int i = 0; i < node_kind.nfields; i++)
-    if (node_kind.fields[i].shown) head.push_back(node_kind.fields[i].name);
+    if (node_kind.fields[i].in_show) head.push_back(node_kind.fields[i].name);
   rows.push_back(head);
   for (std::size_t k = 0; k < nodes.size(); k++) {
     int n = nodes[k];
@@ -193,7 +200,7 @@ int cmd_show(std::string &out, const std::vector<int> *only, bool json, std::siz
     if (r.l.state != file_state::ok) row.push_back(name + ": " + state_text(r.l, node_kind.size));
     else
       for (int i = 0; i < node_kind.nfields; i++)
-        if (node_kind.fields[i].shown) row.push_back(val_text(node_kind.fields[i], r.b));
+        if (node_kind.fields[i].in_show) row.push_back(val_text(node_kind.fields[i], r.b));
     rows.push_back(std::move(row));
   }
   // A row that tells a file's state has the node and that text alone; its

@@ -12,7 +12,7 @@
 // start for each value.
 struct toml_lines {
   std::string_view text;
-  std::vector<std::size_t> first;  // line k + 1's first entry in MARK
+  std::vector<std::size_t> first;  // line k + 1's first entry in mark
   std::vector<std::size_t> mark;   // byte offsets of characters 1, 257, 513, ... of each line
 };
 toml_lines toml_index(std::string_view text);

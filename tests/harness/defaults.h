@@ -13,8 +13,10 @@
 
 namespace term {
 
-// umbr<N>.dat of a node without a file. The bytes are the contract, set
-// here by hand; a record grown at its end adds zeros.
+// umbr<N>.dat of a node without a file. The bytes are the contract with
+// the game, written here by hand on purpose, and the record is the game's
+// 194 bytes: a field the game gives meaning to takes its bytes from
+// RESERVED, which stay 0 here until a default is given to them.
 inline std::string DefaultRec() {
   std::string r(sizeof(TCONFIGREC), '\0');
   auto put = [&](std::size_t off, std::string_view t) {
