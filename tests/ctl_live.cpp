@@ -18,6 +18,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -88,11 +89,18 @@ std::vector<std::string> Watched(std::vector<std::string> settings) {
 // standard error kept in a file.
 pid_t Start(const std::string &dir, std::vector<std::string> args, const std::vector<std::string> &env,
             const std::string &err) {
-  // The variables reach the program only: the test's own environment stays.
+  // The variables reach the program only, in place of any of the same name:
+  // the test's own environment stays.
   std::vector<char *> argv = {const_cast<char *>("umbrctl")}, envp;
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  for (char **e = environ; *e; e++) envp.push_back(*e);
+  auto replaced = [&](std::string_view have) {
+    for (const std::string &e : env)
+      if (have.substr(0, have.find('=') + 1) == e.substr(0, e.find('=') + 1)) return true;
+    return false;
+  };
+  for (char **e = environ; *e; e++)
+    if (!replaced(*e)) envp.push_back(*e);
   for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid = fork();
