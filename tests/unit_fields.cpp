@@ -103,14 +103,17 @@ std::vector<run> Runs(const std::string &line) {
   return r;
 }
 
-// "(36 characters)", "(40)" or "(2 bytes)" at the start: the number, else -1.
+// "(36 characters)", "(40)", "(2 bytes)" or "(1 byte)" at the start: the
+// number, else -1.
 long Size(const std::string &t) {
   std::size_t i = t.find_first_not_of(' ');
   if (i == std::string::npos || t[i] != '(') return -1;
   std::size_t end = t.find_first_not_of("0123456789", ++i);
   if (end == i || end == std::string::npos) return -1;
   std::string rest = t.substr(end);
-  if (rest.rfind(")", 0) != 0 && rest.rfind(" characters)", 0) != 0 && rest.rfind(" bytes)", 0) != 0) return -1;
+  if (rest.rfind(")", 0) != 0 && rest.rfind(" characters)", 0) != 0 && rest.rfind(" bytes)", 0) != 0 &&
+      rest.rfind(" byte)", 0) != 0)
+    return -1;
   return std::stol(t.substr(i, end - i));
 }
 
