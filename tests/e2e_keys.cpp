@@ -496,7 +496,7 @@ TEST(Fields, LongPasteAndTypingNeverScroll) {
       EXPECT_EQ(s.cursor(), std::make_pair(42, term::GameRow('A') + 3));
     }
     s.send("\r");
-    EXPECT_TRUE(s.wait([&] { return term::read_file(d.at("setup.dat")).substr(0, 256) == "\xff" + std::string(255, 'a'); }));
+    EXPECT_TRUE(s.wait([&] { return term::read_file(d.at("setup.dat")).substr(0, 256) == std::string(1, '\xff').append(255, 'a'); }));
     ASSERT_TRUE(s.wait_text(term::GameRow('A'), "A Build Points formula   aaaa")) << s.screen();
     ASSERT_TRUE(s.wait_idle());
     EXPECT_EQ(s.scrolls(), 0);

@@ -140,7 +140,7 @@ TEST(Sizes, EveryScreenShowsWhatFitsInPlace) {
 TEST(Sizes, ResetRowsFitWithoutScrolling) {
   for (auto [cols, rows] : {std::pair{80, 25}, {80, 24}, {40, 12}}) {
     term::Dir dir;
-    for (int k = 0; k < 70; k++) term::write_file(dir.at("n" + std::to_string(k) + ".nws"), "x");
+    for (int k = 0; k < 70; k++) term::write_file(dir.at(std::string("n").append(std::to_string(k)).append(".nws")), "x");
     Options o = term::In(dir);
     o.cols = cols;
     o.rows = rows;

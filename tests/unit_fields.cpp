@@ -85,8 +85,11 @@ struct run {
 
 std::vector<run> Runs(const std::string &line) {
   std::vector<run> r;
-  std::string s = line;
-  for (std::size_t p; (p = s.find("\\-")) != std::string::npos;) s.replace(p, 2, "-");
+  // The escaped hyphen "\\-" read as "-", built by appending.
+  std::string s;
+  s.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); i++)
+    if (!(line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '-')) s += line[i];
   bool macro = s.rfind(".B ", 0) == 0 || s.rfind(".BR ", 0) == 0;
   if (!macro) return {{false, s}};
   bool alternate = s[2] == 'R';
