@@ -17,6 +17,7 @@
 #include <sys/timerfd.h>
 #endif
 
+#include "app.h"
 #include "console.h"
 #include "current.h"
 #include "fields.h"
@@ -113,7 +114,6 @@ int screen_key(std::string_view set, screen_id s) {
       if (r == rr_changed && view(s) != before) return 0;
       continue;
     }
-    if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
-    if (k > 0 && k < 128 && set.find(static_cast<char>(k)) != std::string_view::npos) return k;
+    if (int key = key_of_set(k, set)) return key;
   }
 }
