@@ -14,6 +14,10 @@ void STRINPUT(uint8_t width);
 int32_t num_signed(std::string_view text);
 uint32_t num_unsigned(std::string_view text);
 
+// Key k if the set holds it, a letter taken in either case and given in
+// upper case; 0 for a key outside the set. The set holds letters in upper
+// case and no NUL.
+int key_of_set(int k, std::string_view set);
 // Waits for a key of the set (letters in upper case) and returns it in
 // upper case.
 int keyin(std::string_view set);

@@ -58,9 +58,13 @@ int READKEY();
 // READKEY on a screen where one key acts at once (an Escape and the byte
 // after it within half a second are one Alt key there), that also wakes for
 // input on fd (-1: none) or after every_ms (-1: never) while it waits for a
-// key to begin; it then returns key_watch.
+// key to begin; it then returns key_watch. paint (null: none) reads the
+// records of the screen under the wait and paints it all anew, from ctx: a
+// resize or a stop runs it into the shadow alone, and the screen goes out
+// whole from there, so that a repaint never shows a record older than its
+// file.
 enum { key_watch = -3 };
-int read_key_or(int fd, int every_ms);
+int read_key_or(int fd, int every_ms, void (*paint)(const void *ctx) = nullptr, const void *ctx = nullptr);
 
 // The screen under a field, a question or a chooser, kept in step with the
 // files it shows. paint reads the records and paints the whole screen anew

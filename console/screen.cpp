@@ -268,6 +268,13 @@ void redraw() {
   GOTOXY(x, y);
 }
 
+void redraw_through(void (*paint)(const void *ctx), const void *ctx) {
+  const std::string unsent = out_buf;  // a clear in the paint drops it
+  paint(ctx);
+  out_buf = unsent;
+  redraw();
+}
+
 screen_cell cell_at(int x, int y) {
   if (x < 1 || y < 1 || x > layout_w || y > layout_h) return screen_cell{' ', static_cast<uint8_t>(cur_fg), static_cast<uint8_t>(cur_bg)};
   return shadow_at(x, y);

@@ -16,6 +16,9 @@ void screen_finish();  // the terminal's own colours back before the program end
 // terminal a line feed on its last row.
 std::string screen_below();
 void redraw();  // the screen painted anew from the shadow
+// The shadow painted anew through paint(ctx), none of it sent, then the
+// whole screen from it as redraw sends it.
+void redraw_through(void (*paint)(const void *ctx), const void *ctx);
 void repaint();  // after a resize or a stop: the live screen, or redraw
 void follow_live();  // the live screen woken by its watch: the cells that changed
 // The live screen of the wait, or null.

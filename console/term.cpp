@@ -209,7 +209,10 @@ key_dec dec;
 // Input bytes, read in chunks; the output is flushed before any wait.
 static unsigned char in_buf[64];
 static int in_pos = 0, in_len = 0;
-static int watch_fd = -1, watch_ms = -1;  // read_key_or's, between keys only
+// read_key_or's, between keys only.
+static int watch_fd = -1, watch_ms = -1;
+static void (*watch_paint)(const void *ctx) = nullptr;
+static const void *watch_ctx = nullptr;
 const live_screen *live_now = nullptr;
 
 live_wait::live_wait(const live_screen *s) : before(live_now) { live_now = s; }
@@ -225,7 +228,8 @@ static int next_byte(void *, int wait_ms) {
       if (resumed) pasting = 0;  // the shell may have turned the mode off
       resized = 0;
       resumed = 0;
-      repaint();
+      if (watch_paint) redraw_through(watch_paint, watch_ctx);
+      else repaint();
     }
     // The mode goes out with the paint, in its write.
     if (paste_mode && !pasting) {
@@ -263,13 +267,17 @@ static int next_byte(void *, int wait_ms) {
   return in_buf[in_pos++];
 }
 
-int read_key_or(int fd, int every_ms) {
+int read_key_or(int fd, int every_ms, void (*paint)(const void *ctx), const void *ctx) {
   watch_fd = fd;
   watch_ms = every_ms;
+  watch_paint = paint;
+  watch_ctx = ctx;
   dec.acts = true;
   int k = READKEY();
   dec.acts = false;
   watch_fd = watch_ms = -1;
+  watch_paint = nullptr;
+  watch_ctx = nullptr;
   return k;
 }
 

@@ -22,6 +22,8 @@ inline constexpr door_type_info door_types[4] = {
     {"local", "Local", " Local / Daemon", false, nullptr},
     {"internal", "Internal login system", " Internal login system", true, nullptr},
 };
+// The Local door type, which the node screen's L key chooses at once.
+inline constexpr uint8_t door_local = 3;
 // Door type t, or null for a byte outside 1 to 4.
 constexpr const door_type_info *door_type_of(unsigned t) { return t >= 1 && t <= 4 ? &door_types[t - 1] : nullptr; }
 // The WFC byte that choosing type t sets.

@@ -13,11 +13,6 @@ uint8_t cfg_mark[sizeof(TCONFIGREC)];
 uint8_t maint_mark[sizeof(TMAINTREC)];
 uint8_t cfg3_mark[sizeof(TCFG3REC)];
 
-void touch_bytes(const void *rec, std::size_t off, std::size_t n) {
-  uint8_t *mark = rec == &CFG ? cfg_mark : rec == &MAINTCFG ? maint_mark : rec == &CFG3 ? cfg3_mark : nullptr;
-  if (mark) std::memset(mark + off, 1, n);
-}
-
 static uint8_t *record(const rec_kind &k) {
   switch (k.id) {
     case rec_id::node: return reinterpret_cast<uint8_t *>(&CFG);

@@ -24,11 +24,6 @@ extern int16_t I;
 extern uint8_t cfg_mark[sizeof(TCONFIGREC)];
 extern uint8_t maint_mark[sizeof(TMAINTREC)];
 extern uint8_t cfg3_mark[sizeof(TCFG3REC)];
-// Marks n bytes from offset off of CFG, MAINTCFG or CFG3 (rec) as changed;
-// TOUCH(CFG, DELAY) marks a field by name. The editors store through
-// put_field, which marks; these are for a record changed some other way.
-void touch_bytes(const void *rec, std::size_t off, std::size_t n);
-#define TOUCH(R, F) touch_bytes(&(R), offsetof(decltype(R), F), sizeof((R).F))
 
 // Field f of the process-wide record of kind k: n bytes stored at its start
 // and the whole field marked, so that no edit goes without its mark.

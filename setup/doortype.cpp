@@ -32,6 +32,6 @@ void choose_door(uint8_t t) {
   TCONFIGREC next = CFG;
   auto *b = reinterpret_cast<uint8_t *>(&next);
   put_door_type(b, t, door_wfc_rule::always);
-  const screen_line &l = screens::node_lines[screens::row_of(screens::node_lines, 'L') - 1];
-  for (const field_def *f : {l.field, l.also}) put_field(node_kind, *f, b + f->off, f->span);
+  for (const field_def *f : {screens::field_of(node_kind, "wfc"), screens::field_of(node_kind, "door-type")})
+    put_field(node_kind, *f, b + f->off, f->span);
 }

@@ -17,6 +17,7 @@
 #include <sys/timerfd.h>
 #endif
 
+#include "app.h"
 #include "console.h"
 #include "current.h"
 #include "fields.h"
@@ -101,10 +102,26 @@ live_screen live_of(screen_id s, void (*paint)(const void *ctx), const void *ctx
   return {.paint = paint, .ctx = ctx, .fd = watch_fd(), .every_ms = look_ms(s)};
 }
 
+// Screen s painted anew from its files, as its key loop paints it before
+// the wait. The door type chooser has no painter of its own: its screen is
+// sent again as it stands.
+static void paint_screen(const void *ctx) {
+  screen_id s = *static_cast<const screen_id *>(ctx);
+  show_files(s);
+  switch (s) {
+    case screen_id::menu: ECRIT3(); break;
+    case screen_id::node: ECRIT(); break;
+    case screen_id::game: paint4(); break;
+    case screen_id::maint: ECRIT2(); break;
+    case screen_id::door: break;
+  }
+}
+
 int screen_key(std::string_view set, screen_id s) {
   int fd = watch_fd();
+  void (*paint)(const void *) = s == screen_id::door ? nullptr : paint_screen;
   for (;;) {
-    int k = read_key_or(fd, look_ms(s));
+    int k = read_key_or(fd, look_ms(s), paint, &s);
     if (k == key_watch) {
       drain(fd);
       std::string before = view(s);
@@ -113,7 +130,6 @@ int screen_key(std::string_view set, screen_id s) {
       if (r == rr_changed && view(s) != before) return 0;
       continue;
     }
-    if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
-    if (k > 0 && k < 128 && set.find(static_cast<char>(k)) != std::string_view::npos) return k;
+    if (int key = key_of_set(k, set)) return key;
   }
 }

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "current.h"
 #include "doorpath.h"
+#include "doortypes.h"
 #include "fields.h"
 #include "lines.h"
 #include "setup.h"
@@ -98,7 +99,7 @@ void NODE() {
       case act::toggle: put_number(node_kind, *f, number_of(node_kind, *f) ? 0 : 1); break;
       case act::path_entry: path_entry(*l); break;
       case act::door_chooser: SETDOOR(); break;
-      case act::local_node: choose_door(3); break;
+      case act::local_node: choose_door(door_local); break;
       case act::quit: CLRSCR(); done = true; break;
       case act::step_back: step(-1); continue;
       case act::step_on: step(1); continue;

@@ -40,7 +40,7 @@ enum class act {
   toggle,
   path_entry,    // the door path, checked (doorpath.h)
   door_chooser,  // the door type chooser
-  local_node,    // door type 3 at once
+  local_node,    // the Local door type at once
   step_back,     // the previous node
   step_on,       // the next node
   quit,

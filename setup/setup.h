@@ -27,8 +27,9 @@ void UPDATELOCKFILE();
 
 // The key wait of a screen where one key acts at once: a key of set
 // (letters in upper case), or 0 when a record the screen shows was changed
-// by another program and the screen is to be painted again. The door type
-// chooser shows no record, and waits on the node's.
+// by another program and the screen is to be painted again. A resize or a
+// stop paints it again from its files. The door type chooser shows no
+// record, and waits on the node's.
 enum class screen_id { menu, node, game, maint, door };
 int screen_key(std::string_view set, screen_id s);
 // The records screen s shows, read again just before it is painted.

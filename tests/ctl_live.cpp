@@ -279,6 +279,40 @@ TEST(Live, ResizeWhileOpenPaintsTheFiles) {
   }
 }
 
+// A resize on a screen that waits for a key paints what its file holds at
+// that moment, though no event told of the change: the file is written
+// through a descriptor kept open, which the directory's watch hears of only
+// when it is closed.
+TEST(Live, ResizePaintsTheFilesUnannounced) {
+  const struct {
+    const shown &screen;
+    std::size_t off;
+    std::string bytes;   // written at off, in the screen's file
+    std::size_t change;  // the row of the screen's changed rows that shows them
+  } cases[] = {
+      {every_screen[0], offsetof(TCONFIGREC, DELAY), std::string("\x09\x03", 2), 0},  // 777
+      {every_screen[1], offsetof(TCONFIGREC, MULTINODE), std::string(1, '\0'), 1},
+      {every_screen[2], 256, std::string(1, '\1'), 0},  // the stat bar
+      {every_screen[3], 0, std::string(1, '\0'), 0},    // heal everything
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.screen.what);
+    term::Dir d;
+    Session s(In3(d));
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+    ASSERT_TRUE(Open(s, c.screen)) << s.screen();
+    const auto &[row, text] = c.screen.changed.at(c.change);
+    ASSERT_EQ(s.row(row).find(text), std::string::npos) << s.screen();
+    int fd = open(d.at(c.screen.file).c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, c.bytes.data(), c.bytes.size(), static_cast<off_t>(c.off)),
+              static_cast<ssize_t>(c.bytes.size()));
+    s.resize(90, 30);
+    EXPECT_TRUE(s.wait_text(row, text)) << s.screen();
+    close(fd);
+  }
+}
+
 // A change elsewhere to a field that the open screen does not show sends
 // nothing to the terminal; a change to one it shows, after them, is then
 // the one paint since.

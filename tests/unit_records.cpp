@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,7 @@ Bytes Put(Bytes b, std::size_t at, std::string_view s) {
 // first run writes, and the byte ranges [from, to) that its defaults set.
 struct RecFile {
   const char *what, *name;
+  const rec_kind *kind;
   void *rec;
   std::size_t size;
   void (*load)(), (*save)();
@@ -73,7 +76,7 @@ std::vector<RecFile> Files() {
   Bytes node = term::DefaultRec(), maint = term::DefaultMaint(), setup = term::DefaultSetup();
   return {
       // WFC, TIMEMAX and the bytes past each text are left.
-      {"node", "umbr5.dat", &CFG, sizeof CFG, LOADCFG, SAVECFG, Into<TCONFIGREC, DEFAULT>, node,
+      {"node", "umbr5.dat", &node_kind, &CFG, sizeof CFG, LOADCFG, SAVECFG, Into<TCONFIGREC, DEFAULT>, node,
        {At(offsetof(TCONFIGREC, COMPORT), 11), At(offsetof(TCONFIGREC, DOORTYPE), 1),
         At(offsetof(TCONFIGREC, BBSNAME), 9), At(offsetof(TCONFIGREC, SYSOPNAME), 4),
         At(offsetof(TCONFIGREC, PATH), 17), At(offsetof(TCONFIGREC, MULTINODE), 1), At(offsetof(TCONFIGREC, DELAY), 2),
@@ -81,13 +84,28 @@ std::vector<RecFile> Files() {
         At(offsetof(TCONFIGREC, ANSWER), 4), At(offsetof(TCONFIGREC, INITS), 4),
         At(offsetof(TCONFIGREC, SYSOPKEYS), 1), At(offsetof(TCONFIGREC, RESERVED), 2)}},
       // The fillers at 1 and 513 are left.
-      {"maint", "maint.dat", &MAINTCFG, sizeof MAINTCFG, LOADMAINT, SAVEMAINT, Into<TMAINTREC, DEFMAINT>, maint, {{0, 1}, {2, 513}}},
+      {"maint", "maint.dat", &maint_kind, &MAINTCFG, sizeof MAINTCFG, LOADMAINT, SAVEMAINT, Into<TMAINTREC, DEFMAINT>, maint, {{0, 1}, {2, 513}}},
       // The bytes of BP past "L:7" are left.
-      {"setup", "setup.dat", &CFG3, sizeof CFG3, LOADCFG3, SAVECFG3, Into<TCFG3REC, DEFCFG3>, setup, {{0, 4}, {256, 356}}},
+      {"setup", "setup.dat", &game_kind, &CFG3, sizeof CFG3, LOADCFG3, SAVECFG3, Into<TCFG3REC, DEFCFG3>, setup, {{0, 4}, {256, 356}}},
   };
 }
 
 Bytes Rec(const RecFile &f) { return {static_cast<const char *>(f.rec), f.size}; }
+
+// The field of kind k that umbrctl calls name, or the one that begins at
+// offset off; the test stops when the table has no such field.
+const field_def &Field(const rec_kind &k, std::string_view name) {
+  for (int n = 0; n < k.nfields; n++)
+    if (k.fields[n].name == name) return k.fields[n];
+  ADD_FAILURE() << k.what << " has no field " << name;
+  throw std::logic_error("no such field");
+}
+const field_def &FieldAt(const rec_kind &k, unsigned off) {
+  for (int n = 0; n < k.nfields; n++)
+    if (k.fields[n].off == off) return k.fields[n];
+  ADD_FAILURE() << k.what << " has no field at " << off;
+  throw std::logic_error("no such field");
+}
 
 // Each test runs in a fresh directory with the records cleared, as at
 // start-up, and gives the old working directory back.
@@ -177,8 +195,8 @@ TEST_F(Records, LongerFileKeepsItsTailThroughSaves) {
     WriteOld(f.name, file);
     f.load();
     EXPECT_EQ(Rec(f), file.substr(0, f.size)) << f.what;
-    static_cast<char *>(f.rec)[0] ^= 1;
-    touch_bytes(f.rec, 0, 1);
+    const char first = static_cast<char>(static_cast<const char *>(f.rec)[0] ^ 1);
+    put_field(*f.kind, FieldAt(*f.kind, 0), &first, 1);
     f.save();
     f.save();
     Bytes want = file;
@@ -207,8 +225,7 @@ TEST_F(Records, ReservedAndFillerBytesSurviveEverySave) {
   WriteOld("maint.dat", maint);
   LOADMAINT();
   for (int k = 0; k < 3; k++) {
-    MAINTCFG.HEALALL = MAINTCFG.HEALALL ? 0 : 1;
-    TOUCH(MAINTCFG, HEALALL);
+    put_number(maint_kind, Field(maint_kind, "heal-everything"), MAINTCFG.HEALALL ? 0 : 1);
     SAVEMAINT();
   }
   maint[0] = 1;
@@ -218,16 +235,12 @@ TEST_F(Records, ReservedAndFillerBytesSurviveEverySave) {
   setup[0] = 3;
   WriteOld("setup.dat", setup);
   LOADCFG3();
-  CFG3.STATBAR = 0;
-  TOUCH(CFG3, STATBAR);
+  put_number(game_kind, Field(game_kind, "stat-bar"), 0);
   SAVECFG3();
-  set_str(CFG3.BP, "2L:9");
-  TOUCH(CFG3, BP);
+  put_text(game_kind, Field(game_kind, "bp-formula"), "2L:9");
   SAVECFG3();
-  CFG3.MANAREC[4] = 0;
-  CFG3.HPREC = 255;
-  TOUCH(CFG3, MANAREC);
-  TOUCH(CFG3, HPREC);
+  put_number(game_kind, Field(game_kind, "mana-recovery-own-god"), 0);
+  put_number(game_kind, Field(game_kind, "hp-recovery"), 255);
   SAVECFG3();
   setup = Put(setup, 0, "\x04" "2L:9");
   setup[256] = 0;
