@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "ctl.h"
+#include "doordir.h"
 #include "resetset.h"
 
 namespace {
@@ -58,15 +59,11 @@ int fail_with(int err) {
   return -1;
 }
 
-// Each directory of the path that is missing, as mkdir -p; the ones made
-// are kept in made, so that a refusal can take them away again.
+// Each directory of the path that is missing, made as umbrsetup makes a
+// door path's; the ones made are kept in made, so that a refusal can take
+// them away again. The path must then be a directory.
 int make_dirs(const std::string &dir, std::vector<std::string> &made) {
-  for (std::size_t i = 1; i <= dir.size(); i++) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    std::string part = dir.substr(0, i);
-    if (mkdir(part.c_str(), 0777) == 0) made.push_back(part);
-    else if (errno != EEXIST) return -1;
-  }
+  if (FCREATEDIR(dir, true, made) != 0) return -1;
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return -1;
   return S_ISDIR(st.st_mode) ? 0 : fail_with(ENOTDIR);
