@@ -14,7 +14,6 @@ void NODE();
 void SETDOOR();
 // Door type t on the current node, with the WFC it carries, both marked.
 void choose_door(uint8_t t);
-void FCREATEDIR(std::string_view target, bool stay);
 void ECRIT2();  // maintenance screen
 void MAINT();
 void ECRIT4();  // game configuration editor

@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "setup.h"
 
@@ -150,6 +151,37 @@ TEST_F(Dirs, AFileInTheWayStopsTheLevelsBelowIt) {
   EXPECT_TRUE(fs::is_regular_file(tmp + "/f"));
   Create("f/g/h/");  // relative: nothing lands beside it either
   EXPECT_EQ(Tree(tmp), tmp + "/f\n");
+}
+
+// The form that umbrctl's backup uses gives back the levels it made, in
+// order, so that they can be taken away again, and the first failure's
+// errno; the two-argument form keeps errno as it was.
+TEST_F(Dirs, GivesBackTheLevelsMadeAndTheFirstFailure) {
+  fs::create_directory(tmp + "/old");
+  File(tmp + "/f");
+  const struct {
+    std::string path;
+    int result, err;
+    std::vector<std::string> made;
+  } cases[] = {
+      {tmp + "/old/x/y/", 0, 0, {tmp + "/old/x", tmp + "/old/x/y"}},
+      {"rel/a", 0, 0, {"rel", "rel/a"}},
+      {tmp + "/old", 0, 0, {}},
+      {tmp + "/f/g/h", -1, ENOTDIR, {}},
+      {"f/../new", -1, ENOTDIR, {}},
+  };
+  for (auto &c : cases) {
+    std::vector<std::string> made;
+    here before = Cwd();
+    int result = FCREATEDIR(c.path, true, made), err = errno;
+    EXPECT_EQ(result, c.result) << c.path;
+    EXPECT_EQ(result ? err : 0, c.err) << c.path;
+    EXPECT_EQ(made, c.made) << c.path;
+    EXPECT_EQ(Cwd(), before) << c.path;
+  }
+  errno = EDOM;
+  FCREATEDIR(tmp + "/f/g", true);
+  EXPECT_EQ(errno, EDOM);
 }
 
 TEST_F(Dirs, FollowsSymbolicLinks) {

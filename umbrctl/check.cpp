@@ -127,79 +127,103 @@ std::string no_dir(std::string dir) {
   return file ? " is not a directory" : " does not exist";
 }
 
-}  // namespace
-
-int cmd_check(std::string &out, bool json) {
+// What check has found so far. A file error outranks a finding.
+struct findings {
   std::vector<problem> p;
-  bool fileerr = false;  // a file error outranks a finding
-  auto file = [&](const char *name, loaded l, std::size_t n) {
-    static const char *const codes[] = {"", "file-missing", "file-short", "file-unreadable"};
-    if (l.state != file_state::ok) p.push_back({name, "file", state_text(l, n), codes[static_cast<int>(l.state)]});
-    fileerr |= l.state == file_state::bad;
-    return l.state == file_state::ok;
-  };
+  bool file_error = false;
+};
 
+// A record's file as read: true when whole; else its state is a problem.
+bool whole(findings &f, const char *name, loaded l, std::size_t n) {
+  static const char *const codes[] = {"", "file-missing", "file-short", "file-unreadable"};
+  if (l.state != file_state::ok) f.p.push_back({name, "file", state_text(l, n), codes[static_cast<int>(l.state)]});
+  f.file_error |= l.state == file_state::bad;
+  return l.state == file_state::ok;
+}
+
+void check_game(findings &f) {
   TCFG3REC g;
-  if (file(game_kind.file, read_rec(game_kind.file, &g, sizeof g), sizeof g)) {
-    record(p, game_kind.file, game_kind, reinterpret_cast<uint8_t *>(&g));
+  if (whole(f, game_kind.file, read_rec(game_kind.file, &g, sizeof g), sizeof g)) {
+    record(f.p, game_kind.file, game_kind, reinterpret_cast<uint8_t *>(&g));
     std::string code, why = formula(str(g.BP), code);
-    if (!why.empty()) p.push_back({game_kind.file, "bp-formula", why, code});
+    if (!why.empty()) f.p.push_back({game_kind.file, "bp-formula", why, code});
   }
   TMAINTREC m;
-  if (file(maint_kind.file, read_rec(maint_kind.file, &m, sizeof m), sizeof m))
-    record(p, maint_kind.file, maint_kind, reinterpret_cast<uint8_t *>(&m));
+  if (whole(f, maint_kind.file, read_rec(maint_kind.file, &m, sizeof m), sizeof m))
+    record(f.p, maint_kind.file, maint_kind, reinterpret_cast<uint8_t *>(&m));
+}
 
+// A node's door path, for a door type with a drop file; a multinode node's
+// drop file joins drops, to be compared with the others'.
+void check_door(findings &f, int n, const TCONFIGREC &c, std::vector<drop> &drops) {
+  const char *dropname = door_drop_file(c.DOORTYPE);
+  if (!dropname) return;
+  std::string name = node_name(n);
+  // A path outside ASCII is told by record(), and looked up all the same.
+  std::string path(str(c.PATH));
+  drop d = drop_of(n, path, dropname);
+  if (!FDIREXISTS(dir_name(d)))
+    f.p.push_back({name, "door-path", "directory " + quote(to_utf8(dir_name(d), false)) + no_dir(dir_name(d)), "door-path-missing"});
+  // An empty path is the data directory; any other wants its closing
+  // "/", or the drop file's name runs on from the last word.
+  if (!path.empty() && path.back() != '/')
+    f.p.push_back({name, "door-path",
+                   quote(to_utf8(path, false)) + " does not end in \"/\", so the drop file is " + quote(to_utf8(d.dir + d.name, false)),
+                   "door-path-no-slash"});
+  if (c.MULTINODE) drops.push_back(d);
+}
+
+void check_nodes(findings &f) {
   std::vector<drop> drops;
   std::vector<int> nodes;
-  fileerr |= !all_nodes(nodes);
+  f.file_error |= !all_nodes(nodes);
   for (int n : nodes) {
     std::string name = node_name(n);
     TCONFIGREC c;
-    if (!file(name.c_str(), read_rec(name.c_str(), &c, sizeof c), sizeof c)) continue;
-    record(p, name, node_kind, reinterpret_cast<uint8_t *>(&c));
-    if (const char *dropname = door_drop_file(c.DOORTYPE)) {
-      // A path outside ASCII is told by record() above, and looked up all the same.
-      std::string path(str(c.PATH));
-      drop d = drop_of(n, path, dropname);
-      if (!FDIREXISTS(dir_name(d)))
-        p.push_back({name, "door-path", "directory " + quote(to_utf8(dir_name(d), false)) + no_dir(dir_name(d)), "door-path-missing"});
-      // An empty path is the data directory; any other wants its closing
-      // "/", or the drop file's name runs on from the last word.
-      if (!path.empty() && path.back() != '/')
-        p.push_back({name, "door-path",
-                     quote(to_utf8(path, false)) + " does not end in \"/\", so the drop file is " + quote(to_utf8(d.dir + d.name, false)),
-                     "door-path-no-slash"});
-      if (c.MULTINODE) drops.push_back(d);
-    }
+    if (!whole(f, name.c_str(), read_rec(name.c_str(), &c, sizeof c), sizeof c)) continue;
+    record(f.p, name, node_kind, reinterpret_cast<uint8_t *>(&c));
+    check_door(f, n, c, drops);
   }
-  shared_drop(p, drops);
+  shared_drop(f.p, drops);
+}
 
-  // The table as the rebuild would write it, node by node.
+// The table as the rebuild would write it, node by node.
+void check_lock(findings &f) {
   TLOCKFILE t;
   loaded lt = read_rec(lock_name, &t, sizeof t);
-  if (lt.state == file_state::missing) p.push_back({lock_name, "file", "missing; umbrctl lock writes it", "file-missing"});
-  else if (file(lock_name, lt, sizeof t)) {
-    const std::string fix = "; umbrctl lock brings the table in step";
-    for (int n = 0; n < lock_nodes; n++) {
-      uint8_t present;
-      lock_fault f;
-      if (lock_probe(n, present, f) != 0) present = 1;  // it opened
-      uint8_t b = t.LOCKED[n];
-      std::string node = "node " + std::to_string(n);
-      if (present && !b) p.push_back({lock_name, node, "not marked, but " + node_name(n) + " is there" + fix, "lock-unmarked"});
-      else if (!present && b)
-        p.push_back({lock_name, node, "marked, but " + node_name(n) + " is missing or does not open for reading and writing" + fix,
-                     "lock-marked"});
-      else if (b > 1) p.push_back({lock_name, node, "flag byte " + std::to_string(b) + ", not 0 or 1" + fix, "flag-byte"});
-    }
+  if (lt.state == file_state::missing) {
+    f.p.push_back({lock_name, "file", "missing; umbrctl lock writes it", "file-missing"});
+    return;
   }
+  if (!whole(f, lock_name, lt, sizeof t)) return;
+  const std::string fix = "; umbrctl lock brings the table in step";
+  for (int n = 0; n < lock_nodes; n++) {
+    uint8_t present;
+    lock_fault fault;
+    if (lock_probe(n, present, fault) != 0) present = 1;  // it opened
+    uint8_t b = t.LOCKED[n];
+    std::string node = "node " + std::to_string(n);
+    if (present && !b) f.p.push_back({lock_name, node, "not marked, but " + node_name(n) + " is there" + fix, "lock-unmarked"});
+    else if (!present && b)
+      f.p.push_back({lock_name, node, "marked, but " + node_name(n) + " is missing or does not open for reading and writing" + fix,
+                     "lock-marked"});
+    else if (b > 1) f.p.push_back({lock_name, node, "flag byte " + std::to_string(b) + ", not 0 or 1" + fix, "flag-byte"});
+  }
+}
 
+}  // namespace
+
+int cmd_check(std::string &out, bool json) {
+  findings f;
+  check_game(f);
+  check_nodes(f);
+  check_lock(f);
   if (json) {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
-    for (auto &x : p) j.push_back({{"file", x.file}, {"field", x.field}, {"code", x.code}, {"problem", x.what}});
+    for (auto &x : f.p) j.push_back({{"file", x.file}, {"field", x.field}, {"code", x.code}, {"problem", x.what}});
     out += j.dump(2) + "\n";
   } else {
-    for (auto &x : p) out += x.file + ": " + x.field + ": " + x.what + "\n";
+    for (auto &x : f.p) out += x.file + ": " + x.field + ": " + x.what + "\n";
   }
-  return fileerr ? exit_file : p.empty() ? exit_ok : exit_found;
+  return f.file_error ? exit_file : f.p.empty() ? exit_ok : exit_found;
 }

@@ -105,6 +105,14 @@ void hold_signals(bool hold);
 // ---- reporting
 extern bool quiet;  // no messages (the fuzz target)
 void report_error(const std::string &msg);  // "umbrctl: msg" on standard error
+// The one way to tell a failure, as git's error() tells one: the message on
+// standard error, and status given back, so that a failing step ends with
+// "return report_error(exit_file, ...)". For a failed call, err is its
+// errno, which the caller saves before anything of the message is built
+// (the working directory's name comes from getcwd, which may change
+// errno); its text follows msg, and after follows it.
+int report_error(int status, const std::string &msg);
+int report_error(int status, int err, const std::string &msg, const std::string &after = "");
 std::string errno_text(int err);    // "error 13 (Permission denied)"
 // errno_text, or "not a regular file" for a record's place that a pipe or
 // a device holds.

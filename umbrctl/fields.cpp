@@ -149,66 +149,84 @@ static bool refuse(std::string &why, std::string_view v, const std::string &reas
   return false;
 }
 
+// A text field's value: code page 437 within the field's length, and for
+// set a door path by the entry's rule.
+static bool store_as_text(const field_def &f, uint8_t *p, std::string_view v, bool cli, std::string &why) {
+  std::string cp, bad;
+  if (!to_cp437(v, cp, bad, !cli))
+    return refuse(why, v, bad + "; the field takes at most " + std::to_string(f.size) +
+                              " characters of code page 437, no controls");
+  if (cp.size() > f.size)
+    return refuse(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.size));
+  if (cli && f.is_path) {
+    // The rule umbrsetup's entry applies too.
+    door_path_rule r = door_path(cp);
+    if (r == door_path_rule::not_ascii)
+      return refuse(why, v, "not ASCII; a door path is a path of the file system, stored byte for byte");
+    if (r == door_path_rule::too_long)
+      return refuse(why, v, "no room for the closing /; at most " + std::to_string(f.size) + " characters with it");
+  }
+  std::memcpy(p + 1, cp.data(), cp.size());  // the bytes past the text stay
+  p[0] = static_cast<uint8_t>(cp.size());
+  return true;
+}
+
+static bool store_as_flag(uint8_t *p, std::string_view v, std::string &why) {
+  std::string l = lower(v);
+  if (l == "yes" || l == "true" || l == "on" || l == "1") p[0] = 1;
+  else if (l == "no" || l == "false" || l == "off" || l == "0") p[0] = 0;
+  else return refuse(why, v, "not a flag (yes/no, true/false, on/off, 1/0)");
+  return true;
+}
+
+static bool store_as_number(const field_def &f, uint8_t *p, std::string_view v, std::string &why) {
+  unsigned long max = f.kind == field_kind::byte ? 255 : 65535, n;
+  if (!decimal(v, max, n)) return refuse(why, v, "not a decimal number from 0 to " + std::to_string(max));
+  if (n > max) return refuse(why, v, "out of range 0 to " + std::to_string(max));
+  p[0] = static_cast<uint8_t>(n);
+  if (f.kind == field_kind::word) p[1] = static_cast<uint8_t>(n >> 8);
+  return true;
+}
+
+// A door type by its name or number, with what a new type sets beside it.
+static bool store_as_door(uint8_t *rec, std::string_view v, std::string &why) {
+  std::string l = lower(v);
+  for (unsigned t = 1; door_type_of(t); t++)
+    if (l == door_type_of(t)->key || l == std::to_string(t)) {
+      put_door_type(rec, t, door_wfc_rule::on_change);
+      return true;
+    }
+  std::string names;
+  for (const door_type_info &d : door_types) names += std::string(d.key) + ", ";
+  return refuse(why, v, "not a door type (" + names + "or 1 to 4)");
+}
+
+static bool store_as_bytes(const field_def &f, uint8_t *p, std::string_view v, std::string &why) {
+  std::string lim = "hexadecimal bytes, at most " + std::to_string(f.size);
+  if (v.size() % 2 || v.size() > 2 * f.size) return refuse(why, v, "not " + lim);
+  for (char c : v)
+    if (hex_digit(c) < 0) return refuse(why, v, "not " + lim);
+  // The bytes not given are zero: the form show prints drops the
+  // trailing zeros.
+  for (unsigned k = 0; k < f.size; k++)
+    p[k] = 2 * k < v.size() ? static_cast<uint8_t>(hex_digit(v[2 * k]) << 4 | hex_digit(v[2 * k + 1])) : 0;
+  return true;
+}
+
 bool store_text(const field_def &f, uint8_t *rec, std::string_view v, bool cli, std::string &why) {
   uint8_t *p = rec + f.off;
   switch (f.kind) {
-    case field_kind::text: {
-      std::string cp, bad;
-      if (!to_cp437(v, cp, bad, !cli))
-        return refuse(why, v, bad + "; the field takes at most " + std::to_string(f.size) +
-                                  " characters of code page 437, no controls");
-      if (cp.size() > f.size)
-        return refuse(why, v, std::to_string(cp.size()) + " characters, at most " + std::to_string(f.size));
-      if (cli && f.is_path) {
-        // The rule umbrsetup's entry applies too.
-        door_path_rule r = door_path(cp);
-        if (r == door_path_rule::not_ascii)
-          return refuse(why, v, "not ASCII; a door path is a path of the file system, stored byte for byte");
-        if (r == door_path_rule::too_long)
-          return refuse(why, v, "no room for the closing /; at most " + std::to_string(f.size) + " characters with it");
-      }
-      std::memcpy(p + 1, cp.data(), cp.size());  // the bytes past the text stay
-      p[0] = static_cast<uint8_t>(cp.size());
-      return true;
-    }
-    case field_kind::flag: {
-      std::string l = lower(v);
-      if (l == "yes" || l == "true" || l == "on" || l == "1") p[0] = 1;
-      else if (l == "no" || l == "false" || l == "off" || l == "0") p[0] = 0;
-      else return refuse(why, v, "not a flag (yes/no, true/false, on/off, 1/0)");
-      return true;
-    }
+    case field_kind::text:
+      return store_as_text(f, p, v, cli, why);
+    case field_kind::flag:
+      return store_as_flag(p, v, why);
     case field_kind::byte:
-    case field_kind::word: {
-      unsigned long max = f.kind == field_kind::byte ? 255 : 65535, n;
-      if (!decimal(v, max, n)) return refuse(why, v, "not a decimal number from 0 to " + std::to_string(max));
-      if (n > max) return refuse(why, v, "out of range 0 to " + std::to_string(max));
-      p[0] = static_cast<uint8_t>(n);
-      if (f.kind == field_kind::word) p[1] = static_cast<uint8_t>(n >> 8);
-      return true;
-    }
-    case field_kind::door: {
-      std::string l = lower(v);
-      for (unsigned t = 1; door_type_of(t); t++)
-        if (l == door_type_of(t)->key || l == std::to_string(t)) {
-          put_door_type(rec, t, door_wfc_rule::on_change);
-          return true;
-        }
-      std::string names;
-      for (const door_type_info &d : door_types) names += std::string(d.key) + ", ";
-      return refuse(why, v, "not a door type (" + names + "or 1 to 4)");
-    }
-    case field_kind::bytes: {
-      std::string lim = "hexadecimal bytes, at most " + std::to_string(f.size);
-      if (v.size() % 2 || v.size() > 2 * f.size) return refuse(why, v, "not " + lim);
-      for (char c : v)
-        if (hex_digit(c) < 0) return refuse(why, v, "not " + lim);
-      // The bytes not given are zero: the form show prints drops the
-      // trailing zeros.
-      for (unsigned k = 0; k < f.size; k++)
-        p[k] = 2 * k < v.size() ? static_cast<uint8_t>(hex_digit(v[2 * k]) << 4 | hex_digit(v[2 * k + 1])) : 0;
-      return true;
-    }
+    case field_kind::word:
+      return store_as_number(f, p, v, why);
+    case field_kind::door:
+      return store_as_door(rec, v, why);
+    case field_kind::bytes:
+      return store_as_bytes(f, p, v, why);
   }
   return false;
 }

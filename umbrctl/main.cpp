@@ -76,8 +76,8 @@ class wrapped : public CLI::Formatter {
 // told on standard error.
 static int printed(const std::string &out, int status) {
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    report_error("standard output: " + errno_text(errno));
-    return exit_file;
+    int err = errno;
+    return report_error(exit_file, err, "standard output: ");
   }
   return status;
 }
@@ -103,10 +103,162 @@ static int list_names(std::string_view kind) {
   else if (kind == "door-types")
     for (const door_type_info &t : door_types) out += std::string(t.key) + "\n";
   else {
-    report_error(quote(kind) + ": no such list; they are: node, game, maint, door-types");
-    return exit_usage;
+    return report_error(exit_usage, quote(kind) + ": no such list; they are: node, game, maint, door-types");
   }
   return printed(out, exit_ok);
+}
+
+// The command line as main parses it: the program's options, each
+// command, and the values they fill in.
+struct command_line {
+  CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
+  std::string dir, nodes, target, field, from, file, backup;
+  std::vector<std::string> assigns;
+  bool json = false, dry = false, yes = false;
+  CLI::App *show, *get, *set, *copy, *check, *exp, *imp, *lock, *reset;
+  CLI::Option *in_dir, *backup_dir;  // -C and reset's --backup
+};
+
+// The commands that read, and the footers that list the fields.
+static void describe_reads(command_line &c) {
+  c.show = c.app.add_subcommand("show", "every setting: a table, or one JSON document with --json");
+  c.show->add_option("NODES", c.nodes, "a node, a range 1-8, a list 1,3,5-7, or all (the default)");
+  c.show->add_flag("--json", c.json, "one JSON document");
+  c.get = c.app.add_subcommand("get", "one value, as show prints it");
+  c.get->add_option("TARGET", c.target, "NODES, game or maint; for several nodes a line each: node, tab, value")->required();
+  c.get->add_option("FIELD", c.field, "the field's name")->required();
+  c.set = c.app.add_subcommand("set", "set fields; every value is checked before anything is written");
+  c.set->add_option("TARGET", c.target, "NODES, game or maint")->required();
+  c.set->add_option("FIELD=VALUE", c.assigns, "one or more; in a node's text {node} stands for each node's number")->required();
+  c.copy = c.app.add_subcommand("copy", "a node's whole record onto NODES, then FIELD=VALUE on top");
+  c.copy->add_option("FROM", c.from, "the node copied")->required();
+  c.copy->add_option("NODES", c.nodes, "the nodes written")->required();
+  c.copy->add_option("FIELD=VALUE", c.assigns, "set on top of the copy, {node} as in set");
+  c.check = c.app.add_subcommand("check", "one line per problem, FILE: FIELD: problem; status 1 when any");
+  c.check->add_flag("--json", c.json, "the problems as a JSON array");
+}
+
+// The commands that move whole files, and the footers of all of them.
+static void describe_files(command_line &c) {
+  c.exp = c.app.add_subcommand("export", "the whole configuration as TOML on standard output");
+  c.exp->add_option("NODES", c.nodes, "the nodes exported (all by default)");
+  c.imp = c.app.add_subcommand("import", "apply an export; all of it is checked before anything is written");
+  c.imp->add_option("FILE", c.file, "the export, - for standard input")->required();
+  c.imp->add_flag("--dry-run", c.dry, "print what would change, write nothing");
+  c.lock = c.app.add_subcommand("lock", "rebuild the lock table from the node files 0 to 255");
+  c.reset = c.app.add_subcommand("reset", "the game reset: users, e-mail, news, no-play and city files");
+  c.reset->add_flag("--dry-run", c.dry, "list the files");
+  c.reset->add_flag("--yes", c.yes, "really delete (or move) them");
+  c.backup_dir = c.reset->add_option("--backup", c.backup, "move them into DIR, created when missing")->option_text("DIR");
+  for (auto *sub : {c.show, c.get, c.set, c.copy, c.check, c.exp, c.imp, c.lock, c.reset}) sub->footer(exits);
+  std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
+                       "Node fields: " + field_names(node_kind) + ".\nGame fields: " + field_names(game_kind) +
+                       ".\nMaint fields: " + field_names(maint_kind) + ".\n" + exits;
+  c.set->footer(fields);
+  c.get->footer(fields);
+  c.copy->footer(fields);
+}
+
+static void describe(command_line &c) {
+  c.app.formatter(std::make_shared<wrapped>());
+  c.app.set_version_flag("--version", "umbrctl " UMBR_VERSION);
+  c.app.footer(exits);
+  c.app.require_subcommand(1);
+  c.app.add_flag("-v", verbose, "after a write, the summary line even when standard error is not a terminal");
+  c.in_dir = c.app.add_option("-C", c.dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")
+                 ->option_text("DIR");
+  describe_reads(c);
+  describe_files(c);
+}
+
+// A mistyped command is named, with the nearest one, before the parser
+// would only say that a command is missing: exit_usage, told, or exit_ok.
+static int unknown_command(const CLI::App &app, int argc, char **argv) {
+  std::vector<std::string> commands;
+  for (auto *c : app.get_subcommands({})) commands.push_back(c->get_name());
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "-C") i++;
+    if (a.empty() || a[0] == '-') continue;
+    if (std::find(commands.begin(), commands.end(), a) != commands.end()) break;
+    std::string near = closest(a, commands), list;
+    for (auto &c : commands) list += (list.empty() ? "" : ", ") + c;
+    return report_error(exit_usage, quote(a) + ": no such command; " +
+                                        (near.empty() ? "they" : "did you mean " + near + "? They") + " are: " + list);
+  }
+  return exit_ok;
+}
+
+// The parse: -1 when the command is to run, else the status to exit with
+// (help and version printed, or a usage error told).
+static int parse(command_line &c, int argc, char **argv) {
+  try {
+    c.app.parse(argc, argv);
+  } catch (const CLI::Success &e) {
+    // Help and version: printed, and checked like every other output.
+    std::ostringstream text;
+    int st = c.app.exit(e, text);
+    return printed(text.str(), st);
+  } catch (const CLI::ParseError &e) {
+    report_error(e.what());
+    std::fprintf(stderr, "Run umbrctl --help for more information.\n");
+    return exit_usage;
+  }
+  // A directory given empty is refused before any look at the file system:
+  // "" is no directory. As -C it would leave umbrctl in the current
+  // directory, wherever a script ran; as --backup it would put the files'
+  // names at the root.
+  for (auto [option, value] : {std::pair{c.in_dir, &c.dir}, std::pair{c.backup_dir, &c.backup}})
+    if (option->count() && value->empty()) {
+      report_error(option->get_name() + ": an empty name is no directory");
+      std::fprintf(stderr, "Run umbrctl --help for more information.\n");
+      return exit_usage;
+    }
+  return -1;
+}
+
+// import's text, from its file or standard input, then the import.
+static int run_import(std::string &out, const std::string &file, bool dry) {
+  std::string text, name = file == "-" ? "standard input" : file;
+  if (slurp(file, text, import_max) != 0) {
+    int err = errno;
+    if (err == EFBIG)
+      return report_error(exit_usage, named(name) + ": more than " + std::to_string(import_max >> 20) +
+                                          " MiB, far past any export; nothing written");
+    return report_error(exit_file, err, named(name) + ": ");
+  }
+  int status = cmd_import(out, text, name, dry);
+  if (!dry && status == exit_ok) summary("written");
+  return status;
+}
+
+// The command given, run in the directory given; its standard output goes
+// into out.
+static int run(command_line &c, std::string &out) {
+  if (!c.dir.empty() && chdir(c.dir.c_str()) != 0) {
+    int err = errno;
+    return report_error(exit_file, err, named(c.dir) + ": ");
+  }
+  std::string why;
+  std::vector<int> list;
+  // An empty NODES is refused, as set refuses it: never taken as all.
+  bool haslist = (c.show->parsed() && c.show->count("NODES")) || (c.exp->parsed() && c.exp->count("NODES"));
+  if (haslist)
+    if (int st = node_list(c.nodes, list, why)) {
+      if (!why.empty()) report_error(why);
+      return st;
+    }
+  const std::vector<int> *only = haslist ? &list : nullptr;
+  if (c.show->parsed()) return cmd_show(out, only, c.json, c.json ? 0 : columns());
+  if (c.get->parsed()) return cmd_get(out, c.target, c.field);
+  if (c.check->parsed()) return cmd_check(out, c.json);
+  if (c.exp->parsed()) return cmd_export(out, only);
+  if (c.imp->parsed()) return run_import(out, c.file, c.dry);
+  if (c.lock->parsed()) return cmd_lock();
+  if (c.reset->parsed()) return cmd_reset(out, c.dry, c.yes, c.reset->count("--backup") ? &c.backup : nullptr);
+  int status = c.set->parsed() ? cmd_set(c.target, c.assigns) : cmd_copy(c.from, c.nodes, c.assigns);
+  if (status == exit_ok) summary("written");
+  return status;
 }
 
 int main(int argc, char **argv) try {
@@ -116,141 +268,12 @@ int main(int argc, char **argv) try {
   static const std::string_view name_lists = "--list-names=";
   if (argc == 2 && std::string_view(argv[1]).substr(0, name_lists.size()) == name_lists)
     return list_names(std::string_view(argv[1]).substr(name_lists.size()));
-  CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
-  app.formatter(std::make_shared<wrapped>());
-  app.set_version_flag("--version", "umbrctl " UMBR_VERSION);
-  app.footer(exits);
-  app.require_subcommand(1);
-  std::string dir;
-  app.add_flag("-v", verbose, "after a write, the summary line even when standard error is not a terminal");
-  auto *in_dir = app.add_option("-C", dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")
-                     ->option_text("DIR");
-
-  std::string nodes, target, field, from, file, backup;
-  std::vector<std::string> assigns;
-  bool json = false, dry = false, yes = false;
-
-  auto *show = app.add_subcommand("show", "every setting: a table, or one JSON document with --json");
-  show->add_option("NODES", nodes, "a node, a range 1-8, a list 1,3,5-7, or all (the default)");
-  show->add_flag("--json", json, "one JSON document");
-  auto *get = app.add_subcommand("get", "one value, as show prints it");
-  get->add_option("TARGET", target, "NODES, game or maint; for several nodes a line each: node, tab, value")->required();
-  get->add_option("FIELD", field, "the field's name")->required();
-  auto *set = app.add_subcommand("set", "set fields; every value is checked before anything is written");
-  set->add_option("TARGET", target, "NODES, game or maint")->required();
-  set->add_option("FIELD=VALUE", assigns, "one or more; in a node's text {node} stands for each node's number")->required();
-  auto *copy = app.add_subcommand("copy", "a node's whole record onto NODES, then FIELD=VALUE on top");
-  copy->add_option("FROM", from, "the node copied")->required();
-  copy->add_option("NODES", nodes, "the nodes written")->required();
-  copy->add_option("FIELD=VALUE", assigns, "set on top of the copy, {node} as in set");
-  auto *check = app.add_subcommand("check", "one line per problem, FILE: FIELD: problem; status 1 when any");
-  check->add_flag("--json", json, "the problems as a JSON array");
-  auto *exp = app.add_subcommand("export", "the whole configuration as TOML on standard output");
-  exp->add_option("NODES", nodes, "the nodes exported (all by default)");
-  auto *imp = app.add_subcommand("import", "apply an export; all of it is checked before anything is written");
-  imp->add_option("FILE", file, "the export, - for standard input")->required();
-  imp->add_flag("--dry-run", dry, "print what would change, write nothing");
-  auto *lock = app.add_subcommand("lock", "rebuild the lock table from the node files 0 to 255");
-  auto *reset = app.add_subcommand("reset", "the game reset: users, e-mail, news, no-play and city files");
-  reset->add_flag("--dry-run", dry, "list the files");
-  reset->add_flag("--yes", yes, "really delete (or move) them");
-  auto *backup_dir = reset->add_option("--backup", backup, "move them into DIR, created when missing")->option_text("DIR");
-  for (auto *c : {show, get, set, copy, check, exp, imp, lock, reset}) c->footer(exits);
-  std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
-                       "Node fields: " + field_names(node_kind) + ".\nGame fields: " + field_names(game_kind) +
-                       ".\nMaint fields: " + field_names(maint_kind) + ".\n" + exits;
-  set->footer(fields);
-  get->footer(fields);
-  copy->footer(fields);
-
-  // A mistyped command is named, with the nearest one, before the parser
-  // would only say that a command is missing.
-  std::vector<std::string> commands;
-  for (auto *c : app.get_subcommands({})) commands.push_back(c->get_name());
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a == "-C") i++;
-    if (a.empty() || a[0] == '-') continue;
-    if (std::find(commands.begin(), commands.end(), a) != commands.end()) break;
-    std::string near = closest(a, commands);
-    report_error(quote(a) + ": no such command; " + (near.empty() ? "they" : "did you mean " + near + "? They") + " are: " + [&] {
-      std::string l;
-      for (auto &c : commands) l += (l.empty() ? "" : ", ") + c;
-      return l;
-    }());
-    return exit_usage;
-  }
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp &e) {
-    std::ostringstream text;
-    int st = app.exit(e, text);
-    return printed(text.str(), st);
-  } catch (const CLI::CallForAllHelp &e) {
-    std::ostringstream text;
-    int st = app.exit(e, text);
-    return printed(text.str(), st);
-  } catch (const CLI::CallForVersion &e) {
-    std::ostringstream text;
-    int st = app.exit(e, text);
-    return printed(text.str(), st);
-  } catch (const CLI::ParseError &e) {
-    report_error(e.what());
-    std::fprintf(stderr, "Run umbrctl --help for more information.\n");
-    return exit_usage;
-  }
-
-  // A directory given empty is refused before any look at the file system:
-  // "" is no directory. As -C it would leave umbrctl in the current
-  // directory, wherever a script ran; as --backup it would put the files'
-  // names at the root.
-  for (auto [option, value] : {std::pair{in_dir, &dir}, std::pair{backup_dir, &backup}})
-    if (option->count() && value->empty()) {
-      report_error(option->get_name() + ": an empty name is no directory");
-      std::fprintf(stderr, "Run umbrctl --help for more information.\n");
-      return exit_usage;
-    }
-
-  if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    report_error(named(dir) + ": " + errno_text(errno));
-    return exit_file;
-  }
-
-  std::string out, why;
-  std::vector<int> list;
-  // An empty NODES is refused, as set refuses it: never taken as all.
-  bool haslist = (show->parsed() && show->count("NODES")) || (exp->parsed() && exp->count("NODES"));
-  if (haslist)
-    if (int st = node_list(nodes, list, why)) {
-      if (!why.empty()) report_error(why);
-      return st;
-    }
-  int status = exit_ok;
-  if (show->parsed()) status = cmd_show(out, haslist ? &list : nullptr, json, json ? 0 : columns());
-  else if (get->parsed()) status = cmd_get(out, target, field);
-  else if (set->parsed()) status = cmd_set(target, assigns);
-  else if (copy->parsed()) status = cmd_copy(from, nodes, assigns);
-  else if (check->parsed()) status = cmd_check(out, json);
-  else if (exp->parsed()) status = cmd_export(out, haslist ? &list : nullptr);
-  else if (imp->parsed()) {
-    std::string text;
-    if (slurp(file, text, import_max) != 0) {
-      int err = errno;
-      if (err == EFBIG) {
-        report_error(named(file == "-" ? "standard input" : file) + ": more than " + std::to_string(import_max >> 20) +
-            " MiB, far past any export; nothing written");
-        return exit_usage;
-      }
-      report_error(named(file == "-" ? "standard input" : file) + ": " + errno_text(err));
-      return exit_file;
-    }
-    status = cmd_import(out, text, file == "-" ? "standard input" : file, dry);
-    if (!dry && status == exit_ok) summary("written");
-  } else if (lock->parsed()) status = cmd_lock();
-  else if (reset->parsed()) status = cmd_reset(out, dry, yes, reset->count("--backup") ? &backup : nullptr);
-  if ((set->parsed() || copy->parsed()) && status == exit_ok) summary("written");
-
+  command_line c;
+  describe(c);
+  if (int st = unknown_command(c.app, argc, argv)) return st;
+  if (int st = parse(c, argc, argv); st >= 0) return st;
+  std::string out;
+  int status = run(c, out);
   return printed(out, status);
 } catch (const std::bad_alloc &) {
   // Every write is whole or undone, so the files are as the last one left them.

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "ctl.h"
+#include "doordir.h"
 #include "resetset.h"
 
 namespace {
@@ -26,16 +27,16 @@ bool not_dir(const char *name) {
   return lstat(name, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// The files, in the order the reset takes them; false, told, when the
-// directory cannot be listed: then nothing is touched.
-bool reset_files(std::vector<std::string> &v) {
+// The files, in the order the reset takes them: exit_ok, or exit_file,
+// told, when the directory cannot be listed: then nothing is touched.
+int reset_files(std::vector<std::string> &v) {
   for (const char *name : reset_fixed)
     if (not_dir(name)) v.push_back(name);
   for (const char *pattern : reset_patterns) {
     DIR *d = opendir(".");
     if (!d) {
-      report_error(here() + ": cannot list: " + errno_text(errno) + "; nothing reset");
-      return false;
+      int err = errno;
+      return report_error(exit_file, err, here() + ": cannot list: ", "; nothing reset");
     }
     int fd = dirfd(d);
     for (;;) {
@@ -46,12 +47,9 @@ bool reset_files(std::vector<std::string> &v) {
     }
     int err = errno;
     closedir(d);
-    if (err) {
-      report_error(here() + ": cannot list: " + errno_text(err) + "; nothing reset");
-      return false;
-    }
+    if (err) return report_error(exit_file, err, here() + ": cannot list: ", "; nothing reset");
   }
-  return true;
+  return exit_ok;
 }
 
 // The file steps below return 0, or -1 with errno. This one gives err as
@@ -61,15 +59,11 @@ int fail_with(int err) {
   return -1;
 }
 
-// Each directory of the path that is missing, as mkdir -p; the ones made
-// are kept in made, so that a refusal can take them away again.
+// Each directory of the path that is missing, made as umbrsetup makes a
+// door path's; the ones made are kept in made, so that a refusal can take
+// them away again. The path must then be a directory.
 int make_dirs(const std::string &dir, std::vector<std::string> &made) {
-  for (std::size_t i = 1; i <= dir.size(); i++) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    std::string part = dir.substr(0, i);
-    if (mkdir(part.c_str(), 0777) == 0) made.push_back(part);
-    else if (errno != EEXIST) return -1;
-  }
+  if (FCREATEDIR(dir, true, made) != 0) return -1;
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return -1;
   return S_ISDIR(st.st_mode) ? 0 : fail_with(ENOTDIR);
@@ -220,52 +214,49 @@ std::string came_back(const std::vector<std::pair<std::string, moved>> &back) {
 // A name in DIR as the messages give it.
 std::string into(const std::string &dir, const std::string &f) { return dir + "/" + f; }
 
-// What can be seen before the first move; false, told, with nothing moved.
-bool pre_check(const std::vector<std::string> &files, const std::string &dir, int &status) {
-  status = exit_file;
+// What can be seen before the first move: exit_ok, or the status of a
+// refusal, told, with nothing moved.
+int pre_check(const std::vector<std::string> &files, const std::string &dir) {
   if (faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    report_error(here() + ": the files cannot be moved out of it: " + errno_text(errno) + "; nothing moved");
-    return false;
+    int err = errno;
+    return report_error(exit_file, err, here() + ": the files cannot be moved out of it: ", "; nothing moved");
   }
   if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    report_error(named(dir) + ": cannot be written: " + errno_text(errno) + "; nothing moved");
-    return false;
+    int err = errno;
+    return report_error(exit_file, err, named(dir) + ": cannot be written: ", "; nothing moved");
   }
-  struct stat here, there;
-  if (stat(".", &here) != 0 || stat(dir.c_str(), &there) != 0) {
-    report_error(named(dir) + ": " + errno_text(errno) + "; nothing moved");
-    return false;
+  struct stat cwd, there;
+  if (stat(".", &cwd) != 0 || stat(dir.c_str(), &there) != 0) {
+    int err = errno;
+    return report_error(exit_file, err, named(dir) + ": ", "; nothing moved");
   }
-  if (here.st_dev == there.st_dev) return true;
+  if (cwd.st_dev == there.st_dev) return exit_ok;
   // Another file system: every file is copied, so it needs room for all.
   unsigned long long need = 0;
   for (auto &f : files) {
     struct stat st;
     if (lstat(f.c_str(), &st) != 0) continue;
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-      report_error(named(f) + ": neither a file nor a link, and " + named(dir) +
-          " is on another file system; nothing moved");
-      status = exit_usage;
-      return false;
-    }
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      return report_error(exit_usage, named(f) + ": neither a file nor a link, and " + named(dir) +
+                                          " is on another file system; nothing moved");
     need += static_cast<unsigned long long>(st.st_blocks) * 512 + 4096;
   }
   struct statvfs fs;
   if (statvfs(dir.c_str(), &fs) != 0) {
-    report_error(named(dir) + ": " + errno_text(errno) + "; nothing moved");
-    return false;
+    int err = errno;
+    return report_error(exit_file, err, named(dir) + ": ", "; nothing moved");
   }
   unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
-  if (room < need || (fs.f_files && fs.f_favail < files.size())) {
-    report_error(named(dir) + ": another file system, with " + std::to_string(room) + " bytes free for " +
-        std::to_string(files.size()) + " files of " + std::to_string(need) + " bytes; nothing moved");
-    return false;
-  }
-  return true;
+  if (room < need || (fs.f_files && fs.f_favail < files.size()))
+    return report_error(exit_file, named(dir) + ": another file system, with " + std::to_string(room) + " bytes free for " +
+                                       std::to_string(files.size()) + " files of " + std::to_string(need) +
+                                       " bytes; nothing moved");
+  return exit_ok;
 }
 
-int backup_files(const std::vector<std::string> &files, const std::string &dir) {
-  // Every name taken, not just the first: nothing moves over an old backup.
+// Every name taken in DIR is told, not just the first: nothing moves over
+// an old backup. False when any is.
+bool names_free(const std::vector<std::string> &files, const std::string &dir) {
   bool taken = false;
   for (auto &f : files) {
     struct stat st;
@@ -274,77 +265,89 @@ int backup_files(const std::vector<std::string> &files, const std::string &dir) 
       taken = true;
     }
   }
-  if (taken) {
-    report_error("nothing moved");
-    return exit_usage;
-  }
-  std::vector<std::string> made;
-  if (make_dirs(dir, made) != 0) {
-    int err = errno;
-    report_error(named(dir) + ": " + errno_text(err) + "; nothing moved");
-    unmake_dirs(made);
-    return exit_file;
-  }
-  int status;
-  if (!pre_check(files, dir, status)) {
-    unmake_dirs(made);
-    return status;
-  }
+  if (taken) report_error("nothing moved");
+  return !taken;
+}
 
+// After a move out failed at the count'th file, the ones moved before it
+// are brought back, each told that cannot be; out is what each move out
+// kept. When all came back, DIR's new directories go too.
+void roll_back(const std::vector<std::string> &files, const std::string &dir, std::size_t count,
+               const std::vector<moved> &out, const std::vector<std::string> &made) {
+  std::vector<std::string> stuck;
+  std::vector<std::pair<std::string, moved>> back;
+  moved kept;
+  for (std::size_t j = 0; j < count; j++) {
+    std::string failed;
+    if (move_file(into(dir, files[j]), files[j], failed, kept) != 0) {
+      int err = errno;
+      report_error(exit_file, err, named(into(dir, files[j])) + " -> " + named(files[j]) + ": " + failed + ": ");
+      stuck.push_back(files[j]);
+    } else {
+      back.push_back({files[j], {kept.copied || out[j].copied, kept.owner && out[j].owner, kept.group && out[j].group}});
+    }
+  }
+  if (stuck.empty()) {
+    unmake_dirs(made);
+    report_error(came_back(back));
+    return;
+  }
+  std::string list;
+  for (auto &f : stuck) list += (list.empty() ? "" : ", ") + named(f);
+  report_error("the roll-back failed: " + list + " stay in " + named(dir) + "; every other file is in its place");
+}
+
+// Each file moved into DIR in turn, signals held; at the first that fails,
+// the ones before it go back.
+int move_all(const std::vector<std::string> &files, const std::string &dir, const std::vector<std::string> &made) {
   hold_signals(true);
-  std::size_t i = 0;
   std::string step;
   int err = 0;
   moved kept;
   std::vector<moved> out;  // what the way out kept, which the way back cannot restore
-  for (; i < files.size(); i++) {
-    if (move_file(files[i], into(dir, files[i]), step, kept) != 0) {
-      err = errno;
-      break;
+  for (std::size_t i = 0; i < files.size() && !err; i++) {
+    if (move_file(files[i], into(dir, files[i]), step, kept) == 0) {
+      out.push_back(kept);
+      continue;
     }
-    out.push_back(kept);
-  }
-  if (err) {
-    report_error(named(files[i]) + " -> " + named(into(dir, files[i])) + ": " + step + ": " + errno_text(err) +
-        "; moving back the " + std::to_string(i) + " moved before it");
-    std::vector<std::string> stuck;
-    std::vector<std::pair<std::string, moved>> back;
-    for (std::size_t j = 0; j < i; j++) {
-      std::string failed;
-      if (move_file(into(dir, files[j]), files[j], failed, kept) != 0) {
-        int e = errno;
-        report_error(named(into(dir, files[j])) + " -> " + named(files[j]) + ": " + failed + ": " + errno_text(e));
-        stuck.push_back(files[j]);
-      } else {
-        back.push_back({files[j], {kept.copied || out[j].copied, kept.owner && out[j].owner, kept.group && out[j].group}});
-      }
-    }
-    if (stuck.empty()) {
-      unmake_dirs(made);
-      report_error(came_back(back));
-    } else {
-      std::string list;
-      for (auto &f : stuck) list += (list.empty() ? "" : ", ") + named(f);
-      report_error("the roll-back failed: " + list + " stay in " + named(dir) + "; every other file is in its place");
-    }
+    err = errno;
+    report_error(exit_file, err, named(files[i]) + " -> " + named(into(dir, files[i])) + ": " + step + ": ",
+                 "; moving back the " + std::to_string(i) + " moved before it");
+    roll_back(files, dir, i, out, made);
   }
   hold_signals(false);
   return err ? exit_file : exit_ok;
+}
+
+int backup_files(const std::vector<std::string> &files, const std::string &dir) {
+  if (!names_free(files, dir)) return exit_usage;
+  std::vector<std::string> made;
+  if (make_dirs(dir, made) != 0) {
+    int err = errno;
+    unmake_dirs(made);
+    return report_error(exit_file, err, named(dir) + ": ", "; nothing moved");
+  }
+  if (int status = pre_check(files, dir)) {
+    unmake_dirs(made);
+    return status;
+  }
+  return move_all(files, dir, made);
 }
 
 }  // namespace
 
 int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup) {
   std::vector<std::string> files;
-  if (!reset_files(files)) return exit_file;
+  if (int status = reset_files(files)) return status;
   // Removing a file, or moving it out, needs the right to write the
   // directory, not the file's own: the one refusal that a dry run can
   // foresee, told as the real run tells it.
   bool shut = !files.empty() && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0;
   if (dry && shut) {
-    report_error(here() + (backup ? ": the files cannot be moved out of it: " : ": the files cannot be deleted from it: ") +
-        errno_text(errno) + (backup ? "; nothing moved" : "; nothing deleted"));
-    return exit_file;
+    int err = errno;
+    return report_error(exit_file, err,
+                        here() + (backup ? ": the files cannot be moved out of it: " : ": the files cannot be deleted from it: "),
+                        backup ? "; nothing moved" : "; nothing deleted");
   }
   if (dry) {
     for (auto &f : files) out += named(f) + "\n";
@@ -361,15 +364,15 @@ int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup) {
   // Deleting cannot be undone, so the one failure that can be seen first
   // stops it: a directory whose entries cannot be removed.
   if (!files.empty() && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    report_error(here() + ": the files cannot be deleted from it: " + errno_text(errno) + "; nothing deleted");
-    return exit_file;
+    int err = errno;
+    return report_error(exit_file, err, here() + ": the files cannot be deleted from it: ", "; nothing deleted");
   }
   int status = exit_ok;
   hold_signals(true);
   for (auto &f : files)
     if (unlink(f.c_str()) != 0) {
-      report_error(named(f) + ": " + errno_text(errno));
-      status = exit_file;
+      int err = errno;
+      status = report_error(exit_file, err, named(f) + ": ");
     }
   hold_signals(false);
   return status;

@@ -148,106 +148,136 @@ void section(std::string &out, const std::string &title, const rec_kind &k, cons
 
 }  // namespace
 
-int cmd_show(std::string &out, const std::vector<int> *only, bool json, std::size_t width) {
+namespace {
+
+// Everything show reports, read once, each file as it was then.
+struct shown_files {
   std::vector<int> nodes;
+  std::vector<loaded_rec> recs;  // one for each of nodes
+  loaded_rec game, maint, lock;
+  std::vector<int> marked;  // the nodes that the lock table marks
+};
+
+// Every file read; exit_file when one could not be (told), else exit_ok.
+int read_all(shown_files &f, const std::vector<int> *only) {
   bool ok = true;
-  if (only) nodes = *only;
-  else ok = all_nodes(nodes);
-  loaded_rec game = load(game_kind.file, game_kind), maint = load(maint_kind.file, maint_kind);
-  loaded_rec lock{};
-  lock.l = read_rec(lock_name, lock.b, sizeof(TLOCKFILE));
-  std::vector<int> marked;
-  if (lock.l.state == file_state::ok)
+  if (only) f.nodes = *only;
+  else ok = all_nodes(f.nodes);
+  f.game = load(game_kind.file, game_kind);
+  f.maint = load(maint_kind.file, maint_kind);
+  f.lock.l = read_rec(lock_name, f.lock.b, sizeof(TLOCKFILE));
+  if (f.lock.l.state == file_state::ok)
     for (int n = 0; n < lock_nodes; n++)
-      if (lock.b[n]) marked.push_back(n);
-  ok &= readable(game_kind.file, game, game_kind.size);
-  ok &= readable(maint_kind.file, maint, maint_kind.size);
-  ok &= readable(lock_name, lock, sizeof(TLOCKFILE));
-  std::vector<loaded_rec> recs;
-  for (int n : nodes) {
+      if (f.lock.b[n]) f.marked.push_back(n);
+  ok &= readable(game_kind.file, f.game, game_kind.size);
+  ok &= readable(maint_kind.file, f.maint, maint_kind.size);
+  ok &= readable(lock_name, f.lock, sizeof(TLOCKFILE));
+  for (int n : f.nodes) {
     std::string name = node_name(n);
-    recs.push_back(load(name.c_str(), node_kind));
-    ok &= readable(name.c_str(), recs.back(), node_kind.size);
+    f.recs.push_back(load(name.c_str(), node_kind));
+    ok &= readable(name.c_str(), f.recs.back(), node_kind.size);
   }
-  int status = ok ? exit_ok : exit_file;
+  return ok ? exit_ok : exit_file;
+}
 
-  if (json) {
-    nlohmann::ordered_json j;
-    j["nodes"] = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < nodes.size(); i++)
-      j["nodes"].push_back(json_rec(node_kind, recs[i], {{"node", nodes[i]}, {"file", node_name(nodes[i])}}));
-    j["game"] = json_rec(game_kind, game, {{"file", game_kind.file}});
-    j["maint"] = json_rec(maint_kind, maint, {{"file", maint_kind.file}});
-    nlohmann::ordered_json l = {{"file", std::string(lock_name)}};
-    json_state(l, lock);
-    if (lock.l.state == file_state::ok) l["nodes"] = marked;
-    j["lock"] = l;
-    out += j.dump(2) + "\n";
-    return status;
-  }
+void show_json(std::string &out, const shown_files &f) {
+  nlohmann::ordered_json j;
+  j["nodes"] = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < f.nodes.size(); i++)
+    j["nodes"].push_back(json_rec(node_kind, f.recs[i], {{"node", f.nodes[i]}, {"file", node_name(f.nodes[i])}}));
+  j["game"] = json_rec(game_kind, f.game, {{"file", game_kind.file}});
+  j["maint"] = json_rec(maint_kind, f.maint, {{"file", maint_kind.file}});
+  nlohmann::ordered_json l = {{"file", std::string(lock_name)}};
+  json_state(l, f.lock);
+  if (f.lock.l.state == file_state::ok) l["nodes"] = f.marked;
+  j["lock"] = l;
+  out += j.dump(2) + "\n";
+}
 
-  // One row per node: the columns of the node screen.
+// One row per node, the columns of the node screen, under a row of their
+// names. A row that tells a file's state has the node and that text alone.
+std::vector<std::vector<std::string>> node_rows(const shown_files &f) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> head = {"node"};
   for (int i = 0; i < node_kind.nfields; i++)
     if (node_kind.fields[i].in_show) head.push_back(node_kind.fields[i].name);
   rows.push_back(head);
-  for (std::size_t k = 0; k < nodes.size(); k++) {
-    int n = nodes[k];
-    std::string name = node_name(n);
-    const loaded_rec &r = recs[k];
-    std::vector<std::string> row = {std::to_string(n)};
-    if (r.l.state != file_state::ok) row.push_back(name + ": " + state_text(r.l, node_kind.size));
+  for (std::size_t k = 0; k < f.nodes.size(); k++) {
+    const loaded_rec &r = f.recs[k];
+    std::vector<std::string> row = {std::to_string(f.nodes[k])};
+    if (r.l.state != file_state::ok) row.push_back(node_name(f.nodes[k]) + ": " + state_text(r.l, node_kind.size));
     else
       for (int i = 0; i < node_kind.nfields; i++)
         if (node_kind.fields[i].in_show) row.push_back(val_text(node_kind.fields[i], r.b));
     rows.push_back(std::move(row));
   }
-  // A row that tells a file's state has the node and that text alone; its
-  // node still sets the first column's width.
-  std::vector<std::size_t> w(head.size(), 0);
+  return rows;
+}
+
+// The columns' widths; on a terminal the table fits it: the widest texts
+// give way down to a few columns each, cut with a mark. False where even
+// that is too wide, for one block per node instead.
+bool fit_columns(const std::vector<std::vector<std::string>> &rows, std::size_t width, std::vector<std::size_t> &w) {
+  const std::vector<std::string> &head = rows.front();
+  w.assign(head.size(), 0);
+  // A row that tells a file's state still sets the first column's width.
   for (auto &row : rows)
     for (std::size_t c = 0; c < row.size(); c++)
       if (c == 0 || row.size() == head.size()) w[c] = std::max(w[c], text_width(row[c]));
-  // On a terminal the table fits it: the widest texts give way down to a
-  // few columns each, cut with a mark; where even that is too wide, one
-  // block per node.
   auto total = [&] {
     std::size_t t = 0;
     for (std::size_t x : w) t += x + 2;
     return t - 2;
   };
-  bool blocks = false;
-  while (width && total() > width && !blocks) {
+  while (width && total() > width) {
     std::size_t widest = 0;
     for (std::size_t c = 1; c < head.size(); c++)
       if (find_field(node_kind, head[c])->kind == field_kind::text && w[c] > w[widest]) widest = c;
-    if (widest == 0 || w[widest] <= 10) blocks = true;
-    else w[widest]--;
+    if (widest == 0 || w[widest] <= 10) return false;
+    w[widest]--;
   }
-  if (!blocks) {
-    for (auto &row : rows) {
-      std::string line;
-      for (std::size_t c = 0; c < row.size(); c++) {
-        if (c + 1 == row.size()) line += cut(row[c], width ? width - std::min(width, text_width(line)) : 0);
-        else pad(line, cut(row[c], w[c]), w[c] + 2);
-      }
-      out += line + "\n";
-    }
-  } else {
-    for (std::size_t k = 0; k < nodes.size(); k++) {
+  return true;
+}
+
+void node_table(std::string &out, const shown_files &f, std::size_t width) {
+  std::vector<std::vector<std::string>> rows = node_rows(f);
+  std::vector<std::size_t> w;
+  if (!fit_columns(rows, width, w)) {
+    for (std::size_t k = 0; k < f.nodes.size(); k++) {
       if (k) out += "\n";
-      section(out, "node " + std::to_string(nodes[k]) + " (" + node_name(nodes[k]) + ")", node_kind, recs[k], width);
+      section(out, "node " + std::to_string(f.nodes[k]) + " (" + node_name(f.nodes[k]) + ")", node_kind, f.recs[k], width);
     }
+    return;
   }
-  if (nodes.empty()) out += "(no node files)\n";
+  for (auto &row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); c++) {
+      if (c + 1 == row.size()) line += cut(row[c], width ? width - std::min(width, text_width(line)) : 0);
+      else pad(line, cut(row[c], w[c]), w[c] + 2);
+    }
+    out += line + "\n";
+  }
+}
+
+void show_text(std::string &out, const shown_files &f, std::size_t width) {
+  node_table(out, f, width);
+  if (f.nodes.empty()) out += "(no node files)\n";
   out += "\n";
-  section(out, std::string("game (") + game_kind.file + ")", game_kind, game, width);
+  section(out, std::string("game (") + game_kind.file + ")", game_kind, f.game, width);
   out += "\n";
-  section(out, std::string("maint (") + maint_kind.file + ")", maint_kind, maint, width);
+  section(out, std::string("maint (") + maint_kind.file + ")", maint_kind, f.maint, width);
   out += "\n";
   pair(out, std::string("lock (") + lock_name + ")",
-       lock.l.state == file_state::ok ? "marks " + ranges(marked) : state_text(lock.l, sizeof(TLOCKFILE)), width);
+       f.lock.l.state == file_state::ok ? "marks " + ranges(f.marked) : state_text(f.lock.l, sizeof(TLOCKFILE)), width);
+}
+
+}  // namespace
+
+int cmd_show(std::string &out, const std::vector<int> *only, bool json, std::size_t width) {
+  shown_files f{};
+  int status = read_all(f, only);
+  if (json) show_json(out, f);
+  else show_text(out, f, width);
   return status;
 }
 
