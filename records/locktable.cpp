@@ -1,5 +1,6 @@
 // The lock table's file rules, without a screen: see locktable.h.
 #include "locktable.h"
+#include "fileio.h"
 #include "nodename.h"
 #include "reclock.h"
 
@@ -78,13 +79,10 @@ int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock) {
   int fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool made = false;
   if (fd < 0 && errno == ENOENT) {
-    if (create_whole(lock_name, &t, sizeof t, 0666) == 0) return 0;
-    if (errno == EEXIST) fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {  // no such files here, or a link to a file yet to be
-      fd = open(lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-      made = fd >= 0;
-      if (fd < 0 && errno == EEXIST) fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
+    made_how how;
+    if (make_file(lock_name, &t, sizeof t, 0666, O_RDWR | O_NOCTTY | O_CLOEXEC, fd, how) == 0 && how == made_how::whole)
+      return 0;
+    made = how == made_how::empty;
   }
   if (fd < 0) {
     // Reported as a create, as the open that could not follow was meant to.

@@ -16,11 +16,15 @@ struct __attribute__((packed)) short_str {
   char s[cap];
 };
 
-// The text of a short string. A damaged length byte is clamped to the field,
-// so nothing past the field is ever read.
+// The characters that a text's length byte len gives it in a field of cap
+// characters. A damaged length byte is clamped to the field, so that
+// nothing past the field is ever read.
+constexpr std::size_t text_len(uint8_t len, std::size_t cap) { return len < cap ? len : cap; }
+
+// The text of a short string.
 template <std::size_t cap>
 std::string_view str(const short_str<cap> &s) {
-  return {s.s, s.len < cap ? s.len : cap};
+  return {s.s, text_len(s.len, cap)};
 }
 
 // Stores a text, cut to the field; bytes past the new length are left alone.
@@ -105,14 +109,6 @@ static_assert(offsetof(TCFG3REC, HPREC) == 262);
 static_assert(offsetof(TCFG3REC, RESERVED) == 263);
 
 static_assert(sizeof(TLOCKFILE) == 256);
-
-// Writes all n bytes at offset at: 0, or -1 with errno on any error. took,
-// when given, gets how many bytes went out before the error, so that a
-// caller can put back exactly those.
-int write_all(int fd, const void *buf, std::size_t n, std::size_t at = 0, std::size_t *took = nullptr);
-// Reads up to n bytes from offset 0: how many came (fewer at the end of
-// the file), or -1 on an error, with errno.
-long read_all(int fd, void *buf, std::size_t n);
 
 // The defaults, written into a record (both programs create a missing file
 // with them), as the field table gives them (defaults, fields.h); the

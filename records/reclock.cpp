@@ -8,13 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
 
-#include "mudvar.h"
 
 // Holders keep a lock for microseconds. A wait this long means a holder
 // that is stopped or hung, and a change must not be dropped for it.
@@ -63,26 +61,4 @@ int rec_lock(int fd, int how) {
     nanosleep(&t, nullptr);
     nap = nap < 10000000 ? nap * 2 : 20000000;
   }
-}
-
-int create_whole(const char *name, const void *rec, std::size_t n, unsigned mode) {
-#ifdef O_TMPFILE
-  int fd = open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return -1;
-  int made = -1;
-  if (write_all(fd, rec, n) == 0) {
-    char self[40];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) made = 0;
-    else if (errno != EEXIST && linkat(fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) made = 0;  // no /proc
-  }
-  int err = errno;
-  close(fd);
-  if (made != 0) errno = err;
-  return made;
-#else
-  (void)name, (void)rec, (void)n, (void)mode;
-  errno = EOPNOTSUPP;
-  return -1;
-#endif
 }

@@ -1,5 +1,5 @@
 // The lock that umbrsetup and umbrctl both take on a record file while they
-// read or rewrite it, and the making of a missing record in one piece.
+// read or rewrite it.
 #pragma once
 #include <cstddef>
 #include <sys/file.h>
@@ -14,10 +14,3 @@ int rec_lock(int fd, int how);
 void rec_lock_new();
 // How long the wait for a record's lock lasts at most.
 extern const int rec_lock_ms;
-
-// Makes name hold the n bytes of rec, or not exist at all: written into a
-// file without a name, then linked in under its own. 0 when made, else -1
-// with errno: EEXIST when the name exists after all; any other when the
-// file system has no such files or the write failed, and the caller
-// creates it in place.
-int create_whole(const char *name, const void *rec, std::size_t n, unsigned mode = 0664);

@@ -1,4 +1,4 @@
-// Whole-record reads and writes at offset 0, and the loads, saves and
+// The loads, saves and
 // reloads of a record kept in memory with its marks. Configuration files
 // fail silently: the program keeps working on the record in memory.
 //
@@ -14,44 +14,10 @@
 #include <sys/file.h>
 #include <vector>
 
+#include "fileio.h"
 #include "mudvar.h"
 #include "reclock.h"
 #include "update.h"
-
-static const int open_flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-int write_all(int fd, const void *buf, std::size_t n, std::size_t at, std::size_t *took) {
-  auto *p = static_cast<const char *>(buf);
-  std::size_t done = 0;
-  while (done < n) {
-    if (took) *took = done;
-    ssize_t w = pwrite(fd, p + done, n - done, static_cast<off_t>(at + done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return -1;
-    // A write that takes no byte and names no error: EIO, the device's
-    // failure, rather than ENOSPC, which would be a guess at the cause.
-    if (w == 0) {
-      errno = EIO;
-      return -1;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  if (took) *took = done;
-  return 0;
-}
-
-long read_all(int fd, void *buf, std::size_t n) {
-  auto *p = static_cast<char *>(buf);
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t r = pread(fd, p + got, n - got, static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<long>(got);
-}
 
 void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
   rec_lock_new();
@@ -68,7 +34,7 @@ void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
     for (unsigned b = 0; b < f.span; b++) marked |= mark[f.off + b] != 0;
     if (!marked) continue;
     // A text as far as its length byte goes: the bytes past it are the file's.
-    unsigned n = f.kind == field_kind::text ? 1 + (r[f.off] < f.size ? r[f.off] : f.size) : f.span;
+    unsigned n = f.kind == field_kind::text ? 1 + static_cast<unsigned>(text_len(r[f.off], f.size)) : f.span;
     edits.push_back({&f, std::vector<uint8_t>(r + f.off, r + f.off + n)});
   }
   rec_lock_new();

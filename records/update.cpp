@@ -12,10 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fileio.h"
 #include "mudvar.h"
 #include "reclock.h"
-
-static const int open_flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 static const unsigned door_at = offsetof(TCONFIGREC, DOORTYPE), wfc_at = offsetof(TCONFIGREC, WFC);
 
@@ -32,7 +31,7 @@ std::vector<edit> edits_of(const rec_kind &k, const uint8_t *was, const uint8_t 
     if (std::memcmp(was + f.off, now + f.off, f.span) == 0) continue;
     unsigned n = f.span;
     if (f.kind == field_kind::text) {
-      unsigned len = 1 + (now[f.off] < f.size ? now[f.off] : f.size);
+      unsigned len = 1 + static_cast<unsigned>(text_len(now[f.off], f.size));
       if (std::memcmp(was + f.off + len, now + f.off + len, f.span - len) == 0) n = len;
     }
     v.push_back({&f, std::vector<uint8_t>(now + f.off, now + f.off + n)});
@@ -91,17 +90,13 @@ updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start s
   int openerr = fd < 0 ? errno : 0;
   if (fd < 0 && openerr == ENOENT) {
     wanted();
-    if (create_whole(name, rec, n) == 0) return {up_how::created, 0};
-    bool taken = errno == EEXIST;
+    made_how how;
+    int got = make_file(name, rec, n, 0664, O_RDWR | open_flags, fd, how);
+    if (got == 0 && how == made_how::whole) return {up_how::created, 0};
+    // Made by another meanwhile: changed as found. Made empty here: written
+    // whole, and gone again on failure.
     std::memcpy(rec, base.data(), n);
-    // Made by another meanwhile: changed as found.
-    if (taken) fd = open(name, O_RDWR | open_flags);
-    if (fd < 0) {
-      fd = open(name, O_RDWR | O_CREAT | O_EXCL | open_flags, 0664);
-      made = fd >= 0;
-      // A link to a file yet to be: that file is made, and emptied on failure.
-      if (fd < 0 && errno == EEXIST) fd = open(name, O_RDWR | O_CREAT | open_flags, 0664);
-    }
+    made = how == made_how::empty;
     openerr = fd < 0 ? errno : 0;
   } else if (fd < 0) {
     fd = open(name, O_RDONLY | open_flags);  // readable, not writable: read, the write then refused

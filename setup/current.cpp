@@ -56,7 +56,7 @@ void put_number(const rec_kind &k, const field_def &f, uint32_t v) {
 
 std::string_view text_of(const rec_kind &k, const field_def &f) {
   const uint8_t *p = record(k) + f.off;
-  return {reinterpret_cast<const char *>(p + 1), p[0] < f.size ? p[0] : f.size};
+  return {reinterpret_cast<const char *>(p + 1), text_len(p[0], f.size)};
 }
 
 uint32_t number_of(const rec_kind &k, const field_def &f) {

@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "current.h"
+#include "fileio.h"
 #include "locktable.h"
 #include "reclock.h"
 #include "setup.h"

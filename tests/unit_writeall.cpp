@@ -20,6 +20,7 @@
 #include "fields.h"
 #include "harness/env.h"
 #include "locktable.h"
+#include "fileio.h"
 #include "mudvar.h"
 #include "nodename.h"
 #include "update.h"

@@ -62,7 +62,7 @@ std::string val_text(const field_def &f, const uint8_t *rec, bool glyphs) {
   const uint8_t *p = rec + f.off;
   switch (f.kind) {
     case field_kind::text: {
-      unsigned n = p[0] < f.size ? p[0] : f.size;
+      auto n = text_len(p[0], f.size);
       return to_utf8({reinterpret_cast<const char *>(p + 1), n}, glyphs);
     }
     case field_kind::flag:
@@ -96,7 +96,7 @@ std::vector<oddity> oddities(const field_def &f, const uint8_t *rec) {
     if (b > f.size)
       v.push_back({"length-damaged", "damaged length byte " + std::to_string(b) + ", past the field's maximum of " +
                                          std::to_string(f.size)});
-    unsigned n = b < f.size ? b : f.size;
+    auto n = static_cast<unsigned>(text_len(b, f.size));
     bool seen[128] = {};
     unsigned count = 0;
     for (unsigned k = 1; k <= n; k++) {

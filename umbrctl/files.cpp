@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ctl.h"
+#include "fileio.h"
 #include "mudvar.h"
 #include "reclock.h"
 #include "update.h"

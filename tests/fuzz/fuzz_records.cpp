@@ -28,6 +28,7 @@
 #include "console.h"
 #include "current.h"
 #include "doortypes.h"
+#include "fileio.h"
 #include "mudvar.h"
 #include "screen.h"
 #include "setup.h"
