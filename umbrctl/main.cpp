@@ -277,6 +277,5 @@ int main(int argc, char **argv) try {
   return printed(out, status);
 } catch (const std::bad_alloc &) {
   // Every write is whole or undone, so the files are as the last one left them.
-  report_error("out of memory; stopped");
-  return exit_file;
+  return report_error(exit_file, "out of memory; stopped");
 }
