@@ -9,8 +9,7 @@ int cmd_lock() {
   for (int n = 0; n < lock_nodes; n++)
     if (lock_probe(n, t.LOCKED[n], f) != 0) {
       int err = errno;
-      report_error(f.name + ": " + f.op + ": " + errno_text(err));
-      return exit_file;
+      return report_error(exit_file, err, f.name + ": " + f.op + ": ");
     }
   hold_signals(true);
   int lock = 0;
@@ -18,9 +17,7 @@ int cmd_lock() {
   int err = errno;
   hold_signals(false);
   tell_lock_wait(lock_name, lock);
-  if (saved != 0) {
-    report_error(f.name + ": " + f.op + ": " + errno_text(err) + (f.torn ? "; the table may be part new, part old" : ""));
-    return exit_file;
-  }
+  if (saved != 0)
+    return report_error(exit_file, err, f.name + ": " + f.op + ": ", f.torn ? "; the table may be part new, part old" : "");
   return exit_ok;
 }

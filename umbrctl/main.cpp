@@ -115,12 +115,13 @@ struct command_line {
   std::string dir, nodes, target, field, from, file, backup;
   std::vector<std::string> assigns;
   bool json = false, dry = false, yes = false;
-  CLI::App *show, *get, *set, *copy, *check, *exp, *imp, *lock, *reset;
-  CLI::Option *in_dir, *backup_dir;  // -C and reset's --backup
+  CLI::App *show = nullptr, *get = nullptr, *set = nullptr, *copy = nullptr, *check = nullptr;
+  CLI::App *exp = nullptr, *imp = nullptr, *lock = nullptr, *reset = nullptr;
+  CLI::Option *in_dir = nullptr, *backup_dir = nullptr;  // -C and reset's --backup
 };
 
-// The commands that read, and the footers that list the fields.
-static void describe_reads(command_line &c) {
+// The commands on fields: show, get, set, copy and check.
+static void describe_fields(command_line &c) {
   c.show = c.app.add_subcommand("show", "every setting: a table, or one JSON document with --json");
   c.show->add_option("NODES", c.nodes, "a node, a range 1-8, a list 1,3,5-7, or all (the default)");
   c.show->add_flag("--json", c.json, "one JSON document");
@@ -138,7 +139,8 @@ static void describe_reads(command_line &c) {
   c.check->add_flag("--json", c.json, "the problems as a JSON array");
 }
 
-// The commands that move whole files, and the footers of all of them.
+// The commands on whole files: export, import, lock and reset; then every
+// command's footer, the field names under those that take fields.
 static void describe_files(command_line &c) {
   c.exp = c.app.add_subcommand("export", "the whole configuration as TOML on standard output");
   c.exp->add_option("NODES", c.nodes, "the nodes exported (all by default)");
@@ -159,6 +161,7 @@ static void describe_files(command_line &c) {
   c.copy->footer(fields);
 }
 
+// The program's own options, -v and -C, and its commands.
 static void describe(command_line &c) {
   c.app.formatter(std::make_shared<wrapped>());
   c.app.set_version_flag("--version", "umbrctl " UMBR_VERSION);
@@ -167,7 +170,7 @@ static void describe(command_line &c) {
   c.app.add_flag("-v", verbose, "after a write, the summary line even when standard error is not a terminal");
   c.in_dir = c.app.add_option("-C", c.dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")
                  ->option_text("DIR");
-  describe_reads(c);
+  describe_fields(c);
   describe_files(c);
 }
 
@@ -277,6 +280,5 @@ int main(int argc, char **argv) try {
   return printed(out, status);
 } catch (const std::bad_alloc &) {
   // Every write is whole or undone, so the files are as the last one left them.
-  report_error("out of memory; stopped");
-  return exit_file;
+  return report_error(exit_file, "out of memory; stopped");
 }

@@ -300,22 +300,15 @@ int cmd_get(std::string &out, std::string_view target, std::string_view field) {
   } else {
     one = false;
     for (int m : nodes) names.push_back(node_name(m));
-    if (names.empty()) {
-      report_error("no node file to get");
-      return exit_usage;
-    }
+    if (names.empty()) return report_error(exit_usage, "no node file to get");
   }
   const field_def *f = find_field(*k, field);
-  if (!f) {
-    report_error(quote(field) + ": " + no_field(*k, field));
-    return exit_usage;
-  }
+  if (!f) return report_error(exit_usage, quote(field) + ": " + no_field(*k, field));
   int status = exit_ok;
   for (std::size_t i = 0; i < names.size(); i++) {
     loaded_rec r = load(names[i].c_str(), *k);
     if (r.l.state != file_state::ok) {
-      report_error(names[i] + ": " + state_text(r.l, k->size));
-      status = exit_file;
+      status = report_error(exit_file, names[i] + ": " + state_text(r.l, k->size));
       continue;
     }
     if (!one) out += std::to_string(nodes[i]) + "\t";
