@@ -14,6 +14,7 @@
 #include "ctl.h"
 #include "fileio.h"
 #include "mudvar.h"
+#include "openrec.h"
 #include "reclock.h"
 #include "update.h"
 
@@ -42,27 +43,18 @@ static sigset_t hold_stop() {
 // pipe, a device or a directory in its place is unreadable, so that no
 // command waits on it or writes a group of files that stops at it.
 loaded read_rec(const char *name, void *rec, std::size_t n) {
-  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT ? file_state::missing : file_state::bad, 0, errno};
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    return {file_state::bad, 0, err};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    bool odd = !S_ISDIR(st.st_mode);
-    return {file_state::bad, 0, odd ? EINVAL : EISDIR, odd};
-  }
   sigset_t was = hold_stop();
-  if (rec_lock(fd, LOCK_SH) != 0) tell_lock_wait(name, errno);
-  long got = read_all(fd, rec, n);
-  int err = got < 0 ? errno : 0;
-  close(fd);
+  int fd;
+  rec_read r;
+  int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::bounded, rec, n, fd, r);
+  int err = got != 0 ? errno : 0;
+  if (fd >= 0) close(fd);
   sigprocmask(SIG_SETMASK, &was, nullptr);
-  if (err) return {file_state::bad, 0, err};
-  return {static_cast<std::size_t>(got) == n ? file_state::ok : file_state::too_short, static_cast<std::size_t>(got), 0};
+  tell_lock_wait(name, r.lock);
+  if (fd < 0 && err == ENOENT) return {file_state::missing, 0, err};
+  if (err) return {file_state::bad, 0, err, r.not_regular};
+  auto n_got = static_cast<std::size_t>(r.got);
+  return {n_got == n ? file_state::ok : file_state::too_short, n_got, 0};
 }
 
 std::string state_text(const loaded &l, std::size_t n) {
