@@ -17,7 +17,7 @@ static int lock_now(int fd, int how) {
   return got;
 }
 
-int read_locked(int fd, int how, lock_wait w, void *rec, std::size_t n, rec_read &r) {
+int read_locked(int fd, int how, lock_wait w, lock_waits *waits, void *rec, std::size_t n, rec_read &r) {
   r = {};
   struct stat st;
   if (fstat(fd, &st) != 0) return -1;
@@ -27,17 +27,17 @@ int read_locked(int fd, int how, lock_wait w, void *rec, std::size_t n, rec_read
     return -1;
   }
   r.size = st.st_size;
-  int locked = w == lock_wait::bounded ? rec_lock(fd, how) : lock_now(fd, how);
+  int locked = w == lock_wait::bounded ? rec_lock(fd, how, waits) : lock_now(fd, how);
   r.lock = locked == 0 ? 0 : errno;
   r.got = read_all(fd, rec, n);
   return r.got < 0 ? -1 : 0;
 }
 
-int open_rec(const char *name, int access, int how, lock_wait w, void *rec, std::size_t n, int &fd, rec_read &r) {
+int open_rec(const char *name, int access, int how, lock_wait w, lock_waits *waits, void *rec, std::size_t n, int &fd, rec_read &r) {
   r = {};
   fd = open(name, access | open_flags);
   if (fd < 0) return -1;
-  if (read_locked(fd, how, w, rec, n, r) == 0) return 0;
+  if (read_locked(fd, how, w, waits, rec, n, r) == 0) return 0;
   int err = errno;
   close(fd);
   fd = -1;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <sys/types.h>
 
+#include "reclock.h"
+
 // Whether taking the lock waits (bounded, rec_lock) or is tried once, for a
 // screen that must answer its keys.
 enum class lock_wait { bounded, never };
@@ -24,9 +26,10 @@ struct rec_read {
 // On an open descriptor: checks that it is a regular file, so that no
 // command waits on a pipe or writes a group of files that stops at one,
 // takes the lock how (LOCK_SH or LOCK_EX) and reads up to n bytes into
-// rec. 0, or -1 with errno. The lock stays held until fd is closed.
-int read_locked(int fd, int how, lock_wait w, void *rec, std::size_t n, rec_read &r);
+// rec. 0, or -1 with errno. The lock stays held until fd is closed. waits:
+// the files whose bounded wait ran out already (rec_lock), or null.
+int read_locked(int fd, int how, lock_wait w, lock_waits *waits, void *rec, std::size_t n, rec_read &r);
 // The same after opening name with access (O_RDONLY, O_RDWR) and the
 // record's open flags. fd: the descriptor, for the caller to close, or -1
 // when the open failed; on any other failure it is closed here and -1.
-int open_rec(const char *name, int access, int how, lock_wait w, void *rec, std::size_t n, int &fd, rec_read &r);
+int open_rec(const char *name, int access, int how, lock_wait w, lock_waits *waits, void *rec, std::size_t n, int &fd, rec_read &r);

@@ -21,7 +21,6 @@
 #include "update.h"
 
 void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
-  rec_lock_new();
   update_rec(name, k, static_cast<uint8_t *>(rec), up_start::defaults, {});
   std::memset(mark, 0, k.size);
 }
@@ -38,7 +37,6 @@ void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
     unsigned n = f.kind == field_kind::text ? 1 + static_cast<unsigned>(text_len(r[f.off], f.size)) : f.span;
     edits.push_back({&f, std::vector<uint8_t>(r + f.off, r + f.off + n)});
   }
-  rec_lock_new();
   if (update_rec(name, k, r, up_start::record, edits).how != up_how::error) std::memset(mark, 0, k.size);
 }
 
@@ -49,7 +47,7 @@ int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *ma
   // Never a wait: a screen that waits for a key must answer it.
   int fd;
   rec_read r;
-  int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::never, file, n, fd, r);
+  int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::never, nullptr, file, n, fd, r);
   if (fd >= 0) close(fd);
   if (r.lock == EWOULDBLOCK) return rr_busy;
   // Missing, unreadable or short: left as it is.

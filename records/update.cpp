@@ -158,7 +158,8 @@ static updated failed(const rec_kind &k, uint8_t *rec, up_start start, const std
   return u;
 }
 
-updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits) {
+updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits,
+                   lock_waits *waits) {
   std::size_t n = k.size;
   updated u{up_how::error, 0};  // an error until the update succeeds
   int fd;
@@ -167,7 +168,7 @@ updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start s
   if (how == made_how::whole) return {up_how::created, 0};
   std::vector<uint8_t> old(n, 0);
   rec_read r;
-  int got = read_locked(fd, LOCK_EX, lock_wait::bounded, old.data(), n, r);
+  int got = read_locked(fd, LOCK_EX, lock_wait::bounded, waits, old.data(), n, r);
   u.lock = r.lock;
   u.not_regular = r.not_regular;
   if (got != 0) return failed(k, rec, start, edits, fd, u);

@@ -74,6 +74,9 @@ loaded read_rec(const char *name, void *rec, std::size_t n);
 // without its lock; said once per file, since such a file is not waited for
 // again. lock: why the lock was not held (rec_lock's errno), or 0.
 void tell_lock_wait(const std::string &name, int lock);
+// The files whose lock wait ran out in this command: each is waited for,
+// and told, once.
+extern lock_waits waited;
 std::string state_text(const loaded &l, std::size_t n);
 // The write pass. First every file is checked for what can be foreseen (it
 // cannot be opened for writing, the directory does not let a missing one be

@@ -19,6 +19,7 @@
 #include "update.h"
 
 bool quiet;
+lock_waits waited;
 
 void report_error(const std::string &msg) {
   if (!quiet) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
@@ -46,7 +47,7 @@ loaded read_rec(const char *name, void *rec, std::size_t n) {
   sigset_t was = hold_stop();
   int fd;
   rec_read r;
-  int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::bounded, rec, n, fd, r);
+  int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::bounded, &waited, rec, n, fd, r);
   int err = got != 0 ? errno : 0;
   if (fd >= 0) close(fd);
   sigprocmask(SIG_SETMASK, &was, nullptr);
@@ -135,7 +136,7 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
   std::vector<uint8_t> rec;
   for (std::size_t i = 0; i < names.size(); i++) {
     rec.assign(kinds[i]->size, 0);
-    updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i]);
+    updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i], &waited);
     int err = errno;  // up_how::error's
     tell_lock_wait(names[i], u.lock);
     if (u.how == up_how::error) {
