@@ -242,6 +242,24 @@ int node_list(std::string_view s, std::vector<int> &out, std::string &why) {
   return exit_ok;
 }
 
+int parse_target(std::string_view s, const char *verb, const char *or_else, target_files &t) {
+  t = {};
+  if (s == "game" || s == "maint") {
+    t.kind = s == "game" ? &game_kind : &maint_kind;
+    t.names = {t.kind->file};
+    return exit_ok;
+  }
+  std::string why;
+  if (int st = node_list(s, t.nodes, why)) {
+    if (!why.empty()) report_error(why + or_else);
+    return st;
+  }
+  for (int n : t.nodes) t.names.push_back(node_name(n));
+  if (!t.names.empty()) return exit_ok;
+  report_error(std::string("no node file to ") + verb);
+  return exit_usage;
+}
+
 bool parse_nodes(std::string_view s, std::vector<int> &out, std::string &why) {
   int st = node_list(s, out, why);
   if (st == exit_file && why.empty()) why = "the node files could not be listed";
