@@ -74,7 +74,7 @@ int lock_probe(int n, uint8_t &flag, lock_fault &f) {
 // never reads it short; where the file system cannot, it is made in place
 // and written under its lock. An existing one is rewritten under the same
 // exclusive lock that start-ups read it under.
-int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock) {
+int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits) {
   lock = 0;
   int fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool made = false;
@@ -89,7 +89,7 @@ int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock) {
     fd = lock_create(f);
     if (fd < 0) return -1;
   }
-  lock = rec_lock(fd, LOCK_EX) == 0 ? 0 : errno;
+  lock = rec_lock(fd, LOCK_EX, waits) == 0 ? 0 : errno;
   bool held = lock == 0;
   int written = lock_rewrite(fd, made, t, f);
   int err = errno;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mudvar.h"
+#include "reclock.h"
 
 extern const char lock_name[];
 // Nodes 0 to lock_nodes - 1 have a byte in the table; the rest none.
@@ -35,5 +36,6 @@ int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f);
 int lock_probe(int n, uint8_t &flag, lock_fault &f);
 // Writes the table as a rebuild does, under the table's exclusive lock:
 // made whole when missing, else rewritten and cut; closed. lock: why the
-// table was written without its lock (rec_lock's errno), or 0.
-int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock);
+// table was written without its lock (rec_lock's errno), or 0. waits: as
+// rec_lock takes it.
+int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits = nullptr);

@@ -24,24 +24,19 @@ static long long now_ms() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// The files (device and inode, whatever name or link led there) whose
-// wait ran out in this command.
-static std::vector<std::pair<dev_t, ino_t>> gave_up;
-
-void rec_lock_new() { gave_up.clear(); }
-
-static bool gave_up_on(int fd, bool add) {
+// Whether waits holds fd's file; add puts it there when it does not.
+static bool gave_up_on(lock_waits &waits, int fd, bool add) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-  for (const auto &g : gave_up)
+  for (const auto &g : waits.gave_up)
     if (g == id) return true;
-  if (add) gave_up.push_back(id);
+  if (add) waits.gave_up.push_back(id);
   return false;
 }
 
-int rec_lock(int fd, int how) {
-  if (!gave_up.empty() && gave_up_on(fd, false)) {
+int rec_lock(int fd, int how, lock_waits *waits) {
+  if (waits && !waits->gave_up.empty() && gave_up_on(*waits, fd, false)) {
     while (flock(fd, how | LOCK_NB) != 0)
       if (errno != EINTR) return -1;
     return 0;
@@ -53,7 +48,7 @@ int rec_lock(int fd, int how) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return -1;
     if (now_ms() >= until) {
-      gave_up_on(fd, true);
+      if (waits) gave_up_on(*waits, fd, true);
       errno = ETIMEDOUT;
       return -1;
     }

@@ -16,11 +16,11 @@
 
 #include "fileio.h"
 #include "mudvar.h"
+#include "openrec.h"
 #include "reclock.h"
 #include "update.h"
 
 void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
-  rec_lock_new();
   update_rec(name, k, static_cast<uint8_t *>(rec), up_start::defaults, {});
   std::memset(mark, 0, k.size);
 }
@@ -37,30 +37,25 @@ void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
     unsigned n = f.kind == field_kind::text ? 1 + static_cast<unsigned>(text_len(r[f.off], f.size)) : f.span;
     edits.push_back({&f, std::vector<uint8_t>(r + f.off, r + f.off + n)});
   }
-  rec_lock_new();
   if (update_rec(name, k, r, up_start::record, edits).how != up_how::error) std::memset(mark, 0, k.size);
 }
 
 int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark) {
   std::size_t n = k.size;
-  int fd = open(name, O_RDONLY | open_flags);
-  if (fd < 0) return rr_same;
-  // Never a wait: a screen that waits for a key must answer it.
-  int lk;
-  while ((lk = flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
-  if (lk != 0 && errno == EWOULDBLOCK) {
-    close(fd);
-    return rr_busy;
-  }
   uint8_t file[sizeof(TMAINTREC)];  // the largest record
   static_assert(sizeof(TMAINTREC) >= sizeof(TCONFIGREC) && sizeof(TMAINTREC) >= sizeof(TCFG3REC));
-  long got = read_all(fd, file, n);
-  close(fd);
-  if (got < 0 || static_cast<std::size_t>(got) < n) return rr_same;  // missing or short: left as it is
-  auto *r = static_cast<uint8_t *>(rec);
+  // Never a wait: a screen that waits for a key must answer it.
+  int fd;
+  rec_read r;
+  int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::never, nullptr, file, n, fd, r);
+  if (fd >= 0) close(fd);
+  if (r.lock == EWOULDBLOCK) return rr_busy;
+  // Missing, unreadable or short: left as it is.
+  if (got != 0 || static_cast<std::size_t>(r.got) < n) return rr_same;
+  auto *mine = static_cast<uint8_t *>(rec);
   for (std::size_t b = 0; b < n; b++)
-    if (mark[b]) file[b] = r[b];
-  if (std::memcmp(file, r, n) == 0) return rr_same;
-  std::memcpy(r, file, n);
+    if (mark[b]) file[b] = mine[b];
+  if (std::memcmp(file, mine, n) == 0) return rr_same;
+  std::memcpy(mine, file, n);
   return rr_changed;
 }

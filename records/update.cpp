@@ -14,6 +14,7 @@
 
 #include "fileio.h"
 #include "mudvar.h"
+#include "openrec.h"
 #include "reclock.h"
 
 static const unsigned door_at = offsetof(TCONFIGREC, DOORTYPE), wfc_at = offsetof(TCONFIGREC, WFC);
@@ -69,89 +70,125 @@ static void torn_within(const rec_kind &k, std::size_t took, updated &u) {
     if (k.fields[i].off < took) u.torn.push_back(&k.fields[i]);
 }
 
-updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits) {
-  std::size_t n = k.size;
-  std::vector<uint8_t> base(rec, rec + n), old(n, 0);
-  // The record as a missing file gets it: the caller's, the defaults over
-  // it where asked, then the edits. A file that cannot be read leaves rec so.
-  auto wanted = [&] {
-    if (start == up_start::defaults) defaults(k, rec);
-    apply_edits(k, rec, edits);
-  };
-  updated u{up_how::error, 0};  // an error until the update succeeds
-  auto fail = [&](int fd, int err) {
-    wanted();
-    if (fd >= 0) close(fd);
-    errno = err;
-    return u;
-  };
-  bool made = false;
-  int fd = open(name, O_RDWR | open_flags);
-  int openerr = fd < 0 ? errno : 0;
-  if (fd < 0 && openerr == ENOENT) {
-    wanted();
-    made_how how;
-    int got = make_file(name, rec, n, 0664, O_RDWR | open_flags, fd, how);
-    if (got == 0 && how == made_how::whole) return {up_how::created, 0};
-    // Made by another meanwhile: changed as found. Made empty here: written
-    // whole, and gone again on failure.
-    std::memcpy(rec, base.data(), n);
-    made = how == made_how::empty;
-    openerr = fd < 0 ? errno : 0;
-  } else if (fd < 0) {
-    fd = open(name, O_RDONLY | open_flags);  // readable, not writable: read, the write then refused
-  }
-  if (fd < 0) return fail(fd, openerr);
-  struct stat st;
-  if (fstat(fd, &st) != 0) return fail(fd, errno);
-  if (!S_ISREG(st.st_mode)) {
-    u.not_regular = !S_ISDIR(st.st_mode);
-    return fail(fd, u.not_regular ? EINVAL : EISDIR);
-  }
-  u.lock = rec_lock(fd, LOCK_EX) == 0 ? 0 : errno;
-  long had = read_all(fd, old.data(), n);
-  if (had < 0) return fail(fd, errno);
-  bool whole = static_cast<std::size_t>(had) == n;
-  made = made && had == 0;  // another program may have written it first
-  if (whole) {
-    std::memcpy(rec, old.data(), n);
-  } else if (start == up_start::defaults) {
-    std::memcpy(rec, old.data(), static_cast<std::size_t>(had));
-    defaults(k, rec);
-  }
+// The record as a missing file gets it: the caller's, the defaults over
+// it where asked, then the edits.
+static void wanted(const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits) {
+  if (start == up_start::defaults) defaults(k, rec);
   apply_edits(k, rec, edits);
+}
 
-  // The fields that differ, the door type last.
+// The open. A missing file is made whole with the wanted record where the
+// file system allows (how is whole); else rec goes back to the caller's
+// start, and the file is opened as found or made empty here. A file that
+// can be read but not written is opened to be read, and its write refused
+// later. 0, or -1 with the error of the open for writing.
+static int open_for_update(const char *name, const rec_kind &k, uint8_t *rec, up_start start,
+                           const std::vector<edit> &edits, int &fd, made_how &how) {
+  how = made_how::found;
+  fd = open(name, O_RDWR | open_flags);
+  if (fd >= 0) return 0;
+  int err = errno;
+  if (err == ENOENT) {
+    std::vector<uint8_t> base(rec, rec + k.size);
+    wanted(k, rec, start, edits);
+    int got = make_file(name, rec, k.size, 0664, O_RDWR | open_flags, fd, how);
+    if (got == 0 && how == made_how::whole) return 0;
+    err = errno;
+    std::memcpy(rec, base.data(), k.size);
+  } else {
+    fd = open(name, O_RDONLY | open_flags);
+  }
+  errno = err;
+  return fd < 0 ? -1 : 0;
+}
+
+// The fields that differ from the file's, the door type last.
+static std::vector<const field_def *> changed_fields(const rec_kind &k, const uint8_t *old, const uint8_t *rec) {
   std::vector<const field_def *> order;
-  for (int pass = 0; pass < 2 && whole; pass++)
+  for (int pass = 0; pass < 2; pass++)
     for (int i = 0; i < k.nfields; i++) {
       const field_def &f = k.fields[i];
       if ((f.kind == field_kind::door) != (pass == 1)) continue;
-      if (std::memcmp(old.data() + f.off, rec + f.off, f.span) != 0) order.push_back(&f);
+      if (std::memcmp(old + f.off, rec + f.off, f.span) != 0) order.push_back(&f);
     }
-  if (whole && order.empty()) {
-    u.how = close(fd) == 0 ? up_how::same : up_how::error;
-    return u;
+  return order;
+}
+
+// Each changed field over a whole file; on a failure the fields written
+// are put back. 0, or the write's errno.
+static int write_fields(int fd, const uint8_t *rec, const uint8_t *old, const std::vector<const field_def *> &order,
+                        updated &u) {
+  std::vector<const field_def *> done;
+  for (const field_def *f : order) {
+    std::size_t took = 0;
+    if (write_all(fd, rec + f->off, f->span, f->off, &took) != 0) {
+      int err = errno;
+      put_back(fd, old, f, took, done, u);
+      return err;
+    }
+    done.push_back(f);
   }
+  return 0;
+}
+
+// A missing or short file holds nothing worth keeping, so the whole record
+// goes over it; on a failure the old bytes and length go back, unless the
+// file was made here and goes again. 0, or the write's errno.
+static int write_whole(int fd, const rec_kind &k, const uint8_t *rec, const uint8_t *old, const rec_read &r, bool made,
+                       std::size_t &took, updated &u) {
+  std::size_t n = k.size;
+  if (write_all(fd, rec, n, 0, &took) == 0) return 0;
+  int err = errno;
+  if (!made) {
+    bool back = r.got <= 0 || write_all(fd, old, static_cast<std::size_t>(r.got)) == 0;
+    back = (static_cast<std::size_t>(r.size) >= n || ftruncate(fd, r.size) == 0) && back;
+    if (!back) torn_within(k, took, u);
+  }
+  return err;
+}
+
+// The failure of a step before any write: rec as a missing file would get
+// it, the file closed, errno the step's.
+static updated failed(const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits, int fd,
+                      updated u) {
+  int err = errno;
+  wanted(k, rec, start, edits);
+  if (fd >= 0) close(fd);
+  errno = err;
+  return u;
+}
+
+updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits,
+                   lock_waits *waits) {
+  std::size_t n = k.size;
+  updated u{up_how::error, 0};  // an error until the update succeeds
+  int fd;
+  made_how how;
+  if (open_for_update(name, k, rec, start, edits, fd, how) != 0) return failed(k, rec, start, edits, fd, u);
+  if (how == made_how::whole) return {up_how::created, 0};
+  std::vector<uint8_t> old(n, 0);
+  rec_read r;
+  int got = read_locked(fd, LOCK_EX, lock_wait::bounded, waits, old.data(), n, r);
+  u.lock = r.lock;
+  u.not_regular = r.not_regular;
+  if (got != 0) return failed(k, rec, start, edits, fd, u);
+  bool whole = static_cast<std::size_t>(r.got) == n;
+  bool made = how == made_how::empty && r.got == 0;  // another program may have written it first
+  if (whole) std::memcpy(rec, old.data(), n);
+  else if (start == up_start::defaults) std::memcpy(rec, old.data(), static_cast<std::size_t>(r.got)), defaults(k, rec);
+  apply_edits(k, rec, edits);
+
   int err = 0;
   std::size_t took = 0;
   if (whole) {
-    std::vector<const field_def *> done;
-    for (const field_def *f : order) {
-      if (write_all(fd, rec + f->off, f->span, f->off, &took) != 0) {
-        err = errno;
-        put_back(fd, old.data(), f, took, done, u);
-        break;
-      }
-      done.push_back(f);
+    std::vector<const field_def *> order = changed_fields(k, old.data(), rec);
+    if (order.empty()) {
+      u.how = close(fd) == 0 ? up_how::same : up_how::error;
+      return u;
     }
-  } else if (write_all(fd, rec, n, 0, &took) != 0) {  // missing or short: nothing worth keeping, so the whole record
-    err = errno;
-    if (!made) {
-      bool back = had <= 0 || write_all(fd, old.data(), static_cast<std::size_t>(had)) == 0;
-      back = (static_cast<std::size_t>(st.st_size) >= n || ftruncate(fd, st.st_size) == 0) && back;
-      if (!back) torn_within(k, took, u);
-    }
+    err = write_fields(fd, rec, old.data(), order, u);
+  } else {
+    err = write_whole(fd, k, rec, old.data(), r, made, took, u);
   }
   if (close(fd) != 0 && !err) err = errno;
   if (err && made && unlink(name) != 0) torn_within(k, took, u);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fields.h"
+#include "reclock.h"
 #include "reload.h"
 
 // An edit: the first bytes of one field of the table. A text's edit is its
@@ -43,8 +44,10 @@ struct updated {
 // back what it had written, the part of the failing field that went out
 // included, and a file made here goes again. rec: in, the
 // caller's start; out, the record as the file now holds it, or would with
-// the edits where the write failed.
-updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits);
+// the edits where the write failed. waits: the files whose lock wait ran
+// out already in this command (rec_lock), or null to wait for every one.
+updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits,
+                   lock_waits *waits = nullptr);
 
 // The edits over rec, by the same rules, with no file.
 void apply_edits(const rec_kind &k, uint8_t *rec, const std::vector<edit> &edits);

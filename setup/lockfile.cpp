@@ -36,14 +36,15 @@ void open_lockfile() {
   // the file system cannot, it is made in place under its lock.
   if (lock_fd < 0 && (create_whole(lock_name, &LOCKFILE, sizeof LOCKFILE, 0666) == 0 || errno == EEXIST))
     lock_fd = lock_open_rw(lock_name);
+  lock_waits waits;  // one start-up, one wait for the table at most
   if (lock_fd < 0) {
     lock_fd = lock_create(f);
     if (lock_fd < 0) fatal(f, errno);
-    bool held = rec_lock(lock_fd, LOCK_EX) == 0;
+    bool held = rec_lock(lock_fd, LOCK_EX, &waits) == 0;
     if (lock_rewrite(lock_fd, true, LOCKFILE, f) != 0) fatal(f, errno);
     if (held) flock(lock_fd, LOCK_UN);
   }
-  bool held = rec_lock(lock_fd, LOCK_SH) == 0;
+  bool held = rec_lock(lock_fd, LOCK_SH, &waits) == 0;
   long got = read_all(lock_fd, &LOCKFILE, sizeof LOCKFILE);
   if (got < 0) fatal(lock_name, "read", errno);
   if (static_cast<std::size_t>(got) < sizeof LOCKFILE) fatal(lock_name, "read", ENODATA);  // a short file

@@ -74,6 +74,9 @@ loaded read_rec(const char *name, void *rec, std::size_t n);
 // without its lock; said once per file, since such a file is not waited for
 // again. lock: why the lock was not held (rec_lock's errno), or 0.
 void tell_lock_wait(const std::string &name, int lock);
+// The files whose lock wait ran out in this command: each is waited for,
+// and told, once.
+extern lock_waits waited;
 std::string state_text(const loaded &l, std::size_t n);
 // The write pass. First every file is checked for what can be foreseen (it
 // cannot be opened for writing, the directory does not let a missing one be
@@ -97,6 +100,15 @@ std::string here();  // the working directory's name, for messages
 int node_list(std::string_view s, std::vector<int> &out, std::string &why);
 bool parse_nodes(std::string_view s, std::vector<int> &out, std::string &why);  // node_list == exit_ok
 bool parse_node(std::string_view s, int &n);
+// What set and get work on: game, maint, or NODES with a file name each.
+struct target_files {
+  const rec_kind *kind = &node_kind;
+  std::vector<int> nodes;  // empty for game and maint
+  std::vector<std::string> names;
+};
+// exit_ok, or the status with its message told: a bad NODES (with
+// or_else after the reason) or no node at all (verb names the command).
+int parse_target(std::string_view s, const char *verb, const char *or_else, target_files &t);
 std::string ranges(const std::vector<int> &v);  // ascending nodes as 0-3,7
 // Signals wait while a group of files is written, so that a group is
 // never cut short by one; the hold's end puts back the mask from before.

@@ -14,10 +14,12 @@
 #include "ctl.h"
 #include "fileio.h"
 #include "mudvar.h"
+#include "openrec.h"
 #include "reclock.h"
 #include "update.h"
 
 bool quiet;
+lock_waits waited;
 
 void report_error(const std::string &msg) {
   if (!quiet) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
@@ -42,27 +44,18 @@ static sigset_t hold_stop() {
 // pipe, a device or a directory in its place is unreadable, so that no
 // command waits on it or writes a group of files that stops at it.
 loaded read_rec(const char *name, void *rec, std::size_t n) {
-  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT ? file_state::missing : file_state::bad, 0, errno};
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    return {file_state::bad, 0, err};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    bool odd = !S_ISDIR(st.st_mode);
-    return {file_state::bad, 0, odd ? EINVAL : EISDIR, odd};
-  }
   sigset_t was = hold_stop();
-  if (rec_lock(fd, LOCK_SH) != 0) tell_lock_wait(name, errno);
-  long got = read_all(fd, rec, n);
-  int err = got < 0 ? errno : 0;
-  close(fd);
+  int fd;
+  rec_read r;
+  int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::bounded, &waited, rec, n, fd, r);
+  int err = got != 0 ? errno : 0;
+  if (fd >= 0) close(fd);
   sigprocmask(SIG_SETMASK, &was, nullptr);
-  if (err) return {file_state::bad, 0, err};
-  return {static_cast<std::size_t>(got) == n ? file_state::ok : file_state::too_short, static_cast<std::size_t>(got), 0};
+  tell_lock_wait(name, r.lock);
+  if (fd < 0 && err == ENOENT) return {file_state::missing, 0, err};
+  if (err) return {file_state::bad, 0, err, r.not_regular};
+  auto n_got = static_cast<std::size_t>(r.got);
+  return {n_got == n ? file_state::ok : file_state::too_short, n_got, 0};
 }
 
 std::string state_text(const loaded &l, std::size_t n) {
@@ -143,7 +136,7 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
   std::vector<uint8_t> rec;
   for (std::size_t i = 0; i < names.size(); i++) {
     rec.assign(kinds[i]->size, 0);
-    updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i]);
+    updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i], &waited);
     int err = errno;  // up_how::error's
     tell_lock_wait(names[i], u.lock);
     if (u.how == up_how::error) {
@@ -247,6 +240,24 @@ int node_list(std::string_view s, std::vector<int> &out, std::string &why) {
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return exit_ok;
+}
+
+int parse_target(std::string_view s, const char *verb, const char *or_else, target_files &t) {
+  t = {};
+  if (s == "game" || s == "maint") {
+    t.kind = s == "game" ? &game_kind : &maint_kind;
+    t.names = {t.kind->file};
+    return exit_ok;
+  }
+  std::string why;
+  if (int st = node_list(s, t.nodes, why)) {
+    if (!why.empty()) report_error(why + or_else);
+    return st;
+  }
+  for (int n : t.nodes) t.names.push_back(node_name(n));
+  if (!t.names.empty()) return exit_ok;
+  report_error(std::string("no node file to ") + verb);
+  return exit_usage;
 }
 
 bool parse_nodes(std::string_view s, std::vector<int> &out, std::string &why) {

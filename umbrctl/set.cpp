@@ -73,23 +73,11 @@ node_edits edits_for(const std::vector<assign> &list, std::size_t count) {
 }  // namespace
 
 int cmd_set(std::string_view target, const std::vector<std::string> &assigns) {
-  const rec_kind *k = &node_kind;
-  std::vector<std::string> names;
-  std::vector<int> nodes;
-  std::string why;
-  if (target == "game") k = &game_kind, names = {game_kind.file};
-  else if (target == "maint") k = &maint_kind, names = {maint_kind.file};
-  else {
-    if (int st = node_list(target, nodes, why)) {
-      if (!why.empty()) report_error(why);
-      return st;
-    }
-    for (int n : nodes) names.push_back(node_name(n));
-    if (names.empty()) {
-      report_error("no node file to set");
-      return exit_usage;
-    }
-  }
+  target_files t;
+  if (int st = parse_target(target, "set", "", t)) return st;
+  const rec_kind *k = t.kind;
+  const std::vector<std::string> &names = t.names;
+  const std::vector<int> &nodes = t.nodes;
 
   // Every value first, for each node it goes to.
   std::vector<assign> list;

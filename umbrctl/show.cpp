@@ -285,23 +285,12 @@ int cmd_show(std::string &out, const std::vector<int> *only, bool json, std::siz
 // all: a line per node, its number, a tab and the value; a file that
 // cannot be read is told and the rest printed.
 int cmd_get(std::string &out, std::string_view target, std::string_view field) {
-  const rec_kind *k = &node_kind;
-  std::vector<std::string> names;
-  std::vector<int> nodes;
-  std::string why;
+  target_files t;
+  if (int st = parse_target(target, "get", "; or game, maint", t)) return st;
+  const rec_kind *k = t.kind;
+  const std::vector<std::string> &names = t.names;
   int n;
-  bool one = true;
-  if (target == "game") k = &game_kind, names = {game_kind.file};
-  else if (target == "maint") k = &maint_kind, names = {maint_kind.file};
-  else if (parse_node(target, n)) names = {node_name(n)};
-  else if (int st = node_list(target, nodes, why)) {
-    if (!why.empty()) report_error(why + "; or game, maint");
-    return st;
-  } else {
-    one = false;
-    for (int m : nodes) names.push_back(node_name(m));
-    if (names.empty()) return report_error(exit_usage, "no node file to get");
-  }
+  bool one = k != &node_kind || parse_node(target, n);  // a single node: its value alone
   const field_def *f = find_field(*k, field);
   if (!f) return report_error(exit_usage, quote(field) + ": " + no_field(*k, field));
   int status = exit_ok;
@@ -311,7 +300,7 @@ int cmd_get(std::string &out, std::string_view target, std::string_view field) {
       status = report_error(exit_file, names[i] + ": " + state_text(r.l, k->size));
       continue;
     }
-    if (!one) out += std::to_string(nodes[i]) + "\t";
+    if (!one) out += std::to_string(t.nodes[i]) + "\t";
     out += val_text(*f, r.b) + "\n";
   }
   return status;
