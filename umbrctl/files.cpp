@@ -186,7 +186,8 @@ bool all_nodes(std::vector<int> &v) {
   v.clear();
   DIR *d = opendir(".");
   if (!d) {
-    report_error(here() + ": cannot list: " + errno_text(errno));
+    int err = errno;
+    report_error(here() + ": cannot list: " + errno_text(err));
     return false;
   }
   for (;;) {
