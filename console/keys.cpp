@@ -162,6 +162,15 @@ static int swallow(key_dec &d, byte_src next, void *ctx, int intro) {
   }
 }
 
+// Whether b can follow lead as the second byte of a character. A few leads
+// take only part of 80 to BF (no overlong forms, no surrogates, nothing past
+// U+10FFFF), so a raw C1 byte after a broken lead still begins no character.
+static bool second_fits(int lead, int b) {
+  int lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  int hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  return b >= lo && b <= hi;
+}
+
 // A character past U+007F, or key_none with c1 set to a C1 control's code.
 static int utf8(key_dec &d, byte_src next, void *ctx, int lead, int &c1) {
   char seq[4] = {static_cast<char>(lead)};
@@ -169,7 +178,7 @@ static int utf8(key_dec &d, byte_src next, void *ctx, int lead, int &c1) {
   for (int more = utf8_more(static_cast<unsigned char>(lead)); more > 0; more--) {
     int b = read_next(d, next, ctx, key_wait);
     if (b < 0) return b;
-    if ((b & 0xC0) != 0x80) {
+    if ((b & 0xC0) != 0x80 || (n == 1 && !second_fits(lead, b))) {
       d.pending = b;
       return key_none;
     }

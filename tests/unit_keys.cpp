@@ -302,6 +302,8 @@ TEST(KeyDecoder, C1Controls) {
       {"\xc2\x85R\xc2\x84Qx", {'R', 'Q', 'x'}, charset::utf8},    // other C1 controls are ignored
       {"\x85R\x9cQx", {'R', 'Q', 'x'}, charset::utf8},
       {"\xc3\x9c\xc2\xa2", {0x9a, 0x9b}, charset::utf8},          // Ü and ¢: 9C and A2 inside characters
+      {"\xe0\x9b" "1Rx", {'x'}, charset::utf8},                    // a broken lead: the CSI is no part of it
+      {"\xed\xa0\x9b" "1Rx", {'x'}, charset::utf8},                // no surrogate either
       {"\x9d" "0;R\x9cx", {'x'}, charset::cp437},                 // an 8-bit terminal's OSC
       {"\x90qR\x9cx", {'x'}, charset::ascii},
       {"\x80\x9b" "1R", {0x80, 0x9b, '1', 'R'}, charset::bbs},    // Ç and ¢ on a BBS terminal
