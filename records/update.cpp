@@ -174,8 +174,12 @@ updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start s
   if (got != 0) return failed(k, rec, start, edits, fd, u);
   bool whole = static_cast<std::size_t>(r.got) == n;
   bool made = how == made_how::empty && r.got == 0;  // another program may have written it first
-  if (whole) std::memcpy(rec, old.data(), n);
-  else if (start == up_start::defaults) std::memcpy(rec, old.data(), static_cast<std::size_t>(r.got)), defaults(k, rec);
+  if (whole) {
+    std::memcpy(rec, old.data(), n);
+  } else if (start == up_start::defaults) {
+    std::memcpy(rec, old.data(), static_cast<std::size_t>(r.got));
+    defaults(k, rec);
+  }
   apply_edits(k, rec, edits);
 
   int err = 0;
