@@ -1,0 +1,95 @@
+// The journal of changes that both programs keep in the data directory's
+// .umbrsetup/journal: one JSON object a line, appended, never rewritten.
+// Every line of one change carries the change's number, taken from
+// .umbrsetup/counter under the journal's lock (flock on the folder) before
+// the change's first write. The game never reads any of it.
+//
+// A line, its keys always in this order (so that a reader in a hurry, and
+// the counter's rebuild, find the number at the start):
+//   {"change":12,"time":"2026-12-18T08:30:00.123Z","program":"umbrctl",
+//    "command":"set","user":"alice","sudo_user":"bob","undoes":7,
+//    "kind":"field", ...}
+// sudo_user only where SUDO_USER is set, undoes only on the lines of an
+// undo (the change whose line this one takes back). Then by kind:
+//   "field": "file":"umbr3.dat","field":"door-path","at":4,"old":HEX,"new":HEX
+//       the field's whole span, old and new, as hex digits.
+//   "whole": "file":"umbr3.dat","old_size":-1,"old":HEX,"new":HEX
+//       a file made whole: created (old_size -1, old "") or a short one
+//       (old_size bytes, all of them in old); new is the whole record.
+//   "lock":  "file":"lockfile.lck","old_size":N,"old":HEX,"new":HEX
+//       a rebuild of the lock table: the old length and bytes, the new 256.
+//   "reset": "folder":".umbrsetup/reset-12","files":[{"name":"users.dat",
+//       "to":".umbrsetup/reset-12/users.dat"},{"name":"news1.dat",
+//       "deleted":true}]
+//       where a reset's files went; folder is null when nothing was kept.
+// Names (files, users) are bytes; each is written as the code point of its
+// value (\u00XX for controls, quotes, backslashes and bytes above 126), so
+// any name survives and the line stays UTF-8.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fields.h"
+#include "reclock.h"
+
+extern const char journal_dir[];      // ".umbrsetup"
+extern const char journal_file[];     // ".umbrsetup/journal"
+extern const char journal_older[];    // ".umbrsetup/journal.1"
+extern const char journal_counter[];  // ".umbrsetup/counter"
+// Past this size the journal becomes journal.1 when the next change takes
+// its number.
+inline constexpr long journal_max = 8L << 20;
+
+// One program's journal: what each line says of its change, and how the
+// appends went. A program keeps one, as it keeps its lock_waits.
+struct journal {
+  const char *program = "";  // "umbrsetup" or "umbrctl"
+  std::string command;       // umbrctl's command, or umbrsetup's screen
+  bool off = false;          // --no-journal: no number taken, no line written
+  long undoes = 0;           // set by an undo while it writes a change's lines back
+  long change = 0;           // this change's number; 0 until taken
+  std::string time;          // when it was taken
+  lock_waits waits;          // the journal lock, once its wait ran out
+  int err = 0;               // the first failure to take a number or append
+  std::vector<long> unrecorded;  // changes with lines that could not be appended
+};
+
+// Begins a new change: the next write takes a new number.
+void journal_next(journal &j);
+// The change's number, taken once: 0, or -1 with errno (j.err set). The
+// folder is made (0775) when missing; a journal past journal_max becomes
+// journal.1 first.
+int journal_take(journal &j);
+
+// The lines of one change, each ending in a newline.
+std::string journal_field(const journal &j, const std::string &file, const field_def &f, const uint8_t *old,
+                          const uint8_t *now);
+// kind: "whole" or "lock"; old_size -1 for a file that did not exist.
+std::string journal_whole(const journal &j, const char *kind, const std::string &file, long old_size,
+                          const uint8_t *old, const uint8_t *now, std::size_t n);
+struct reset_moved {
+  std::string name;
+  std::string to;  // where it went; empty when it was deleted
+};
+// folder: where the reset kept its files, or empty.
+std::string journal_reset(const journal &j, const std::string &folder, const std::vector<reset_moved> &files);
+
+// Appends lines in one write under the journal's lock (or without it,
+// once its wait ran out), on a new line when the journal ends torn. 0, or
+// -1 with errno (j.err set, the change put in j.unrecorded). Nothing is
+// written when j is off or lines is empty.
+int journal_append(journal &j, const std::string &lines);
+
+// Whether this program can append to the journal here: the folder (or,
+// when missing, the directory it would be made in) and the journal file
+// are of the right type and open to this user. 0, or -1 with errno and
+// why ("is a symbolic link", "is writable by others", ...).
+int journal_check(std::string &why);
+
+// Bytes as hex digits, and back (false on anything else).
+std::string to_hex(const uint8_t *p, std::size_t n);
+bool from_hex(const std::string &s, std::vector<uint8_t> &out);
+// A name's bytes as a JSON string, quotes included.
+std::string json_name(const std::string &s);
