@@ -53,7 +53,9 @@ struct journal {
   std::string time;          // when it was taken
   lock_waits waits;          // the journal lock, once its wait ran out
   int err = 0;               // the first failure to take a number or append
-  std::vector<long> unrecorded;  // changes with lines that could not be appended
+  // What went unrecorded: the files (or what) whose lines could not be
+  // appended, each once, in order.
+  std::vector<std::string> unrecorded;
 };
 
 // Begins a new change: the next write takes a new number.
@@ -78,9 +80,10 @@ std::string journal_reset(const journal &j, const std::string &folder, const std
 
 // Appends lines in one write under the journal's lock (or without it,
 // once its wait ran out), on a new line when the journal ends torn. 0, or
-// -1 with errno (j.err set, the change put in j.unrecorded). Nothing is
-// written when j is off or lines is empty.
-int journal_append(journal &j, const std::string &lines);
+// -1 with errno (j.err set, what put in j.unrecorded: the file the lines
+// are about). Nothing is written when j is off or lines is empty; a change
+// whose number could not be taken has its lines refused.
+int journal_append(journal &j, const std::string &lines, const std::string &what);
 
 // Whether this program can append to the journal here: the folder (or,
 // when missing, the directory it would be made in) and the journal file
