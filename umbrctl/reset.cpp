@@ -347,18 +347,21 @@ int record_reset(const std::string &folder, const std::vector<reset_moved> &file
 
 int backup_files(const std::vector<std::string> &files, const std::string &dir) {
   if (!names_free(files, dir)) return exit_usage;
-  if (int status = number_reset()) return status;
   std::vector<std::string> made;
   if (make_dirs(dir, made) != 0) {
     int err = errno;
     unmake_dirs(made);
     return report_error(exit_file, err, named(dir) + ": ", "; nothing moved");
   }
-  if (int status = pre_check(files, dir)) {
+  // The number comes last before the first move, so that a refusal
+  // leaves nothing behind, not even the journal's folder.
+  int status = pre_check(files, dir);
+  if (!status) status = number_reset();
+  if (status) {
     unmake_dirs(made);
     return status;
   }
-  if (int status = move_all(files, dir, made)) return status;
+  if ((status = move_all(files, dir, made))) return status;
   std::vector<reset_moved> went;
   for (auto &f : files) went.push_back({f, into(dir, f)});
   return record_reset(dir, went);
