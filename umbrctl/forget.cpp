@@ -1,6 +1,7 @@
 // forget: the files that past resets kept, removed for good, and the room
 // that gave back. It changes no record, so it takes no change number; the
 // journal's folder must still be one to trust, and no link is followed.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,9 @@ int cmd_forget(std::string &out, const std::vector<long> &asked) {
   }
   if (dir < 0) {
     int err = errno;
+    struct stat st;
+    if (lstat(journal_dir, &st) == 0 && S_ISLNK(st.st_mode))
+      return report_error(exit_file, named(journal_dir) + ": a symbolic link, not the journal's own folder; nothing removed");
     return report_error(exit_file, err, named(journal_dir) + ": ",
                         err == EPERM ? " (it is writable by others); nothing removed" : "; nothing removed");
   }
