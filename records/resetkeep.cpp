@@ -201,8 +201,9 @@ std::string human_size(unsigned long long bytes) {
   if (bytes < 1024) return std::to_string(bytes).append(bytes == 1 ? " byte" : " bytes");
   double v = static_cast<double>(bytes) / 1024;
   int u = 0;
-  for (; v >= 1024 && u < 5; u++) v /= 1024;
+  // Rounded as it is shown: what would show as 1024 is the next unit's 1.0.
+  for (; v >= 1023.5 && u < 5; u++) v /= 1024;
   char buf[32];
-  std::snprintf(buf, sizeof buf, v < 10 ? "%.1f %s" : "%.0f %s", v, units[u]);
+  std::snprintf(buf, sizeof buf, v < 9.95 ? "%.1f %s" : "%.0f %s", v, units[u]);
   return buf;
 }
