@@ -3,12 +3,14 @@
 //   1. write calls per response to a key (target: exactly one each)
 //   2. bytes per paint against the least a terminal needs (target: <= 1.15x)
 //   3. start-up to a painted menu against dialog --menu (target: <= 0.5x)
-//   4. reset of 100,000 news files among 100,000 others against find -delete
-//      (target: <= 1.25x)
+//   4. reset of 100,000 news files among 100,000 others against find -delete,
+//      (target: <= 1.5x), and the removal of the folder that kept them
+//      against rm -r
 //   5. peak resident size while the main menu is shown (target: <= 4 MiB)
 //   6. start-up of umbrsetup linked statically, with glibc dynamic and all
 //      dynamic, against a static program that paints one word
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,6 +285,28 @@ void Fixture(const std::string &dir, int n) {
   }
 }
 
+// Milliseconds for a program run in dir to its end.
+double Run(const std::string &dir, std::vector<std::string> args) {
+  auto t0 = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  waitpid(pid, nullptr, 0);
+  return Ms(t0, Clock::now());
+}
+
+// R, which keeps the files in a new reset folder (fewer than three are
+// kept, so none is removed), against find -delete on a fresh copy of the
+// same fixture; then the removal of such a folder on its own, by umbrctl
+// forget (the code that removes the oldest folder), against rm -r.
 void Reset(int n) {
   std::string dir = term::fresh_dir();
   Fixture(dir, n);
@@ -298,23 +322,24 @@ void Reset(int n) {
   double ours = Ms(t0, Clock::now());
   s.send("Q");
   s.wait_exit();
+  double forget = Run(dir, {UMBRCTL_PATH, "forget"});
   term::remove_tree(dir);
 
   dir = term::fresh_dir();
   Fixture(dir, n);
-  auto t1 = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    execlp("find", "find", ".", "-maxdepth", "1", "(", "-name", "*.nws", "-o", "-name", "*.npl", "-o", "-name",
-           "cities?.dat", ")", "-delete", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  waitpid(pid, nullptr, 0);
-  double find = Ms(t1, Clock::now());
+  double find = Run(dir, {"find", ".", "-maxdepth", "1", "(", "-name", "*.nws", "-o", "-name", "*.npl", "-o", "-name",
+                          "cities?.dat", ")", "-delete"});
   term::remove_tree(dir);
-  std::printf("4. reset of %d news files among %d others: %.0f ms; find -delete: %.0f ms: %.2fx (target <= 1.25x)\n\n",
-              n, n, ours, find, ours / find);
+  dir = term::fresh_dir();
+  std::string kept = dir + "/old";
+  mkdir(kept.c_str(), 0770);
+  Fixture(kept, n / 2);
+  double rm = Run(dir, {"rm", "-r", "old"});
+  term::remove_tree(dir);
+  std::printf("4. reset of %d news files among %d others: %.0f ms; find -delete: %.0f ms: %.2fx (target <= 1.5x)\n", n,
+              n, ours, find, ours / find);
+  std::printf("   removal of its kept folder (%d files) by umbrctl forget: %.0f ms; rm -r: %.0f ms: %.2fx\n\n", n,
+              forget, rm, forget / rm);
 }
 
 void Memory() {
@@ -335,6 +360,10 @@ void Memory() {
 int main(int argc, char **argv) {
   if (argc > 1 && std::string(argv[1]) == "linking") {
     Linking(101);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "reset") {
+    Reset(argc > 2 ? std::atoi(argv[2]) : 100000);
     return 0;
   }
   int files = argc > 1 ? std::atoi(argv[1]) : 100000;

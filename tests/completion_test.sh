@@ -35,6 +35,12 @@ expect "umbrctl get 3 sysop" "sysop-name sysop-keys"
 expect "umbrctl set 3 door-type=do" "door.sys doorfile.sr"
 expect "umbrctl reset --b" "--backup"
 expect "umbrctl copy 1 " "all"
+# forget offers the resets kept in the directory that -C names
+kept=$(mktemp -d)
+mkdir -p "$kept/.umbrsetup/reset-3" "$kept/.umbrsetup/reset-12" "$kept/.umbrsetup/other"
+expect "umbrctl -C $kept forget 1" "12"
+expect "umbrctl -C $kept forget 3 " "12 3 --help"
+rm -rf "$kept"
 expect "umbrctl copy 1 2-32 door-p" "door-path="
 expect "umbrctl copy 1 all door-type=in" "internal"
 # only what each command takes: export has no --json

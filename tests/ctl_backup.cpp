@@ -12,6 +12,8 @@
 #include "fixtures.h"
 
 using ctl::Ctl;
+using ctl::InTmpfs;
+using ctl::Namespace;
 using ctl::Snapshot;
 
 namespace {
@@ -44,54 +46,11 @@ void ExpectMoved(const std::map<std::string, std::string> &before, const std::st
   EXPECT_EQ(Snapshot(backup), kept);
 }
 
-struct Namespace {
-  int status = -1;  // umbrctl's; -1 when no tmpfs could be mounted
-  std::string err;
-  std::string seen;  // the tmpfs copied out, modes, times and owners kept
-};
-
-// Runs umbrctl in dir, with a tmpfs of size bytes mounted at mount in a
-// mount namespace of its own (a user namespace too, when not root); the
-// tmpfs is copied out before the namespace goes. prefix runs umbrctl
-// (prlimit, say).
-Namespace InTmpfs(const std::string &dir, const std::string &mount, long size, std::vector<std::string> prefix,
-                  std::vector<std::string> args, const std::string &program = UMBRCTL_PATH) {
-  Namespace n;
-  static term::Dir outs;  // one per run, removed at its end
-  static int count = 0;
-  std::string out = outs.at(std::to_string(count++));
-  mkdir(out.c_str(), 0700);
-  n.seen = out + "/seen";
-  std::string script =
-      "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" || exit 99\n"
-      "cd \"$3\" || exit 98\n"
-      "fs=$2 out=$4\n"
-      "shift 4\n"
-      "\"$@\" 2>\"$out/err\"\n"
-      "echo $? >\"$out/status\"\n"
-      "mkdir \"$out/seen\" && cp -a \"$fs/.\" \"$out/seen/\"\n";
-  std::vector<std::string> argv = {"unshare", geteuid() == 0 ? "-m" : "-Urm", "sh", "-c", script, "sh",
-                                   std::to_string(size), mount, dir, out};
-  argv.insert(argv.end(), prefix.begin(), prefix.end());
-  argv.push_back(program);
-  argv.insert(argv.end(), args.begin(), args.end());
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char *> a;
-    for (auto &s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execvp("unshare", a.data());
-    _exit(127);
-  }
-  int st;
-  waitpid(pid, &st, 0);
-  if (WIFEXITED(st) && WEXITSTATUS(st) == 0 && term::exists(out + "/status")) {
-    n.status = std::stoi(term::read_file(out + "/status"));
-    n.err = term::read_file(out + "/err");
-  }
-  return n;
+// The game's files, the journal's folder left out.
+std::map<std::string, std::string> GameFiles(const std::string &dir) {
+  auto files = Snapshot(dir);
+  files.erase(".umbrsetup");
+  return files;
 }
 
 struct stat Stat(const std::string &path) {
@@ -160,7 +119,7 @@ TEST(CtlBackup, AcrossFileSystems) {
     ASSERT_EQ(chown(d.at("cities1.dat").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   }
   auto before = Snapshot(d.path);
-  Namespace n = InTmpfs(d.path, mount.path, 1 << 20, {}, {"reset", "--yes", "--backup", mount.path + "/old"});
+  Namespace n = InTmpfs(d.path, mount.path, "size=1048576", {}, {"reset", "--yes", "--backup", mount.path + "/old"});
   if (n.status < 0) GTEST_SKIP() << "no tmpfs: neither root nor a user namespace may mount one here";
   EXPECT_EQ(n.status, 0) << n.err;
   EXPECT_EQ(n.err, "");
@@ -182,7 +141,7 @@ TEST(CtlBackup, NoRoomMovesNothing) {
   term::Dir mount;
   term::write_file(d.at("users.dat"), std::string(200000, 'u'));
   auto before = Snapshot(d.path);
-  Namespace n = InTmpfs(d.path, mount.path, 64 << 10, {}, {"reset", "--yes", "--backup", mount.path + "/old"});
+  Namespace n = InTmpfs(d.path, mount.path, "size=65536", {}, {"reset", "--yes", "--backup", mount.path + "/old"});
   if (n.status < 0) GTEST_SKIP() << "no tmpfs: neither root nor a user namespace may mount one here";
   EXPECT_EQ(n.status, 3);
   EXPECT_NE(n.err.find("umbrctl: " + mount.path + "/old: another file system, with "), std::string::npos) << n.err;
@@ -201,14 +160,14 @@ TEST(CtlBackup, FailureHalfWayMovesBack) {
   ASSERT_EQ(utimensat(AT_FDCWD, d.at("users.dat").c_str(), old, 0), 0);
   ASSERT_EQ(chmod(d.at("users.dat").c_str(), 0600), 0);
   auto before = Snapshot(d.path);
-  Namespace n = InTmpfs(d.path, mount.path, 1 << 20, {"prlimit", "--fsize=20000"},
+  Namespace n = InTmpfs(d.path, mount.path, "size=1048576", {"prlimit", "--fsize=20000"},
                         {"reset", "--yes", "--backup", mount.path + "/old"});
   if (n.status < 0) GTEST_SKIP() << "no tmpfs: neither root nor a user namespace may mount one here";
   EXPECT_EQ(n.status, 3);
   EXPECT_EQ(n.err, "umbrctl: a.nws -> " + mount.path + "/old/a.nws: copy: error 27 (File too large); moving back the 2 moved before it\n"
                    "umbrctl: nothing moved: users.dat, users.idx came back as new copies, with their bytes, modes and "
                    "modification times, owners and groups\n");
-  EXPECT_EQ(Snapshot(d.path), before);
+  EXPECT_EQ(GameFiles(d.path), before);  // the change's number was taken: the journal's folder stays
   EXPECT_EQ(Stat(d.at("users.dat")).st_mtim.tv_sec, old[1].tv_sec);
   EXPECT_EQ(Stat(d.at("users.dat")).st_mode & 07777, 0600u);
   EXPECT_TRUE(Snapshot(n.seen).empty());  // no temporary file, no directory left
@@ -227,7 +186,7 @@ TEST(CtlBackup, RollBackSaysWhatCameBack) {
     ASSERT_EQ(chown((d.path + f).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(chown(d.at("users.dat").c_str(), nobody->pw_uid, 0), 0);  // root's group, which nobody is not in
   auto before = Snapshot(d.path);
-  Namespace n = InTmpfs(d.path, mount.path, 1 << 20,
+  Namespace n = InTmpfs(d.path, mount.path, "size=1048576",
                         {"prlimit", "--fsize=20000", "setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
                          "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"},
                         {"reset", "--yes", "--backup", mount.path + "/old"}, ctl::ReachableCtl());
@@ -236,7 +195,7 @@ TEST(CtlBackup, RollBackSaysWhatCameBack) {
   EXPECT_EQ(n.err, "umbrctl: a.nws -> " + mount.path + "/old/a.nws: copy: error 27 (File too large); moving back the 2 moved before it\n"
                    "umbrctl: nothing moved: users.dat, users.idx came back as new copies, with their bytes, modes and "
                    "modification times; the group of users.dat could not be kept: it is this user's now\n");
-  EXPECT_EQ(Snapshot(d.path), before);
+  EXPECT_EQ(GameFiles(d.path), before);  // the change's number was taken: the journal's folder stays
   EXPECT_EQ(Stat(d.at("users.dat")).st_gid, nobody->pw_gid);  // as the message says
   EXPECT_EQ(Stat(d.at("users.idx")).st_gid, nobody->pw_gid);
 }

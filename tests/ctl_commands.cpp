@@ -379,7 +379,7 @@ TEST(CtlReset, ListsNamesSafely) {
   EXPECT_EQ(r.out.size(), 55u) << r.out;  // those lines alone
   r = Ctl(d.path, {"reset", "--yes"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Snapshot(d.path).empty());
+  EXPECT_TRUE(Snapshot(d.path).empty());  // kept in .umbrsetup
 }
 
 // The reading commands in an empty directory: every file shown missing,

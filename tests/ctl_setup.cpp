@@ -146,6 +146,7 @@ TEST(CtlWithSetup, ResetTakesTheFilesTheMenuTakes) {
   all.erase("old");
   auto rest = Snapshot(kept.path);
   rest.erase("old");
+  rest.erase(".umbrsetup");  // the journal, which says where they went
   EXPECT_EQ(rest, all);
   term::write_file(kept.at("users.dat"), "new game");
   term::write_file(kept.at("users.idx"), "new index");

@@ -1,12 +1,16 @@
-// The game reset through a real terminal: R deletes the player data at once,
-// one progress row per group, and the menu comes straight back.
+// The game reset through a real terminal: R takes the player data away at
+// once, one progress row per group, and the menu comes straight back. The
+// files are kept in the journal's folder, .umbrsetup/reset-N, the last
+// three resets of them.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "fixtures.h"
 
@@ -43,14 +47,14 @@ struct DataDir : term::Dir {
 };
 
 // Every name in the directory, and those of its subdirectories as
-// "sub/name".
+// "sub/name"; the journal's folder left out.
 std::set<std::string> Listing(const std::string &dir, const std::string &prefix = "") {
   std::set<std::string> names;
   DIR *d = opendir(dir.c_str());
   if (!d) return names;
   while (dirent *e = readdir(d)) {
     std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
+    if (n == "." || n == ".." || (prefix.empty() && n == ".umbrsetup")) continue;
     names.insert(prefix + n);
     struct stat st {};
     if (lstat((dir + "/" + n).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -58,6 +62,41 @@ std::set<std::string> Listing(const std::string &dir, const std::string &prefix 
   }
   closedir(d);
   return names;
+}
+
+// The reset folders in the journal's folder, by number.
+std::map<long, std::string> Folders(const std::string &dir) {
+  std::map<long, std::string> found;
+  DIR *d = opendir((dir + "/.umbrsetup").c_str());
+  if (!d) return found;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.rfind("reset-", 0) == 0) found[std::stol(n.substr(6))] = dir + "/.umbrsetup/" + n;
+  }
+  closedir(d);
+  return found;
+}
+
+// What the one reset folder holds, each name with its bytes (a link as
+// "-> " and its target).
+std::map<std::string, std::string> Kept(const std::string &dir) {
+  std::map<std::string, std::string> kept;
+  auto folders = Folders(dir);
+  EXPECT_EQ(folders.size(), 1u);
+  if (folders.empty()) return kept;
+  std::string f = folders.begin()->second;
+  for (auto &n : Listing(f)) {
+    char t[256];
+    ssize_t k = readlink((f + "/" + n).c_str(), t, sizeof t);
+    kept[n] = k >= 0 ? "-> " + std::string(t, static_cast<std::size_t>(k)) : term::read_file(f + "/" + n);
+  }
+  return kept;
+}
+
+struct stat Stat(const std::string &path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
 }
 
 std::set<std::string> WithConfig(std::set<std::string> names) {
@@ -129,6 +168,11 @@ TEST(Reset, RowsAndDeletions) {
     ExpectRows(*r, {done1, done2, Row("Removing News Files [", c.news), Row("Removing No Play Files [", c.noplay),
                     Row("Removing Cities files [", c.cities)});
     EXPECT_EQ(Listing(d.path), WithConfig(c.survivors));
+    std::map<std::string, std::string> gone;
+    for (auto &f : c.files)
+      if (!c.survivors.count(f)) gone[f] = f;
+    if (gone.empty()) EXPECT_TRUE(Folders(d.path).empty());  // nothing kept, no folder
+    else EXPECT_EQ(Kept(d.path), gone);
   }
 }
 
@@ -157,6 +201,11 @@ TEST(Reset, EveryKindOfEntry) {
   EXPECT_EQ(Listing(d.path), WithConfig({"NEWS.NWS", "nws", "a.nwsx", "keep.txt", "x.NPL", "cities.dat",
                                          "cities12.dat", "old.nws", "old.nws/in.txt", "sub", "sub/inner.nws",
                                          "dangling.nws", "news.lnk"}));
+  EXPECT_EQ(Kept(d.path), (std::map<std::string, std::string>{
+                              {"users.dat", "users.dat"}, {"email.jhr", "email.jhr"}, {"a.nws", "a.nws"},
+                              {".nws", ".nws"}, {"a.b.nws", "a.b.nws"}, {"ro.nws", "ro"}, {"x.npl", "x.npl"},
+                              {"cities1.dat", "cities1.dat"}, {"linked.nws", "-> keep.txt"},
+                              {"dirlink.nws", "-> old.nws"}}));
   EXPECT_EQ(term::read_file(d.at("keep.txt")), "keep.txt");
   for (auto n : config) EXPECT_EQ(term::read_file(d.at(n)), before[n]) << n;
   s.send("Q");
@@ -172,9 +221,10 @@ TEST(Reset, DirectoryPermissions) {
     mode_t mode;
     std::size_t dots;
     std::set<std::string> survivors;
+    std::map<std::string, std::string> kept;  // no folder where none can be made
   } cases[] = {
-      {"read-only", 0555, 1, {"users.dat", "email.jdt", "a.nws", "x.npl", "cities1.dat"}},
-      {"unlistable", 0311, 0, {"a.nws", "x.npl", "cities1.dat"}},
+      {"read-only", 0555, 1, {"users.dat", "email.jdt", "a.nws", "x.npl", "cities1.dat"}, {}},
+      {"unlistable", 0311, 0, {"a.nws", "x.npl", "cities1.dat"}, {{"users.dat", "users.dat"}, {"email.jdt", "email.jdt"}}},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +238,8 @@ TEST(Reset, DirectoryPermissions) {
     ExpectRows(*r, {done1, done2, Row("Removing News Files [", c.dots), Row("Removing No Play Files [", c.dots),
                     Row("Removing Cities files [", c.dots)});
     EXPECT_EQ(Listing(d.path), WithConfig(c.survivors));
+    if (c.kept.empty()) EXPECT_TRUE(Folders(d.path).empty());
+    else EXPECT_EQ(Kept(d.path), c.kept);
   }
 }
 
@@ -202,4 +254,65 @@ TEST(Reset, ManyEntriesWrap) {
   ExpectRows(*r, {done1, done2, Row("Removing News Files [", 300), Row("Removing No Play Files [", 0),
                   Row("Removing Cities files [", 0)});
   EXPECT_EQ(Listing(d.path), WithConfig({}));
+}
+
+// A kept file is the same file, renamed: its bytes, mode and times stay,
+// and the folder is closed to others. The journal says where each went.
+TEST(Reset, KeepsEachFileAsItWas) {
+  DataDir d;
+  term::write_file(d.at("users.dat"), Pattern(3000, 7), 0640);
+  term::write_file(d.at("a.nws"), "news", 0600);
+  const timespec old[2] = {{978307200, 0}, {978307200, 123456789}};  // 2001-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, d.at("users.dat").c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(lstat(d.at("users.dat").c_str(), &before), 0);
+  Session s(In(d));
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  Reset(s);
+  auto folders = Folders(d.path);
+  ASSERT_EQ(folders.size(), 1u);
+  std::string f = folders.begin()->second;
+  struct stat kept {}, folder {};
+  ASSERT_EQ(lstat((f + "/users.dat").c_str(), &kept), 0);
+  EXPECT_EQ(term::read_file(f + "/users.dat"), Pattern(3000, 7));
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
+  EXPECT_EQ(kept.st_mtim.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(kept.st_mtim.tv_nsec, old[1].tv_nsec);
+  EXPECT_EQ(kept.st_ino, before.st_ino);
+  EXPECT_EQ(Stat(f + "/a.nws").st_mode & 07777, 0600u);
+  ASSERT_EQ(lstat(f.c_str(), &folder), 0);
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_mode & 07007, 0u) << std::oct << folder.st_mode;  // 0770 under the umask
+  std::string at = std::string(".umbrsetup/reset-").append(std::to_string(folders.begin()->first));
+  std::string journal = term::read_file(d.at(".umbrsetup/journal"));
+  std::vector<std::string> wants = {"\"kind\":\"reset\"", std::string("\"folder\":\"").append(at).append("\""),
+                                    std::string("{\"name\":\"users.dat\",\"to\":\"").append(at).append("/users.dat\"}"),
+                                    std::string("{\"name\":\"a.nws\",\"to\":\"").append(at).append("/a.nws\"}")};
+  for (auto &want : wants)
+    EXPECT_NE(journal.find(want), std::string::npos) << want << "\n" << journal;
+  s.send("Q");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Only the last three resets stay: the oldest folder goes in a process of
+// its own once a fourth is made, while the menu answers at once.
+TEST(Reset, KeepsTheLastThree) {
+  DataDir d;
+  Session s(In(d));
+  ASSERT_TRUE(MenuUp(s)) << s.screen();
+  for (int round = 1; round <= 4; round++) {
+    term::write_file(d.at("users.dat"), "round " + std::to_string(round));
+    Reset(s);
+  }
+  EXPECT_TRUE(s.wait([&] { return Folders(d.path).size() == 3; })) << Folders(d.path).size();
+  auto folders = Folders(d.path);
+  std::vector<std::string> rounds;
+  for (auto &[n, f] : folders) {
+    rounds.push_back(term::read_file(f + "/users.dat"));
+    EXPECT_EQ(Stat(f).st_mode & 07007, 0u) << f;
+  }
+  EXPECT_EQ(rounds, (std::vector<std::string>{"round 2", "round 3", "round 4"}));
+  s.send("Q");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_TRUE(s.mode_restored());
 }

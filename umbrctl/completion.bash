@@ -5,13 +5,13 @@ _umbrctl() {
     local cur prev words cword
     _init_completion -n = || return
 
-    local commands="show get set copy check export import lock reset"
+    local commands="show get set copy check export import lock reset forget"
 
     # The command and where its arguments start, past -C DIR.
-    local i cmd="" at=0
+    local i cmd="" at=0 dir=.
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -C) ((i++)) ;;
+            -C) ((i++)); dir=${words[i]} ;;
             -*) ;;
             *) cmd=${words[i]}; at=$i; break ;;
         esac
@@ -68,6 +68,10 @@ _umbrctl() {
             COMPREPLY=($(compgen -W "--dry-run --yes --backup --help" -- "$cur")) ;;
         lock)
             COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
+        forget)
+            # the numbers of the resets kept in the directory
+            local kept=$(cd -- "$dir/.umbrsetup" 2>/dev/null && compgen -d -- reset-)
+            COMPREPLY=($(compgen -W "${kept//reset-/} --help" -- "$cur")) ;;
     esac
 }
 complete -F _umbrctl umbrctl

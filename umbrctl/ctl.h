@@ -163,3 +163,6 @@ constexpr std::size_t import_max = std::size_t{96} << 20;
 int cmd_import(std::string &out, const std::string &text, const std::string &name, bool dry);
 int cmd_lock();
 int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup);
+// Removes the kept folders of the resets asked for (all, with none); out
+// says the room each gave back, and all of them.
+int cmd_forget(std::string &out, const std::vector<long> &asked);

@@ -114,9 +114,10 @@ struct command_line {
   CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
   std::string dir, nodes, target, field, from, file, backup;
   std::vector<std::string> assigns;
+  std::vector<long> changes;
   bool json = false, dry = false, yes = false;
   CLI::App *show = nullptr, *get = nullptr, *set = nullptr, *copy = nullptr, *check = nullptr;
-  CLI::App *exp = nullptr, *imp = nullptr, *lock = nullptr, *reset = nullptr;
+  CLI::App *exp = nullptr, *imp = nullptr, *lock = nullptr, *reset = nullptr, *forget = nullptr;
   CLI::Option *in_dir = nullptr, *backup_dir = nullptr;  // -C and reset's --backup
 };
 
@@ -152,7 +153,9 @@ static void describe_files(command_line &c) {
   c.reset->add_flag("--dry-run", c.dry, "list the files");
   c.reset->add_flag("--yes", c.yes, "really delete (or move) them");
   c.backup_dir = c.reset->add_option("--backup", c.backup, "move them into DIR, created when missing")->option_text("DIR");
-  for (auto *sub : {c.show, c.get, c.set, c.copy, c.check, c.exp, c.imp, c.lock, c.reset}) sub->footer(exits);
+  c.forget = c.app.add_subcommand("forget", "remove for good the files that past resets kept, and tell the room freed");
+  c.forget->add_option("CHANGE", c.changes, "a kept reset's change number (all of them by default)");
+  for (auto *sub : {c.show, c.get, c.set, c.copy, c.check, c.exp, c.imp, c.lock, c.reset, c.forget}) sub->footer(exits);
   std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
                        "Node fields: " + field_names(node_kind) + ".\nGame fields: " + field_names(game_kind) +
                        ".\nMaint fields: " + field_names(maint_kind) + ".\n" + exits;
@@ -271,6 +274,7 @@ static int run(command_line &c, std::string &out) {
   if (c.exp->parsed()) return cmd_export(out, only);
   if (c.imp->parsed()) return run_import(out, c.file, c.dry);
   if (c.lock->parsed()) return cmd_lock();
+  if (c.forget->parsed()) return cmd_forget(out, c.changes);
   if (c.reset->parsed()) return cmd_reset(out, c.dry, c.yes, c.reset->count("--backup") ? &c.backup : nullptr);
   int status = c.set->parsed() ? cmd_set(c.target, c.assigns) : cmd_copy(c.from, c.nodes, c.assigns);
   if (status == exit_ok) summary("written");

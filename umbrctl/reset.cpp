@@ -1,6 +1,11 @@
 // reset: the game reset's files, found by the same rules as umbrsetup's R.
 // A directory among them is left out: neither program can delete one.
 //
+// The files are kept in the journal's reset-N folder, as umbrsetup's R
+// keeps them, so that an undo can bring them back; a file that cannot be
+// renamed there is deleted, and said so. Without the journal they are
+// deleted, and nothing is kept.
+//
 // With a backup it is all or nothing: what can be seen before the first
 // move (a name taken in DIR, a directory that cannot be written, too
 // little room) stops it with nothing moved, and a move that fails later
@@ -13,11 +18,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "ctl.h"
 #include "doordir.h"
+#include "journal.h"
+#include "resetkeep.h"
 #include "resetset.h"
 
 namespace {
@@ -319,6 +327,22 @@ int move_all(const std::vector<std::string> &files, const std::string &dir, cons
   return err ? exit_file : exit_ok;
 }
 
+// A change number for the reset, taken before its first write: exit_ok,
+// or exit_file, told, with nothing done.
+int number_reset() {
+  journal_next(journaled);
+  if (journaled.off || journal_take(journaled) == 0) return exit_ok;
+  int err = errno;
+  return report_error(exit_file, err, named(journal_file) + ": no change number could be taken: ", "; nothing reset");
+}
+
+// The reset's line, once its files are where they went. An append that
+// fails is told with the command's other unrecorded changes, at its end.
+int record_reset(const std::string &folder, const std::vector<reset_moved> &files) {
+  if (!files.empty()) journal_append(journaled, journal_reset(journaled, folder, files), "the reset");
+  return exit_ok;
+}
+
 int backup_files(const std::vector<std::string> &files, const std::string &dir) {
   if (!names_free(files, dir)) return exit_usage;
   std::vector<std::string> made;
@@ -327,11 +351,55 @@ int backup_files(const std::vector<std::string> &files, const std::string &dir) 
     unmake_dirs(made);
     return report_error(exit_file, err, named(dir) + ": ", "; nothing moved");
   }
-  if (int status = pre_check(files, dir)) {
+  // The number comes last before the first move, so that a refusal
+  // leaves nothing behind, not even the journal's folder.
+  int status = pre_check(files, dir);
+  if (!status) status = number_reset();
+  if (status) {
     unmake_dirs(made);
     return status;
   }
-  return move_all(files, dir, made);
+  if ((status = move_all(files, dir, made))) return status;
+  std::vector<reset_moved> went;
+  for (auto &f : files) went.push_back({f, into(dir, f)});
+  return record_reset(dir, went);
+}
+
+// Each file into a new reset-N folder, or deleted where it cannot be
+// renamed there (told); the journal's line; then the oldest folders
+// beyond the last few go.
+int keep_files(const std::vector<std::string> &files) {
+  if (int status = number_reset()) return status;
+  long n = journaled.change;
+  int dir = keep_open(), folder = dir < 0 ? -1 : keep_make(dir, n);
+  if (folder < 0) {
+    int err = errno;
+    if (dir >= 0) close(dir);
+    std::string where = dir < 0 ? journal_dir : std::string(journal_dir).append("/").append(keep_name(n));
+    return report_error(exit_file, err, named(where) + ": ", "; nothing reset");
+  }
+  int status = exit_ok;
+  std::vector<reset_moved> went;
+  hold_signals(true);
+  for (auto &f : files) {
+    kept k = keep_move(AT_FDCWD, f.c_str(), DT_REG, folder);
+    int err = errno;
+    if (k == kept::moved) went.push_back({f, keep_path(n, f)});
+    if (k == kept::deleted) {
+      went.push_back({f, ""});
+      report_error(exit_ok, err, named(f) + ": could not be kept: ", "; deleted");
+    }
+    if (k == kept::failed) status = report_error(exit_file, err, named(f) + ": ");
+  }
+  bool any = std::any_of(went.begin(), went.end(), [](const reset_moved &m) { return !m.to.empty(); });
+  close(folder);
+  if (!any) unlinkat(dir, keep_name(n).c_str(), AT_REMOVEDIR);
+  std::string kept_in = any ? std::string(journal_dir).append("/").append(keep_name(n)) : "";
+  if (int st = record_reset(kept_in, went)) status = st;
+  hold_signals(false);
+  if (any) keep_prune(dir);
+  close(dir);
+  return status;
 }
 
 }  // namespace
@@ -361,12 +429,13 @@ int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup) {
     return exit_usage;
   }
   if (backup) return backup_files(files, *backup);
-  // Deleting cannot be undone, so the one failure that can be seen first
-  // stops it: a directory whose entries cannot be removed.
+  // The one failure that can be seen first stops it: a directory whose
+  // entries cannot be removed.
   if (!files.empty() && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     int err = errno;
     return report_error(exit_file, err, here() + ": the files cannot be deleted from it: ", "; nothing deleted");
   }
+  if (!journaled.off && !files.empty()) return keep_files(files);
   int status = exit_ok;
   hold_signals(true);
   for (auto &f : files)

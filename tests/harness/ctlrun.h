@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "term.h"
 
 namespace ctl {
@@ -104,6 +105,57 @@ inline Result Ctl(const std::string &dir, std::vector<std::string> args, const s
   term::remove_tree(tmp);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
+}
+
+struct Namespace {
+  int status = -1;  // umbrctl's; -1 when no tmpfs could be mounted
+  std::string err;
+  std::string seen;  // the tmpfs copied out, modes, times and owners kept
+};
+
+// Runs umbrctl in dir, with a tmpfs mounted at mount (with options: its
+// size=, mode=) in a mount namespace of its own (a user namespace too,
+// when not root); the tmpfs is copied out before the namespace goes.
+// prefix runs umbrctl (prlimit, say).
+inline Namespace InTmpfs(const std::string &dir, const std::string &mount, const std::string &options,
+                         std::vector<std::string> prefix, std::vector<std::string> args,
+                         const std::string &program = UMBRCTL_PATH) {
+  Namespace n;
+  static term::Dir outs;  // one per run, removed at its end
+  static int count = 0;
+  std::string out = outs.at(std::to_string(count++));
+  mkdir(out.c_str(), 0700);
+  n.seen = out + "/seen";
+  std::string script =
+      "mount -t tmpfs -o \"$1\" tmpfs \"$2\" || exit 99\n"
+      "cd \"$3\" || exit 98\n"
+      "fs=$2 out=$4\n"
+      "shift 4\n"
+      "\"$@\" 2>\"$out/err\"\n"
+      "echo $? >\"$out/status\"\n"
+      "mkdir \"$out/seen\" && cp -a \"$fs/.\" \"$out/seen/\"\n";
+  std::vector<std::string> argv = {"unshare", geteuid() == 0 ? "-m" : "-Urm", "sh", "-c", script, "sh",
+                                   options, mount, dir, out};
+  argv.insert(argv.end(), prefix.begin(), prefix.end());
+  argv.push_back(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char *> a;
+    for (auto &s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execvp("unshare", a.data());
+    _exit(127);
+  }
+  int st;
+  waitpid(pid, &st, 0);
+  if (WIFEXITED(st) && WEXITSTATUS(st) == 0 && term::exists(out + "/status")) {
+    n.status = std::stoi(term::read_file(out + "/status"));
+    n.err = term::read_file(out + "/err");
+  }
+  return n;
 }
 
 // Every entry of a directory with its bytes (a subdirectory as "/", a link
