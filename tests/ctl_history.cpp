@@ -287,3 +287,149 @@ TEST(CtlLog, LongRotatedJournalReadBackWhole) {
   for (const auto &e : nlohmann::json::parse(r.out)) got.push_back(e["change"].get<long>());
   EXPECT_EQ(got, (std::vector<long>{1500, 1499, 1499, 1498}));
 }
+
+namespace {
+
+// The data directory's files, the journal's folder left out.
+std::map<std::string, std::string> Files(const term::Dir &d) {
+  std::map<std::string, std::string> m = ctl::Snapshot(d.path);
+  m.erase(".umbrsetup");
+  return m;
+}
+
+}  // namespace
+
+TEST(CtlUndo, FieldsPutBackByteForByte) {
+  term::Dir d;
+  std::string rec = term::DefaultRec(), now = WithByte(rec, daemon_at, 1);
+  now.replace(path_at, 6, "\x05/srv/");
+  term::write_file(d.at("umbr1.dat"), now);
+  WriteJournal(d, {Field(5, "umbr1.dat", "daemon", daemon_at, 1, rec, now),
+                   Field(5, "umbr1.dat", "door-path", path_at, path_span, rec, now)});
+  ctl::Result dry = Ctl(d.path, {"undo", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "undo 5: node 1  door-path  back to \"/home/bbs/doors/\"\nundo 5: node 1  daemon  back to no\n");
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), now);
+  ctl::Result r = Ctl(d.path, {"undo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), rec);
+}
+
+TEST(CtlUndo, RefusedWithNothingWritten) {
+  std::string rec = term::DefaultRec(), on = WithByte(rec, daemon_at, 1), old_lock(256, '\0');
+  line reset = Head(4, "reset", "umbrctl", "reset");
+  reset["folder"] = ".umbrsetup/reset-4";
+  reset["files"] = {{{"name", "users.dat"}, {"to", ".umbrsetup/reset-4/users.dat"}}};
+  line lost = reset;
+  lost["files"] = {{{"name", "news1.dat"}, {"deleted", true}}};
+  const struct {
+    const char *what;
+    std::vector<line> journal;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;
+    const char *told;
+  } cases[] = {
+      {"a later change", {Field(5, "umbr1.dat", "daemon", daemon_at, 1, rec, on), Field(6, "umbr1.dat", "daemon", daemon_at, 1, on, rec)},
+       {{"umbr1.dat", rec}}, {"undo", "5"}, "change 5: umbr1.dat: daemon: changed since by change 6"},
+      {"outside", {Field(5, "umbr1.dat", "daemon", daemon_at, 1, rec, on)}, {{"umbr1.dat", rec}}, {"undo"},
+       "change 5: umbr1.dat: daemon: changed since by something other than umbrsetup and umbrctl"},
+      {"one file of two", {Field(5, "umbr1.dat", "daemon", daemon_at, 1, rec, on), Field(5, "umbr2.dat", "daemon", daemon_at, 1, rec, on)},
+       {{"umbr1.dat", on}, {"umbr2.dat", rec}}, {"undo", "5"}, "change 5: umbr2.dat: daemon: changed since by something other"},
+      {"undone already", {Field(5, "umbr1.dat", "daemon", daemon_at, 1, rec, on), Undoes(Field(6, "umbr1.dat", "daemon", daemon_at, 1, on, rec), 5)},
+       {{"umbr1.dat", rec}}, {"undo", "5"}, "change 5: undone already, by change 6"},
+      {"no such change", {Field(5, "umbr1.dat", "daemon", daemon_at, 1, rec, on)}, {{"umbr1.dat", on}}, {"undo", "9"},
+       "change 9: not in the journal"},
+      {"created, written since", {Whole(7, "whole", "umbr2.dat", -1, "", rec)}, {{"umbr2.dat", on}}, {"undo"},
+       "change 7: umbr2.dat: changed since by something other"},
+      {"created, gone", {Whole(7, "whole", "umbr2.dat", -1, "", rec)}, {}, {"undo"}, "change 7: umbr2.dat: changed since"},
+      {"lock table", {Whole(2, "lock", "lockfile.lck", 256, old_lock, std::string(256, '\1'))}, {{"lockfile.lck", old_lock}},
+       {"undo"}, "change 2: lockfile.lck: changed since"},
+      {"reset, name taken", {reset}, {{"users.dat", "new"}, {".umbrsetup/reset-4/users.dat", "old"}}, {"undo"},
+       "change 4: users.dat: taken now"},
+      {"reset, forgotten", {reset}, {}, {"undo"}, "change 4: .umbrsetup/reset-4/users.dat: missing"},
+      {"reset, deleted", {lost}, {}, {"undo"}, "change 4: news1.dat: deleted by the reset, not kept"},
+  };
+  for (const auto &c : cases) {
+    term::Dir d;
+    WriteJournal(d, c.journal);
+    mkdir(d.at(".umbrsetup/reset-4").c_str(), 0770);
+    for (const auto &[name, bytes] : c.files) term::write_file(d.at(name), bytes);
+    auto before = Files(d), kept = ctl::Snapshot(d.at(".umbrsetup/reset-4"));
+    std::string journal = term::read_file(d.at(".umbrsetup/journal"));
+    for (bool dry : {true, false}) {
+      std::vector<std::string> args = c.args;
+      if (dry) args.push_back("--dry-run");
+      ctl::Result r = Ctl(d.path, args);
+      EXPECT_EQ(r.status, 2) << c.what;
+      EXPECT_NE(r.err.find(c.told), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_EQ(r.out, "") << c.what;
+    }
+    EXPECT_EQ(Files(d), before) << c.what;
+    EXPECT_EQ(ctl::Snapshot(d.at(".umbrsetup/reset-4")), kept) << c.what;
+    EXPECT_EQ(term::read_file(d.at(".umbrsetup/journal")), journal) << c.what;
+  }
+}
+
+TEST(CtlUndo, RotatedAwayIsRefused) {
+  term::Dir d;
+  std::string rec = term::DefaultRec(), on = WithByte(rec, daemon_at, 1);
+  term::write_file(d.at("umbr1.dat"), on);
+  WriteJournal(d, {Field(5, "umbr1.dat", "daemon", daemon_at, 1, rec, on)}, "", ".umbrsetup/journal.1");
+  WriteJournal(d, {Field(6, "umbr2.dat", "daemon", daemon_at, 1, rec, on)});
+  ctl::Result r = Ctl(d.path, {"undo", "5"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("change 5: its lines may have gone with an older journal"), std::string::npos) << r.err;
+  EXPECT_EQ(term::read_file(d.at("umbr1.dat")), on);
+}
+
+// Whole files, the lock table and a reset: undone, then the undo undone,
+// each time byte for byte.
+TEST(CtlUndo, WholeFilesBackAndForth) {
+  std::string rec = term::DefaultRec(), old_lock = "abc", new_lock(256, '\0');
+  new_lock[7] = 1;
+  const struct {
+    const char *what;
+    line change;
+    std::map<std::string, std::string> before, after;
+  } cases[] = {
+      {"created", Whole(1, "whole", "umbr2.dat", -1, "", rec), {}, {{"umbr2.dat", rec}}},
+      {"made whole", Whole(1, "whole", "umbr2.dat", 10, rec.substr(0, 10), rec), {{"umbr2.dat", rec.substr(0, 10)}},
+       {{"umbr2.dat", rec}}},
+      {"lock table", Whole(1, "lock", "lockfile.lck", 3, old_lock, new_lock), {{"lockfile.lck", old_lock}},
+       {{"lockfile.lck", new_lock}}},
+      {"lock table made", Whole(1, "lock", "lockfile.lck", -1, "", new_lock), {}, {{"lockfile.lck", new_lock}}},
+  };
+  for (const auto &c : cases) {
+    term::Dir d;
+    WriteJournal(d, {c.change});
+    for (const auto &[name, bytes] : c.after) term::write_file(d.at(name), bytes);
+    for (const auto *want : {&c.before, &c.after, &c.before}) {
+      ctl::Result r = Ctl(d.path, {"undo"});
+      ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+      EXPECT_EQ(Files(d), *want) << c.what;
+    }
+  }
+}
+
+TEST(CtlUndo, ResetMovedBackAndAgain) {
+  term::Dir d;
+  mkdir(d.at(".umbrsetup").c_str(), 0775);
+  mkdir(d.at(".umbrsetup/reset-4").c_str(), 0770);
+  term::WriteOld(d.at(".umbrsetup/reset-4/users.dat"), "players", 0640);
+  line reset = Head(4, "reset", "umbrctl", "reset");
+  reset["folder"] = ".umbrsetup/reset-4";
+  reset["files"] = {{{"name", "users.dat"}, {"to", ".umbrsetup/reset-4/users.dat"}}};
+  WriteJournal(d, {reset});
+  struct stat was;
+  ASSERT_EQ(stat(d.at(".umbrsetup/reset-4/users.dat").c_str(), &was), 0);
+  ASSERT_EQ(Ctl(d.path, {"undo"}).status, 0);
+  struct stat now;
+  ASSERT_EQ(stat(d.at("users.dat").c_str(), &now), 0);
+  EXPECT_EQ(term::read_file(d.at("users.dat")), "players");
+  EXPECT_EQ(now.st_mode, was.st_mode);
+  EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+  EXPECT_EQ(ctl::Snapshot(d.at(".umbrsetup/reset-4")).size(), 0u);
+  ASSERT_EQ(Ctl(d.path, {"undo"}).status, 0);  // the undo undone: the reset again
+  EXPECT_EQ(Files(d).count("users.dat"), 0u);
+  EXPECT_EQ(term::read_file(d.at(".umbrsetup/reset-4/users.dat")), "players");
+}
