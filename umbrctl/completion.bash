@@ -5,7 +5,7 @@ _umbrctl() {
     local cur prev words cword
     _init_completion -n = || return
 
-    local commands="show get set copy check export import lock reset"
+    local commands="show get set copy check export import lock reset log undo"
 
     # The command and where its arguments start, past -C DIR.
     local i cmd="" at=0
@@ -68,6 +68,17 @@ _umbrctl() {
             COMPREPLY=($(compgen -W "--dry-run --yes --backup --help" -- "$cur")) ;;
         lock)
             COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
+        log)
+            if [[ $prev == --field ]]; then
+                fields=$(for k in node game maint; do "$1" --list-names=$k 2>/dev/null; done)
+                COMPREPLY=($(compgen -W "$fields" -- "$cur"))
+            elif [[ $prev == --since || $prev == -n ]]; then
+                COMPREPLY=()
+            else
+                COMPREPLY=($(compgen -W "game maint lock reset all --field --since -n --json --help" -- "$cur"))
+            fi ;;
+        undo)
+            COMPREPLY=($(compgen -W "--dry-run --help" -- "$cur")) ;;
     esac
 }
 complete -F _umbrctl umbrctl
