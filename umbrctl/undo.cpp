@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "ctl.h"
 #include "fileio.h"
@@ -201,13 +202,11 @@ void plan_reset(plan &p, long k, const jline &l) {
 // that the update does not choose one for it.
 void keep_wfc(plan &p, long k, std::size_t first) {
   const field_def *door = find_field(node_kind, "door-type"), *wfc = find_field(node_kind, "wfc");
-  std::vector<std::string> need;
-  for (std::size_t i = first; i < p.steps.size(); i++) {
-    const step &s = p.steps[i];
-    if (s.f == door && std::find(need.begin(), need.end(), s.file) == need.end()) need.push_back(s.file);
-  }
+  std::set<std::string> need;
   for (std::size_t i = first; i < p.steps.size(); i++)
-    if (p.steps[i].f == wfc) need.erase(std::remove(need.begin(), need.end(), p.steps[i].file), need.end());
+    if (p.steps[i].f == door) need.insert(p.steps[i].file);
+  for (std::size_t i = first; i < p.steps.size(); i++)
+    if (p.steps[i].f == wfc) need.erase(p.steps[i].file);
   for (const std::string &file : need)
     p.steps.push_back({k, step::field, file, &node_kind, wfc, {static_cast<uint8_t>(p.files[file].bytes[wfc->off])}});
 }
@@ -222,6 +221,13 @@ void plan_change(plan &p, const jchange &c) {
     else unreadable_line(p, c.number);
   }
   keep_wfc(p, c.number, first);
+  // One update per file: its steps together, in the order taken, the files
+  // in the order they came.
+  std::map<std::string, std::size_t> order;
+  for (std::size_t i = first; i < p.steps.size(); i++) order.emplace(p.steps[i].file, order.size());
+  auto rank = [&](const step &s) { return order[s.file]; };
+  std::stable_sort(p.steps.begin() + static_cast<std::ptrdiff_t>(first), p.steps.end(),
+                   [&](const step &a, const step &b) { return rank(a) < rank(b); });
 }
 
 }  // namespace
