@@ -329,14 +329,45 @@ int write_steps(const plan &p) {
 
 }  // namespace
 
-int cmd_undo(std::string &out, const std::vector<long> &changes, bool dry) {
-  history h;
+namespace {
+
+int failed_read(const std::string &where) {
+  int err = errno;
+  return report_error(exit_file, err, where + ": ");
+}
+
+// The journal read for an undo: the whole of it, the start included (which
+// says what rotation took away), every line of a change from low on parsed.
+// With no change asked for, low is the newest not undone, found first in
+// the journal's last lines. exit_ok, or exit_file told.
+int read_for_undo(history &h, const std::vector<long> &changes) {
   long low = changes.empty() ? 0 : *std::min_element(changes.begin(), changes.end());
   std::string where;
-  if (read_history(h, [low](long c) { return c >= low; }, [](const history &, long) { return false; }, where) != 0) {
-    int err = errno;
-    return report_error(exit_file, err, where + ": ");
+  if (changes.empty()) {
+    long lines = 0;
+    if (read_history(h, [](long) { return true; }, [&](const history &, long) { return ++lines >= 4096; }, where) != 0)
+      return failed_read(where);
+    if (h.at_start) return exit_ok;
+    std::map<long, long> by = undone_by(h);
+    for (const auto &[c, ch] : h.changes)
+      if (!by[c]) {
+        low = c;
+        break;
+      }
+    bool told = h.torn;  // a torn line is told once
+    h = {};
+    h.torn = told;
   }
+  if (read_history(h, [low](long c) { return c >= low; }, [](const history &, long) { return false; }, where) != 0)
+    return failed_read(where);
+  return exit_ok;
+}
+
+}  // namespace
+
+int cmd_undo(std::string &out, const std::vector<long> &changes, bool dry) {
+  history h;
+  if (int st = read_for_undo(h, changes)) return st;
   std::map<long, long> by = undone_by(h);
   plan p;
   p.h = &h;
