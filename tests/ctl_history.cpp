@@ -433,3 +433,27 @@ TEST(CtlUndo, ResetMovedBackAndAgain) {
   EXPECT_EQ(Files(d).count("users.dat"), 0u);
   EXPECT_EQ(term::read_file(d.at(".umbrsetup/reset-4/users.dat")), "players");
 }
+
+// On a terminal each line fits its width, the two values sharing what is
+// left; in a pipe they stay whole.
+TEST(CtlLog, FitsTheTerminal) {
+  term::Dir d;
+  std::string rec = term::DefaultRec(), now = rec;
+  std::string path = "/srv/" + std::string(34, 'a') + "/";
+  now[path_at] = static_cast<char>(path.size());
+  now.replace(path_at + 1, path.size(), path);
+  line l = Field(1, "umbr1.dat", "door-path", path_at, path_span, rec, now);
+  l["user"] = std::string(60, 'u');
+  WriteJournal(d, {l});
+  term::Options o;
+  o.program = UMBRCTL_PATH;
+  o.args = {"log"};
+  o.dir = d.path;
+  o.cols = 40;
+  term::Session s(o);
+  ASSERT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(s.since(0), "change 1  2026-12-18T08:30:00.123Z  uuu\u2026\r\n"
+                        "  node 1  door-path  \"/home/\u2026 \u2192 \"/srv/a\u2026\r\n");
+  ctl::Result r = Ctl(d.path, {"log"});
+  EXPECT_NE(r.out.find("\"/home/bbs/doors/\" \u2192 \"" + path + "\"\n"), std::string::npos) << r.out;
+}
