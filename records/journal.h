@@ -46,16 +46,16 @@ inline constexpr long journal_max = 8L << 20;
 // appends went. A program keeps one, as it keeps its lock_waits.
 struct journal {
   const char *program = "";  // "umbrsetup" or "umbrctl"
-  std::string command;       // umbrctl's command, or umbrsetup's screen
+  std::string command = {};  // umbrctl's command, or umbrsetup's screen
   bool off = false;          // --no-journal: no number taken, no line written
   long undoes = 0;           // set by an undo while it writes a change's lines back
   long change = 0;           // this change's number; 0 until taken
-  std::string time;          // when it was taken
-  lock_waits waits;          // the journal lock, once its wait ran out
+  std::string time = {};     // when it was taken
+  lock_waits waits = {};     // the journal lock, once its wait ran out
   int err = 0;               // the first failure to take a number or append
   // What went unrecorded: the files (or what) whose lines could not be
   // appended, each once, in order.
-  std::vector<std::string> unrecorded;
+  std::vector<std::string> unrecorded = {};
 };
 
 // Begins a new change: the next write takes a new number.
@@ -68,9 +68,11 @@ int journal_take(journal &j);
 // The lines of one change, each ending in a newline.
 std::string journal_field(const journal &j, const std::string &file, const field_def &f, const uint8_t *old,
                           const uint8_t *now);
-// kind: "whole" or "lock"; old_size -1 for a file that did not exist.
+// kind: "whole" or "lock"; old_size -1 for a file that did not exist, and
+// old its first old_n bytes (all of them, for a record; the first 256 of
+// a lock table).
 std::string journal_whole(const journal &j, const char *kind, const std::string &file, long old_size,
-                          const uint8_t *old, const uint8_t *now, std::size_t n);
+                          const uint8_t *old, std::size_t old_n, const uint8_t *now, std::size_t n);
 struct reset_moved {
   std::string name;
   std::string to;  // where it went; empty when it was deleted

@@ -1,6 +1,7 @@
 // The lock table's file rules, without a screen: see locktable.h.
 #include "locktable.h"
 #include "fileio.h"
+#include "journal.h"
 #include "nodename.h"
 #include "reclock.h"
 
@@ -38,15 +39,22 @@ int lock_create(lock_fault &f) {
 // a write that fails leaves the old table rather than an empty file. The
 // old bytes and length are read first, and put back when the write or the
 // cut fails; a file made for this write goes again.
-int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f) {
+int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f, journal *j) {
   TLOCKFILE old{};
   struct stat st;
   if (fstat(fd, &st) != 0) return fail(f, lock_name, "read");
   long had = read_all(fd, &old, sizeof old);
   if (had < 0) return fail(f, lock_name, "read");
   std::size_t took = sizeof t;
+  if (j) journal_take(*j);
   const char *op = write_all(fd, &t, sizeof t, 0, &took) != 0 ? "write" : ftruncate(fd, sizeof t) != 0 ? "truncate" : nullptr;
-  if (!op) return 0;
+  if (!op) {
+    if (j)
+      journal_append(*j, journal_whole(*j, "lock", lock_name, made ? -1 : st.st_size, old.LOCKED, static_cast<std::size_t>(had),
+                                       t.LOCKED, sizeof t),
+                     lock_name);
+    return 0;
+  }
   int err = errno;
   bool back;
   if (made) {
@@ -74,14 +82,17 @@ int lock_probe(int n, uint8_t &flag, lock_fault &f) {
 // never reads it short; where the file system cannot, it is made in place
 // and written under its lock. An existing one is rewritten under the same
 // exclusive lock that start-ups read it under.
-int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits) {
+int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits, journal *j) {
   lock = 0;
   int fd = open(lock_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool made = false;
   if (fd < 0 && errno == ENOENT) {
     made_how how;
-    if (make_file(lock_name, &t, sizeof t, 0666, O_RDWR | O_NOCTTY | O_CLOEXEC, fd, how) == 0 && how == made_how::whole)
+    if (j) journal_take(*j);
+    if (make_file(lock_name, &t, sizeof t, 0666, O_RDWR | O_NOCTTY | O_CLOEXEC, fd, how) == 0 && how == made_how::whole) {
+      if (j) journal_append(*j, journal_whole(*j, "lock", lock_name, -1, nullptr, 0, t.LOCKED, sizeof t), lock_name);
       return 0;
+    }
     made = how == made_how::empty;
   }
   if (fd < 0) {
@@ -91,7 +102,7 @@ int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits) {
   }
   lock = rec_lock(fd, LOCK_EX, waits) == 0 ? 0 : errno;
   bool held = lock == 0;
-  int written = lock_rewrite(fd, made, t, f);
+  int written = lock_rewrite(fd, made, t, f, j);
   int err = errno;
   if (held) flock(fd, LOCK_UN);
   if (written != 0) {

@@ -8,6 +8,8 @@
 #include "mudvar.h"
 #include "reclock.h"
 
+struct journal;
+
 extern const char lock_name[];
 // Nodes 0 to lock_nodes - 1 have a byte in the table; the rest none.
 inline constexpr int lock_nodes = sizeof(TLOCKFILE::LOCKED);
@@ -30,7 +32,8 @@ int lock_create(lock_fault &f);
 // fails, the old bytes and length go back. made: the file was created just
 // now, and goes again when the write fails, since a short one would stop
 // every later start.
-int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f);
+// j: the journal that gets the table's old and new bytes, or null.
+int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f, journal *j = nullptr);
 // Node n is present when its file opens for reading and writing; it is
 // never created, read or changed. -1 only when closing it fails.
 int lock_probe(int n, uint8_t &flag, lock_fault &f);
@@ -38,4 +41,4 @@ int lock_probe(int n, uint8_t &flag, lock_fault &f);
 // made whole when missing, else rewritten and cut; closed. lock: why the
 // table was written without its lock (rec_lock's errno), or 0. waits: as
 // rec_lock takes it.
-int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits = nullptr);
+int lock_save(const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits = nullptr, journal *j = nullptr);

@@ -20,12 +20,12 @@
 #include "reclock.h"
 #include "update.h"
 
-void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
-  update_rec(name, k, static_cast<uint8_t *>(rec), up_start::defaults, {});
+void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark, journal *j) {
+  update_rec(name, k, static_cast<uint8_t *>(rec), up_start::defaults, {}, nullptr, j);
   std::memset(mark, 0, k.size);
 }
 
-void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
+void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark, journal *j) {
   auto *r = static_cast<uint8_t *>(rec);
   std::vector<edit> edits;
   for (int i = 0; i < k.nfields; i++) {
@@ -37,7 +37,7 @@ void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark) {
     unsigned n = f.kind == field_kind::text ? 1 + static_cast<unsigned>(text_len(r[f.off], f.size)) : f.span;
     edits.push_back({&f, std::vector<uint8_t>(r + f.off, r + f.off + n)});
   }
-  if (update_rec(name, k, r, up_start::record, edits).how != up_how::error) std::memset(mark, 0, k.size);
+  if (update_rec(name, k, r, up_start::record, edits, nullptr, j).how != up_how::error) std::memset(mark, 0, k.size);
 }
 
 int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark) {

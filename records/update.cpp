@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "fileio.h"
+#include "journal.h"
 #include "mudvar.h"
 #include "openrec.h"
 #include "reclock.h"
@@ -83,7 +84,7 @@ static void wanted(const rec_kind &k, uint8_t *rec, up_start start, const std::v
 // can be read but not written is opened to be read, and its write refused
 // later. 0, or -1 with the error of the open for writing.
 static int open_for_update(const char *name, const rec_kind &k, uint8_t *rec, up_start start,
-                           const std::vector<edit> &edits, int &fd, made_how &how) {
+                           const std::vector<edit> &edits, int &fd, made_how &how, journal *j) {
   how = made_how::found;
   fd = open(name, O_RDWR | open_flags);
   if (fd >= 0) return 0;
@@ -91,6 +92,7 @@ static int open_for_update(const char *name, const rec_kind &k, uint8_t *rec, up
   if (err == ENOENT) {
     std::vector<uint8_t> base(rec, rec + k.size);
     wanted(k, rec, start, edits);
+    if (j) journal_take(*j);  // a failure leaves the change unrecorded, not undone
     int got = make_file(name, rec, k.size, 0664, O_RDWR | open_flags, fd, how);
     if (got == 0 && how == made_how::whole) return 0;
     err = errno;
@@ -158,14 +160,31 @@ static updated failed(const rec_kind &k, uint8_t *rec, up_start start, const std
   return u;
 }
 
+// The change's lines once its writes are done, before the file's lock goes:
+// each field written, or the whole record over a missing or short file.
+static void record_change(journal *j, const char *name, const rec_kind &k, const uint8_t *old, const uint8_t *rec,
+                          long old_size, const std::vector<const field_def *> *order) {
+  if (!j) return;
+  std::string lines;
+  if (order)
+    for (const field_def *f : *order) lines += journal_field(*j, name, *f, old, rec);
+  else
+    lines = journal_whole(*j, "whole", name, old_size, old, old_size < 0 ? 0 : static_cast<std::size_t>(old_size), rec,
+                          k.size);
+  journal_append(*j, lines, name);
+}
+
 updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits,
-                   lock_waits *waits) {
+                   lock_waits *waits, journal *j) {
   std::size_t n = k.size;
   updated u{up_how::error, 0};  // an error until the update succeeds
   int fd;
   made_how how;
-  if (open_for_update(name, k, rec, start, edits, fd, how) != 0) return failed(k, rec, start, edits, fd, u);
-  if (how == made_how::whole) return {up_how::created, 0};
+  if (open_for_update(name, k, rec, start, edits, fd, how, j) != 0) return failed(k, rec, start, edits, fd, u);
+  if (how == made_how::whole) {
+    record_change(j, name, k, nullptr, rec, -1, nullptr);
+    return {up_how::created, 0};
+  }
   std::vector<uint8_t> old(n, 0);
   rec_read r;
   int got = read_locked(fd, LOCK_EX, lock_wait::bounded, waits, old.data(), n, r);
@@ -184,16 +203,14 @@ updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start s
 
   int err = 0;
   std::size_t took = 0;
-  if (whole) {
-    std::vector<const field_def *> order = changed_fields(k, old.data(), rec);
-    if (order.empty()) {
-      u.how = close(fd) == 0 ? up_how::same : up_how::error;
-      return u;
-    }
-    err = write_fields(fd, rec, old.data(), order, u);
-  } else {
-    err = write_whole(fd, k, rec, old.data(), r, made, took, u);
+  std::vector<const field_def *> order = changed_fields(k, old.data(), rec);
+  if (whole && order.empty()) {
+    u.how = close(fd) == 0 ? up_how::same : up_how::error;
+    return u;
   }
+  if (j) journal_take(*j);
+  err = whole ? write_fields(fd, rec, old.data(), order, u) : write_whole(fd, k, rec, old.data(), r, made, took, u);
+  if (!err) record_change(j, name, k, old.data(), rec, made ? -1 : r.got, whole ? &order : nullptr);
   if (close(fd) != 0 && !err) err = errno;
   if (err && made && unlink(name) != 0) torn_within(k, took, u);
   if (err) {

@@ -9,6 +9,8 @@
 #include "reclock.h"
 #include "reload.h"
 
+struct journal;
+
 // An edit: the first bytes of one field of the table. A text's edit is its
 // length byte and its characters; the bytes past them keep what the file
 // holds, as a stored text leaves them.
@@ -46,8 +48,11 @@ struct updated {
 // caller's start; out, the record as the file now holds it, or would with
 // the edits where the write failed. waits: the files whose lock wait ran
 // out already in this command (rec_lock), or null to wait for every one.
+// j: the journal that gets a line for each field written (or one for a
+// record made whole), its number taken before the first write; null for
+// none. A journal that fails never fails the update: j says so.
 updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits,
-                   lock_waits *waits = nullptr);
+                   lock_waits *waits = nullptr, journal *j = nullptr);
 
 // The edits over rec, by the same rules, with no file.
 void apply_edits(const rec_kind &k, uint8_t *rec, const std::vector<edit> &edits);
@@ -65,6 +70,6 @@ std::vector<edit> edits_of(const rec_kind &k, const uint8_t *was, const uint8_t 
 // fields; a reload (rr_same and the rest, reload.h) takes the file's record, marked
 // fields excepted, and never writes or waits. A load and a successful save
 // clear the marks.
-void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark);
-void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark);
+void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark, journal *j = nullptr);
+void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark, journal *j = nullptr);
 int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark);

@@ -9,6 +9,7 @@ TMAINTREC MAINTCFG;
 TCFG3REC CFG3;
 TLOCKFILE LOCKFILE;
 int16_t I;
+journal journaled = {.program = "umbrsetup", .command = "start"};
 uint8_t cfg_mark[sizeof(TCONFIGREC)];
 uint8_t maint_mark[sizeof(TMAINTREC)];
 uint8_t cfg3_mark[sizeof(TCFG3REC)];

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fields.h"
+#include "journal.h"
 #include "mudvar.h"
 #include "reload.h"
 
@@ -17,6 +18,10 @@ extern TMAINTREC MAINTCFG;
 extern TCFG3REC CFG3;
 extern TLOCKFILE LOCKFILE;
 extern int16_t I;
+// This program's journal: each save, load that writes, lock table rebuild
+// and reset is a change of its own, named by the screen it came from
+// (command). Its failures are never shown: the edit matters more.
+extern journal journaled;
 
 // What this program changed in each record since it last met its file: a
 // byte per byte of the record, set for the bytes of every field an edit

@@ -41,7 +41,8 @@ void open_lockfile() {
     lock_fd = lock_create(f);
     if (lock_fd < 0) fatal(f, errno);
     bool held = rec_lock(lock_fd, LOCK_EX, &waits) == 0;
-    if (lock_rewrite(lock_fd, true, LOCKFILE, f) != 0) fatal(f, errno);
+    journal_next(journaled);
+    if (lock_rewrite(lock_fd, true, LOCKFILE, f, &journaled) != 0) fatal(f, errno);
     if (held) flock(lock_fd, LOCK_UN);
   }
   bool held = rec_lock(lock_fd, LOCK_SH, &waits) == 0;
@@ -63,7 +64,8 @@ void UPDATELOCKFILE() {
   if (lock_fd >= 0) close(lock_fd);
   lock_fd = -1;
   int lock = 0;  // as with a save, a wait that ran out is not told on the screen
-  if (lock_save(LOCKFILE, f, lock) != 0) fatal(f, errno);
+  journal_next(journaled);
+  if (lock_save(LOCKFILE, f, lock, nullptr, &journaled) != 0) fatal(f, errno);
   write_line();
   write_text("Done! Press any key to continue...");
   READKEY();

@@ -25,14 +25,15 @@ static void paint_open(const void *line) {
 void main_menu() {
   static const std::string keys = keys_of(screens::menu_lines);
   for (bool quit = false; !quit;) {
+    journaled.command = "menu";
     show_files(screen_id::menu);
     ECRIT3();
     const screen_line *l = line_of(screens::menu_lines, screen_key(keys, screen_id::menu));
     if (!l) continue;
     switch (l->does) {
-      case act::node_screen: show_files(screen_id::node); ECRIT(); NODE(); break;
-      case act::maint_screen: show_files(screen_id::maint); ECRIT2(); MAINT(); break;
-      case act::game_screen: ECRIT4(); break;
+      case act::node_screen: journaled.command = "node"; show_files(screen_id::node); ECRIT(); NODE(); break;
+      case act::maint_screen: journaled.command = "maint"; show_files(screen_id::maint); ECRIT2(); MAINT(); break;
+      case act::game_screen: journaled.command = "game"; ECRIT4(); break;
       case act::number_entry: {
         open_field(screens::menu_lines, *l);
         live_screen live = live_of(screen_id::menu, paint_open, l);

@@ -129,7 +129,8 @@ TEST(CtlBackup, RefusedBeforeTheFirstMove) {
     // open; else as the owner, who is shut out by the mode.
     if (!own) chmod(d.path.c_str(), 0777);
     if (geteuid() != 0) chmod(own ? d.path.c_str() : d.at("old").c_str(), 0555);
-    ctl::Result r = Ctl(d.path, {"reset", "--yes", "--backup", "old"}, "", -1, true);
+    // The journal would be refused first in a directory shut to its user.
+    ctl::Result r = Ctl(d.path, {"--no-journal", "reset", "--yes", "--backup", "old"}, "", -1, true);
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find(own ? d.path + ": the files cannot be moved out of it: error 13"
                              : "old: cannot be written: error 13 (Permission denied); nothing moved"),

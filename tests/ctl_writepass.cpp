@@ -79,7 +79,8 @@ long long Mtime(const std::string &path) {
 
 // A read-only node file in the middle of a group, or a missing one in a
 // directory where no file can be made: nothing is written, not even the
-// files before it. A read-only directory alone stops nothing.
+// files before it. A read-only directory alone stops nothing without the
+// journal, and everything with it, since the journal cannot be made there.
 TEST(WritePass, ForeseeableFailureStopsBeforeTheFirstWrite) {
   std::string mine = term::DefaultRec();
   mine[23] = 'Z';  // node 1 differs from the others, so that a copy writes
@@ -91,9 +92,13 @@ TEST(WritePass, ForeseeableFailureStopsBeforeTheFirstWrite) {
       {{"set", "1-3", "bbs-name=New"}, true, false, true, "umbr2.dat: cannot be written: error 13 (Permission denied)"},
       {{"copy", "1", "2-3"}, true, false, true, "umbr2.dat: cannot be written: error 13 (Permission denied)"},
       {{"import", "-"}, true, false, true, "umbr2.dat: cannot be written: error 13 (Permission denied)"},
-      {{"set", "1-3", "bbs-name=New"}, false, true, false, "umbr3.dat: cannot be written: error 13 (Permission denied)"},
-      {{"copy", "1", "2-3"}, false, true, false, "umbr3.dat: cannot be written: error 13 (Permission denied)"},
-      {{"set", "1-3", "bbs-name=New"}, false, true, true, ""},
+      {{"--no-journal", "set", "1-3", "bbs-name=New"}, false, true, false,
+       "umbr3.dat: cannot be written: error 13 (Permission denied)"},
+      {{"--no-journal", "copy", "1", "2-3"}, false, true, false,
+       "umbr3.dat: cannot be written: error 13 (Permission denied)"},
+      {{"--no-journal", "set", "1-3", "bbs-name=New"}, false, true, true, ""},
+      {{"set", "1-3", "bbs-name=New"}, false, true, true,
+       ".umbrsetup: the journal's folder cannot be made here: error 13 (Permission denied)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[0] + (c.readonly_file ? " read-only file" : "") + (c.readonly_dir ? " read-only directory" : ""));
@@ -110,7 +115,8 @@ TEST(WritePass, ForeseeableFailureStopsBeforeTheFirstWrite) {
     chmod(d.path.c_str(), 0755);
     if (*c.message) {
       EXPECT_EQ(r.status, 3);
-      EXPECT_EQ(r.err, std::string("umbrctl: ") + c.message + "; nothing written\n");
+      EXPECT_EQ(r.err.substr(0, r.err.find("; nothing written")), std::string("umbrctl: ") + c.message);
+      EXPECT_NE(r.err.find("; nothing written"), std::string::npos) << r.err;
       EXPECT_EQ(ctl::Snapshot(d.path), before);
     } else {
       EXPECT_EQ(r.status, 0) << r.err;

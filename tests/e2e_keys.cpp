@@ -24,11 +24,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every file under the directory with a digest of its bytes and its time
-// stamp, and every directory.
+// stamp, and every directory; the journal's folder aside, since a save
+// that the test allows adds to it.
 std::map<std::string, std::string> Files(const std::string &dir) {
   std::map<std::string, std::string> files;
   for (auto &e : fs::recursive_directory_iterator(dir)) {
     std::string name = e.path().lexically_relative(dir).string();
+    if (name.rfind(".umbrsetup", 0) == 0) continue;
     std::string bytes = term::read_file(e.path());
     files[name] = e.is_directory() ? "directory"
                                    : std::to_string(bytes.size()) + " bytes #" +

@@ -78,6 +78,15 @@ void tell_lock_wait(const std::string &name, int lock);
 // The files whose lock wait ran out in this command: each is waited for,
 // and told, once.
 extern lock_waits waited;
+// The command's journal: the whole command is one change, its number
+// taken before the first write. off under --no-journal.
+extern journal journaled;
+// Whether the journal can take this command's lines: exit_ok, or
+// exit_file told, with nothing written; exit_ok under --no-journal.
+int journal_ready();
+// After the writes: exit_file, told with the changes that went
+// unrecorded, where an append failed; else status.
+int journal_done(int status);
 std::string state_text(const loaded &l, std::size_t n);
 // The write pass. First every file is checked for what can be foreseen (it
 // cannot be opened for writing, the directory does not let a missing one be
@@ -118,10 +127,6 @@ std::string cut(const std::string &s, std::size_t w);
 // Signals wait while a group of files is written, so that a group is
 // never cut short by one; the hold's end puts back the mask from before.
 void hold_signals(bool hold);
-
-// The journal of this command (main sets it up): one umbrctl command, one
-// change.
-extern journal journaled;
 
 // ---- reporting
 extern bool quiet;  // no messages (the fuzz target)

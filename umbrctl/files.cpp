@@ -136,7 +136,7 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
   std::vector<uint8_t> rec;
   for (std::size_t i = 0; i < names.size(); i++) {
     rec.assign(kinds[i]->size, 0);
-    updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i], &waited);
+    updated u = update_rec(names[i].c_str(), *kinds[i], rec.data(), up_start::defaults, *edits[i], &waited, &journaled);
     int err = errno;  // up_how::error's
     tell_lock_wait(names[i], u.lock);
     if (u.how == up_how::error) {

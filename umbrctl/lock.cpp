@@ -13,7 +13,7 @@ int cmd_lock() {
     }
   hold_signals(true);
   int lock = 0;
-  int saved = lock_save(t, f, lock, &waited);
+  int saved = lock_save(t, f, lock, &waited, &journaled);
   int err = errno;
   hold_signals(false);
   tell_lock_wait(lock_name, lock);

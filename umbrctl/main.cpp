@@ -186,6 +186,8 @@ static void describe(command_line &c) {
   c.app.footer(exits);
   c.app.require_subcommand(1);
   c.app.add_flag("-v", verbose, "after a write, the summary line even when standard error is not a terminal");
+  c.app.add_flag("--no-journal", journaled.off,
+                 "write without the journal in .umbrsetup/ (nothing to list or undo), even where it cannot be written");
   c.in_dir = c.app.add_option("-C", c.dir, "work in DIR: its files, and every relative name (import's FILE, --backup DIR)")
                  ->option_text("DIR");
   describe_fields(c);
@@ -268,6 +270,16 @@ static int run_undo(std::string &out, const std::vector<std::string> &given, boo
   return status;
 }
 
+// A command that writes, or shows what it would write, is one change of
+// the journal, named by the command; it runs only where the journal can
+// take its lines, unless --no-journal.
+static int journal_first(command_line &c) {
+  for (CLI::App *sub : c.app.get_subcommands()) journaled.command = sub->get_name();
+  bool writes = c.set->parsed() || c.copy->parsed() || c.imp->parsed() || c.lock->parsed() || c.undo->parsed() ||
+                (c.reset->parsed() && (c.yes || c.dry));
+  return writes ? journal_ready() : exit_ok;
+}
+
 // The command given, run in the directory given; its standard output goes
 // into out.
 static int run(command_line &c, std::string &out) {
@@ -275,6 +287,7 @@ static int run(command_line &c, std::string &out) {
     int err = errno;
     return report_error(exit_file, err, named(c.dir) + ": ");
   }
+  if (int st = journal_first(c)) return st;
   std::string why;
   std::vector<int> list;
   // An empty NODES is refused, as set refuses it: never taken as all.
@@ -311,7 +324,7 @@ int main(int argc, char **argv) try {
   if (int st = unknown_command(c.app, argc, argv)) return st;
   if (int st = parse(c, argc, argv); st >= 0) return st;
   std::string out;
-  int status = run(c, out);
+  int status = journal_done(run(c, out));
   return printed(out, status);
 } catch (const std::bad_alloc &) {
   // Every write is whole or undone, so the files are as the last one left them.

@@ -79,7 +79,7 @@ int put_whole(const std::string &file, const jline &l) {
   }
   tallied.written++;
   std::string line = journal_whole(journaled, lock ? "lock" : "whole", file, removed ? -1 : static_cast<long>(now.size()),
-                                   now.data(), old.data(), old_size < 0 ? 0 : old.size());
+                                   now.data(), removed ? 0 : now.size(), old.data(), old_size < 0 ? 0 : old.size());
   journal_append(journaled, old_size < 0 ? marked(line, "removed") : line, file);
   return exit_ok;
 }

@@ -311,7 +311,7 @@ int write_steps(const plan &p) {
     if (s.what == step::field) {
       std::vector<edit> e = file_edits(p, i);
       std::vector<uint8_t> rec(s.kind->size, 0);
-      updated u = update_rec(s.file.c_str(), *s.kind, rec.data(), up_start::defaults, e, &waited);
+      updated u = update_rec(s.file.c_str(), *s.kind, rec.data(), up_start::defaults, e, &waited, &journaled);
       int err = errno;
       tell_lock_wait(s.file, u.lock);
       if (u.how == up_how::error) status = report_error(exit_file, err, named(s.file) + ": write: ");

@@ -107,14 +107,16 @@ inline Result Ctl(const std::string &dir, std::vector<std::string> args, const s
 }
 
 // Every entry of a directory with its bytes (a subdirectory as "/", a link
-// as "-> " and its target, a pipe or device as "?", never opened).
+// as "-> " and its target, a pipe or device as "?", never opened). The
+// journal's folder is left out: the game's files are compared here, and
+// the journal has tests of its own.
 inline std::map<std::string, std::string> Snapshot(const std::string &dir) {
   std::map<std::string, std::string> m;
   DIR *d = opendir(dir.c_str());
   if (!d) return m;
   while (dirent *e = readdir(d)) {
     std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
+    if (n == "." || n == ".." || n == ".umbrsetup") continue;
     struct stat st {};
     lstat((dir + "/" + n).c_str(), &st);
     if (S_ISLNK(st.st_mode)) {

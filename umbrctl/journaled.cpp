@@ -1,0 +1,30 @@
+// The command's journal: checked before anything is written, so that a
+// change is never made where it cannot be recorded, and told after, where
+// an append still failed (what only a write finds: no room, an I/O error).
+#include <cerrno>
+
+#include "ctl.h"
+
+journal journaled = {.program = "umbrctl"};
+
+int journal_ready() {
+  std::string why;
+  if (journaled.off || journal_check(why) == 0) return exit_ok;
+  int err = errno;
+  std::string msg = journal_dir;
+  msg.append(": the journal's folder ").append(why).append(": ");
+  return report_error(exit_file, err, msg, "; nothing written (--no-journal writes without the journal)");
+}
+
+int journal_done(int status) {
+  if (journaled.unrecorded.empty()) return status;
+  std::string list;
+  for (const std::string &u : journaled.unrecorded) list.append(list.empty() ? "" : ", ").append(named(u));
+  std::string msg = journal_file;
+  msg.append(": ");
+  std::string after = "; the changes to ";
+  after.append(list).append(" were written but went unrecorded");
+  if (journaled.change) after.append(" (change ").append(std::to_string(journaled.change)).append(")");
+  report_error(exit_file, journaled.err, msg, after);
+  return exit_file;
+}
