@@ -35,6 +35,12 @@ nlohmann::json Newest(const term::Dir &d) {
   return nlohmann::json::parse(r.out);
 }
 
+std::size_t Count(const std::string &s, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
+  return n;
+}
+
 std::string Me() {
   passwd *pw = getpwuid(getuid());
   return pw ? pw->pw_name : std::to_string(getuid());
@@ -113,6 +119,7 @@ TEST(CtlJournaled, SetUndoneAndTheUndoUndone) {
 TEST(CtlJournaled, UndoRefusedNamesTheChangeInTheWay) {
   term::Dir d;
   term::write_file(d.at("umbr1.dat"), term::DefaultRec());
+  auto start = Files(d);
   ASSERT_EQ(Ctl(d.path, {"set", "1", "daemon=yes"}).status, 0);
   long first = Newest(d)[0]["change"];
   ASSERT_EQ(Ctl(d.path, {"set", "1", "daemon=no", "delay=5"}).status, 0);
@@ -122,6 +129,15 @@ TEST(CtlJournaled, UndoRefusedNamesTheChangeInTheWay) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("umbr1.dat: daemon: changed since by change " + std::to_string(second)), std::string::npos) << r.err;
   EXPECT_EQ(Files(d), files);
+  // Both at once, the newer first: one change that undoes the two.
+  r = Ctl(d.path, {"undo", std::to_string(first), std::to_string(second)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Files(d), start);
+  r = Ctl(d.path, {"log", "-n", "3"});
+  std::string both = std::to_string(second + 1);
+  EXPECT_NE(r.out.find("umbrctl undo  (undoes " + std::to_string(second) + ")  (undoes " + std::to_string(first) + ")\n"),
+            std::string::npos) << r.out;
+  EXPECT_EQ(Count(r.out, "(undone by " + both + ")"), 2u) << r.out;
 
   ASSERT_EQ(Ctl(d.path, {"set", "7", "daemon=yes"}).status, 0);  // umbr7.dat created
   std::string made = term::read_file(d.at("umbr7.dat"));
