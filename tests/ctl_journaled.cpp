@@ -176,3 +176,26 @@ TEST(CtlJournaled, LogShowsAnUmbrsetupEdit) {
   EXPECT_NE(r.out.find("  umbrsetup "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  node 0  daemon  no \u2192 yes\n"), std::string::npos) << r.out;
 }
+
+// An append cut short (a program killed mid-write): the next change goes
+// on a line of its own, and log skips the torn one, saying so once.
+TEST(CtlJournaled, TornAppendSkippedAndTheNextOnItsOwnLine) {
+  term::Dir d;
+  term::write_file(d.at("umbr1.dat"), term::DefaultRec());
+  ASSERT_EQ(Ctl(d.path, {"set", "1", "daemon=yes"}).status, 0);
+  std::string journal = term::read_file(d.at(".umbrsetup/journal"));
+  term::write_file(d.at(".umbrsetup/journal"), journal + journal.substr(0, journal.size() / 2));
+  ctl::Result r = Ctl(d.path, {"log", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Count(r.err, "torn"), 1u) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out).size(), 1u);
+  ASSERT_EQ(Ctl(d.path, {"set", "1", "daemon=no"}).status, 0);
+  r = Ctl(d.path, {"log", "--json"});
+  EXPECT_EQ(Count(r.err, "torn"), 1u) << r.err;
+  auto lines = nlohmann::json::parse(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["field"], "daemon");
+  EXPECT_EQ(lines[0]["new"], "00");
+  ASSERT_EQ(Ctl(d.path, {"undo"}).status, 0);  // the torn line is no change of its own
+  EXPECT_EQ(term::Byte(term::read_file(d.at("umbr1.dat")), offsetof(TCONFIGREC, DAEMON)), 1u);
+}
