@@ -199,3 +199,24 @@ TEST(CtlJournaled, TornAppendSkippedAndTheNextOnItsOwnLine) {
   ASSERT_EQ(Ctl(d.path, {"undo"}).status, 0);  // the torn line is no change of its own
   EXPECT_EQ(term::Byte(term::read_file(d.at("umbr1.dat")), offsetof(TCONFIGREC, DAEMON)), 1u);
 }
+
+// A node screen open while umbrctl sets a field and undoes it: it shows the
+// new value, then the old one again, and the file is as it was.
+TEST(CtlJournaled, OpenScreenShowsTheUndo) {
+  term::Dir d;
+  term::write_file(d.at("umbr0.dat"), term::DefaultRec());
+  term::Session s(term::In(d));
+  ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+  s.send("A");
+  ASSERT_TRUE(s.wait_text(term::NodeTitleRow(), term::title)) << s.screen();
+  int row = term::NodeRow('J');
+  auto shows = [&](const char *v) { return s.wait([&] { return s.text(28, row, 6) == v; }); };
+  ASSERT_TRUE(shows("Nope! ")) << s.screen();
+  ASSERT_TRUE(s.wait_idle());
+  auto start = Files(d);  // as the program's start made them
+  ASSERT_EQ(Ctl(d.path, {"set", "0", "daemon=yes"}).status, 0);
+  ASSERT_TRUE(shows("Yup!  ")) << s.screen();
+  ASSERT_EQ(Ctl(d.path, {"undo"}).status, 0);
+  ASSERT_TRUE(shows("Nope! ")) << s.screen();
+  EXPECT_EQ(Files(d), start);
+}
