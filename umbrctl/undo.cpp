@@ -38,6 +38,7 @@ struct step {
   const field_def *f = nullptr;
   std::vector<uint8_t> bytes;   // field: what goes back
   const jline *line = nullptr;  // whole, reset: the line taken back
+  bool carried = false;         // a wfc kept beside a door type: no change of its own
 };
 
 struct plan {
@@ -208,7 +209,8 @@ void keep_wfc(plan &p, long k, std::size_t first) {
   for (std::size_t i = first; i < p.steps.size(); i++)
     if (p.steps[i].f == wfc) need.erase(p.steps[i].file);
   for (const std::string &file : need)
-    p.steps.push_back({k, step::field, file, &node_kind, wfc, {static_cast<uint8_t>(p.files[file].bytes[wfc->off])}});
+    p.steps.push_back(
+        {k, step::field, file, &node_kind, wfc, {static_cast<uint8_t>(p.files[file].bytes[wfc->off])}, nullptr, true});
 }
 
 void plan_change(plan &p, const jchange &c) {
@@ -267,6 +269,7 @@ int pick(const history &h, const std::map<long, long> &by, std::vector<long> giv
 // What a dry run says of each step.
 void tell_step(std::string &out, const step &s) {
   std::string head = "undo " + std::to_string(s.change) + ": ";
+  if (s.carried) return;
   if (s.what == step::field) {
     out += head + file_place(s.file) + "  " + s.f->name + "  back to " + field_shown(s.kind, s.f->name, s.bytes) + "\n";
     return;
