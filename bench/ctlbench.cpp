@@ -3,6 +3,8 @@
 //   1. show --json                 (target: <= 1.5x the cat)
 //   2. set 0-9999 bbs-name=X       (target: <= 3x the cat); the value
 //      alternates, so that every run rewrites all 10,000 files
+//   3. log -n 20 on a journal of 8 MiB and a journal.1 of 8 MiB, the last
+//      20 changes 200 lines (target: <= 3x tail -n 200 of the journal)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,6 +44,24 @@ double Time(const std::string &dir, std::vector<std::string> args) {
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
+// A journal file of at least size bytes: changes of 10 field lines each,
+// numbered from first on; the next number back.
+long WriteJournal(const std::string &name, long first, std::size_t size) {
+  std::string text, hex(82, '0');
+  long c = first;
+  while (text.size() < size) {
+    for (int k = 0; k < 10; k++)
+      text += "{\"change\":" + std::to_string(c) +
+              ",\"time\":\"2026-12-18T08:30:00.123Z\",\"program\":\"umbrctl\",\"command\":\"set\",\"user\":\"alice\","
+              "\"kind\":\"field\",\"file\":\"umbr" + std::to_string(k) + ".dat\",\"field\":\"door-path\",\"at\":100,\"old\":\"" +
+              hex + "\",\"new\":\"" + hex + "\"}\n";
+    c++;
+  }
+  FILE *f = std::fopen(name.c_str(), "w");
+  if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) return -1;
+  return c;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -71,9 +91,20 @@ int main() {
     c2.push_back(Time(dir, cat));
     set.push_back(Time(dir, {ctl, "set", "0-" + std::to_string(nodes - 1), k % 2 ? "bbs-name=X" : "bbs-name=Y"}));
   }
+  std::string journal = dir + "/.umbrsetup";
+  if (std::system(("mkdir -p " + journal).c_str()) != 0) return 1;
+  long next = WriteJournal(journal + "/journal.1", 1, 8 << 20);
+  if (next < 0 || WriteJournal(journal + "/journal", next, 8 << 20) < 0) return 1;
+  std::vector<double> tail, log;
+  for (int k = 0; k < runs; k++) {
+    tail.push_back(Time(dir, {"/usr/bin/tail", "-n", "200", ".umbrsetup/journal"}));
+    log.push_back(Time(dir, {ctl, "log", "-n", "20"}));
+  }
   double a = Median(c1), b = Median(show), c = Median(c2), d = Median(set);
   std::printf("1. show --json               %7.1f ms; cat umbr*.dat %6.1f ms: %.2fx (target <= 1.5x)\n", b, a, b / a);
   std::printf("2. set 0-9999 bbs-name=X     %7.1f ms; cat umbr*.dat %6.1f ms: %.2fx (target <= 3x)\n", d, c, d / c);
+  double e = Median(tail), g = Median(log);
+  std::printf("3. log -n 20 (8 MiB + 8 MiB) %7.1f ms; tail -n 200   %6.1f ms: %.2fx (target <= 3x)\n", g, e, g / e);
   std::string rm = "rm -rf " + dir;
   return std::system(rm.c_str()) == 0 ? 0 : 1;
 }

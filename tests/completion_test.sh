@@ -48,6 +48,10 @@ expect "umbrctl get " "game maint all"
 expect "umbrctl -" "-C -v --help --version"
 expect "umbrctl export -" "--help"
 expect "umbrctl show -" "--json --help"
+expect "umbrctl l" "lock log"
+expect "umbrctl log --field door-" "door-type door-path"
+expect "umbrctl log r" "reset"
+expect "umbrctl undo -" "--dry-run --help"
 # the list that no completion asks for is refused, as a usage error
 umbrctl --list-names=nodes >/dev/null 2>&1
 [ $? -eq 2 ] || { echo "--list-names=nodes: not refused with status 2"; fails=1; }

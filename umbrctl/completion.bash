@@ -5,7 +5,7 @@ _umbrctl() {
     local cur prev words cword
     _init_completion -n = || return
 
-    local commands="show get set copy check export import lock reset forget"
+    local commands="show get set copy check export import lock reset forget log undo"
 
     # The command and where its arguments start, past -C DIR.
     local i cmd="" at=0 dir=.
@@ -72,6 +72,17 @@ _umbrctl() {
             # the numbers of the resets kept in the directory
             local kept=$(cd -- "$dir/.umbrsetup" 2>/dev/null && compgen -d -- reset-)
             COMPREPLY=($(compgen -W "${kept//reset-/} --help" -- "$cur")) ;;
+        log)
+            if [[ $prev == --field ]]; then
+                fields=$(for k in node game maint; do "$1" --list-names=$k 2>/dev/null; done)
+                COMPREPLY=($(compgen -W "$fields" -- "$cur"))
+            elif [[ $prev == --since || $prev == -n ]]; then
+                COMPREPLY=()
+            else
+                COMPREPLY=($(compgen -W "game maint lock reset all --field --since -n --json --help" -- "$cur"))
+            fi ;;
+        undo)
+            COMPREPLY=($(compgen -W "--dry-run --help" -- "$cur")) ;;
     esac
 }
 complete -F _umbrctl umbrctl

@@ -120,6 +120,10 @@ struct target_files {
 // or_else after the reason) or no node at all (verb names the command).
 int parse_target(std::string_view s, const char *verb, const char *or_else, target_files &t);
 std::string ranges(const std::vector<int> &v);  // ascending nodes as 0-3,7
+// A text's columns, each character one, and the text cut to w columns with
+// a mark where it is longer (w 0: as it is), as show fits the terminal.
+std::size_t text_width(std::string_view s);
+std::string cut(const std::string &s, std::size_t w);
 // Signals wait while a group of files is written, so that a group is
 // never cut short by one; the hold's end puts back the mask from before.
 void hold_signals(bool hold);
@@ -166,3 +170,15 @@ int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup);
 // Removes the kept folders of the resets asked for (all, with none); out
 // says the room each gave back, and all of them.
 int cmd_forget(std::string &out, const std::vector<long> &asked);
+// log: the journal's changes, newest first, those that the query picks.
+struct log_query {
+  std::string target;  // "" for all, else NODES, game, maint, lock or reset
+  std::string field;   // "" for all
+  std::string since;   // "" for all, else RFC 3339
+  long count = -1;     // -n: at most this many changes; -1 for all
+  bool json = false;
+};
+int cmd_log(std::string &out, const log_query &q, std::size_t width = 0);
+// undo: the changes taken back, newest first (none: the newest change not
+// undone yet), as one new change; dry: checked and told, nothing written.
+int cmd_undo(std::string &out, const std::vector<long> &changes, bool dry);

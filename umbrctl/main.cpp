@@ -114,10 +114,13 @@ struct command_line {
   CLI::App app{"umbrctl: the Umbravel door's configuration files from the command line", "umbrctl"};
   std::string dir, nodes, target, field, from, file, backup;
   std::vector<std::string> assigns;
-  std::vector<long> changes;
+  std::vector<long> forgotten;  // forget's CHANGE
   bool json = false, dry = false, yes = false;
   CLI::App *show = nullptr, *get = nullptr, *set = nullptr, *copy = nullptr, *check = nullptr;
   CLI::App *exp = nullptr, *imp = nullptr, *lock = nullptr, *reset = nullptr, *forget = nullptr;
+  CLI::App *log = nullptr, *undo = nullptr;
+  log_query query;
+  std::vector<std::string> changes;
   CLI::Option *in_dir = nullptr, *backup_dir = nullptr;  // -C and reset's --backup
 };
 
@@ -140,6 +143,20 @@ static void describe_fields(command_line &c) {
   c.check->add_flag("--json", c.json, "the problems as a JSON array");
 }
 
+// The journal's commands: log and undo.
+static void describe_history(command_line &c) {
+  c.log = c.app.add_subcommand("log", "the changes both programs made, newest first, from the journal");
+  c.log->add_option("TARGET", c.query.target, "NODES, game, maint, lock or reset: only the changes to them");
+  c.log->add_option("--field", c.query.field, "only the changes to this field")->option_text("NAME");
+  c.log->add_option("--since", c.query.since, "only the changes since then (RFC 3339: 2026-12-18, 2026-12-18T08:30:00Z)")
+      ->option_text("TIME");
+  c.log->add_option("-n", c.query.count, "at most N changes")->option_text("N")->check(CLI::NonNegativeNumber);
+  c.log->add_flag("--json", c.query.json, "the journal's entries as one JSON array");
+  c.undo = c.app.add_subcommand("undo", "take back whole changes, newest first; without CHANGE the newest not undone");
+  c.undo->add_option("CHANGE", c.changes, "the changes' numbers, as log shows them");
+  c.undo->add_flag("--dry-run", c.dry, "check and say what would be put back, write nothing");
+}
+
 // The commands on whole files: export, import, lock and reset; then every
 // command's footer, the field names under those that take fields.
 static void describe_files(command_line &c) {
@@ -154,8 +171,10 @@ static void describe_files(command_line &c) {
   c.reset->add_flag("--yes", c.yes, "really delete (or move) them");
   c.backup_dir = c.reset->add_option("--backup", c.backup, "move them into DIR, created when missing")->option_text("DIR");
   c.forget = c.app.add_subcommand("forget", "remove for good the files that past resets kept, and tell the room freed");
-  c.forget->add_option("CHANGE", c.changes, "a kept reset's change number (all of them by default)");
-  for (auto *sub : {c.show, c.get, c.set, c.copy, c.check, c.exp, c.imp, c.lock, c.reset, c.forget}) sub->footer(exits);
+  c.forget->add_option("CHANGE", c.forgotten, "a kept reset's change number (all of them by default)");
+  describe_history(c);
+  for (auto *sub : {c.show, c.get, c.set, c.copy, c.check, c.exp, c.imp, c.lock, c.reset, c.forget, c.log, c.undo})
+    sub->footer(exits);
   std::string fields = "NODES: a node, a range 1-8, a list 1,3,5-7, or all; nodes are -32768 to 32767.\n"
                        "Node fields: " + field_names(node_kind) + ".\nGame fields: " + field_names(game_kind) +
                        ".\nMaint fields: " + field_names(maint_kind) + ".\n" + exits;
@@ -240,12 +259,27 @@ static int run_import(std::string &out, const std::string &file, bool dry) {
   return status;
 }
 
+// undo's numbers, then the undo.
+static int run_undo(std::string &out, const std::vector<std::string> &given, bool dry) {
+  std::vector<long> changes;
+  for (const std::string &g : given) {
+    long n = 0;
+    bool ok = !g.empty() && g.size() <= 15 && g.find_first_not_of("0123456789") == std::string::npos;
+    if (ok) n = std::stol(g);
+    if (!ok || n == 0) return report_error(exit_usage, quote(g) + ": not a change's number (as log shows them)");
+    changes.push_back(n);
+  }
+  int status = cmd_undo(out, changes, dry);
+  if (!dry && status == exit_ok) summary("written");
+  return status;
+}
+
 // A command that writes, or shows what it would write, is one change of
 // the journal, named by the command; it runs only where the journal can
 // take its lines, unless --no-journal.
 static int journal_first(command_line &c) {
   for (CLI::App *sub : c.app.get_subcommands()) journaled.command = sub->get_name();
-  bool writes = c.set->parsed() || c.copy->parsed() || c.imp->parsed() || c.lock->parsed() ||
+  bool writes = c.set->parsed() || c.copy->parsed() || c.imp->parsed() || c.lock->parsed() || c.undo->parsed() ||
                 (c.reset->parsed() && (c.yes || c.dry));
   return writes ? journal_ready() : exit_ok;
 }
@@ -274,7 +308,9 @@ static int run(command_line &c, std::string &out) {
   if (c.exp->parsed()) return cmd_export(out, only);
   if (c.imp->parsed()) return run_import(out, c.file, c.dry);
   if (c.lock->parsed()) return cmd_lock();
-  if (c.forget->parsed()) return cmd_forget(out, c.changes);
+  if (c.forget->parsed()) return cmd_forget(out, c.forgotten);
+  if (c.log->parsed()) return cmd_log(out, c.query, c.query.json ? 0 : columns());
+  if (c.undo->parsed()) return run_undo(out, c.changes, c.dry);
   if (c.reset->parsed()) return cmd_reset(out, c.dry, c.yes, c.reset->count("--backup") ? &c.backup : nullptr);
   int status = c.set->parsed() ? cmd_set(c.target, c.assigns) : cmd_copy(c.from, c.nodes, c.assigns);
   if (status == exit_ok) summary("written");

@@ -18,15 +18,17 @@ loaded_rec load(const char *name, const rec_kind &k) {
   return r;
 }
 
+void pad(std::string &out, const std::string &s, std::size_t w) {
+  out += s;
+  out.append(w - text_width(s), ' ');
+}
+
+}  // namespace
+
 std::size_t text_width(std::string_view s) {
   std::size_t n = 0;
   for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
-}
-
-void pad(std::string &out, const std::string &s, std::size_t w) {
-  out += s;
-  out.append(w - text_width(s), ' ');
 }
 
 // At most w columns: a longer text loses its end to a mark. Every glyph
@@ -39,8 +41,6 @@ std::string cut(const std::string &s, std::size_t w) {
     while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80);
   return s.substr(0, i) + "\u2026";
 }
-
-}  // namespace
 
 // Nodes as ranges: 0-3,7. The text is built by appending to one reserved
 // string: joining temporaries with + makes GCC 12 at -O3 warn of an overlap
