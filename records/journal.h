@@ -22,6 +22,8 @@
 //       "to":".umbrsetup/reset-12/users.dat"},{"name":"news1.dat",
 //       "deleted":true}]
 //       where a reset's files went; folder is null when nothing was kept.
+// An undo's lines may carry two marks more ("removed", "back"), which
+// umbrctl's reader explains (umbrctl/history.h).
 // Names (files, users) are bytes; each is written as the code point of its
 // value (\u00XX for controls, quotes, backslashes and bytes above 126), so
 // any name survives and the line stays UTF-8.

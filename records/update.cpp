@@ -149,6 +149,16 @@ static int write_whole(int fd, const rec_kind &k, const uint8_t *rec, const uint
   return err;
 }
 
+// Whether each edit's field holds what the edit expects there: a file
+// that is short or missing holds nothing expected.
+static bool holds_expected(const uint8_t *old, bool whole, const std::vector<edit> &edits) {
+  for (const edit &e : edits)
+    if (!e.expect.empty() && (!whole || e.expect.size() > e.field->span ||
+                              std::memcmp(old + e.field->off, e.expect.data(), e.expect.size()) != 0))
+      return false;
+  return true;
+}
+
 // The failure of a step before any write: rec as a missing file would get
 // it, the file closed, errno the step's.
 static updated failed(const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits, int fd,
@@ -193,6 +203,10 @@ updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start s
   if (got != 0) return failed(k, rec, start, edits, fd, u);
   bool whole = static_cast<std::size_t>(r.got) == n;
   bool made = how == made_how::empty && r.got == 0;  // another program may have written it first
+  if (!holds_expected(old.data(), whole, edits)) {
+    errno = ESTALE;
+    return failed(k, rec, start, edits, fd, u);
+  }
   if (whole) {
     std::memcpy(rec, old.data(), n);
   } else if (start == up_start::defaults) {

@@ -17,6 +17,10 @@ struct journal;
 struct edit {
   const field_def *field;
   std::vector<uint8_t> bytes;  // at most field->span
+  // When given, the bytes the field must hold under the file's lock for
+  // the update to go on (an undo puts a field back only over what its
+  // change left there); else the update fails with ESTALE, nothing written.
+  std::vector<uint8_t> expect = {};
 };
 
 // Where a missing or short file starts from: the caller's record as given

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "harness/env.h"
 #include "current.h"
 #include "mudvar.h"
+#include "update.h"
 
 namespace {
 
@@ -272,3 +274,33 @@ TEST_F(Records, MissingNodeFileKeepsWfcAndTimemaxInMemory) {
 }
 
 }  // namespace
+
+// An edit that expects bytes goes through only where the field holds them
+// under the lock; otherwise nothing is written and the update says ESTALE,
+// as it does for a short or missing file, which holds nothing expected.
+TEST_F(Records, AnExpectedFieldThatChangedStopsTheUpdate) {
+  const field_def &daemon = Field(node_kind, "daemon"), &bbs = Field(node_kind, "bbs-name");
+  const struct {
+    const char *what;
+    Bytes file;
+    uint8_t expect;
+    bool goes;
+  } cases[] = {
+      {"holds it", term::DefaultRec(), 0, true},
+      {"changed", term::DefaultRec(), 1, false},
+      {"short", term::DefaultRec().substr(0, 100), 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOld("umbr7.dat", c.file);
+    std::vector<uint8_t> rec(node_kind.size, 0);
+    std::vector<edit> edits = {{&bbs, {3, 'N', 'e', 'w'}}, {&daemon, {1}, {c.expect}}};
+    errno = 0;
+    updated u = update_rec("umbr7.dat", node_kind, rec.data(), up_start::defaults, edits);
+    EXPECT_EQ(u.how == up_how::written, c.goes);
+    if (c.goes) continue;
+    EXPECT_EQ(u.how, up_how::error);
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(ReadFile("umbr7.dat"), c.file);
+  }
+}

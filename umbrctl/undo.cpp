@@ -39,6 +39,7 @@ struct step {
   std::vector<uint8_t> bytes;   // field: what goes back
   const jline *line = nullptr;  // whole, reset: the line taken back
   bool carried = false;         // a wfc kept beside a door type: no change of its own
+  std::vector<uint8_t> expect = {};  // field: what it must hold under its lock when written
 };
 
 struct plan {
@@ -127,7 +128,7 @@ void plan_field(plan &p, long k, const jline &l) {
   if (!s->exists || s->bytes.size() < kind->size || std::memcmp(s->bytes.data() + f->off, now.data(), f->span) != 0)
     return changed(p, k, file, fname);
   std::memcpy(s->bytes.data() + f->off, old.data(), f->span);
-  p.steps.push_back({k, step::field, file, kind, f, old});
+  p.steps.push_back({k, step::field, file, kind, f, old, nullptr, false, now});
 }
 
 // A whole file's line: the file must hold exactly what the change left
@@ -208,9 +209,10 @@ void keep_wfc(plan &p, long k, std::size_t first) {
     if (p.steps[i].f == door) need.insert(p.steps[i].file);
   for (std::size_t i = first; i < p.steps.size(); i++)
     if (p.steps[i].f == wfc) need.erase(p.steps[i].file);
-  for (const std::string &file : need)
-    p.steps.push_back(
-        {k, step::field, file, &node_kind, wfc, {static_cast<uint8_t>(p.files[file].bytes[wfc->off])}, nullptr, true});
+  for (const std::string &file : need) {
+    uint8_t held = p.files[file].bytes[wfc->off];
+    p.steps.push_back({k, step::field, file, &node_kind, wfc, {held}, nullptr, true, {held}});
+  }
 }
 
 void plan_change(plan &p, const jchange &c) {
@@ -295,7 +297,7 @@ std::vector<edit> file_edits(const plan &p, std::size_t &i) {
   std::vector<edit> e;
   const step &s = p.steps[i];
   for (; i < p.steps.size() && p.steps[i].what == step::field && p.steps[i].change == s.change && p.steps[i].file == s.file; i++)
-    e.push_back({p.steps[i].f, p.steps[i].bytes});
+    e.push_back({p.steps[i].f, p.steps[i].bytes, p.steps[i].expect});
   return e;
 }
 
@@ -317,7 +319,10 @@ int write_steps(const plan &p) {
       updated u = update_rec(s.file.c_str(), *s.kind, rec.data(), up_start::defaults, e, &waited, &journaled);
       int err = errno;
       tell_lock_wait(s.file, u.lock);
-      if (u.how == up_how::error) status = report_error(exit_file, err, named(s.file) + ": write: ");
+      if (u.how == up_how::error && err == ESTALE)
+        status = report_error(exit_usage, named(s.file) + ": changed by another program while the undo ran; not put back");
+      else if (u.how == up_how::error)
+        status = report_error(exit_file, err, named(s.file) + ": write: ");
       else tallied.written++;
       continue;
     }
