@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -161,29 +162,40 @@ TEST(JournalUnwritable, CheckedWhereTheFolderCannotBeMade) {
 
 // A full disk: the data directory on a small tmpfs, filled up, where the
 // records are written in place but the journal cannot take a byte. The
-// set is written, exits 3, and names the files and the change that went
-// unrecorded; the journal stays as it was.
+// set is written, exits 3, and names the files and, where the counter
+// could still be written in place, the change that went unrecorded.
 TEST(JournalFull, RecordsWrittenAndTheUnrecordedNamed) {
-  term::Dir src, d;
-  term::write_file(src.at("umbr1.dat"), term::DefaultRec());
-  term::write_file(src.at("umbr2.dat"), term::DefaultRec());
-  ASSERT_EQ(mkdir(src.at(".umbrsetup").c_str(), 0775), 0);
-  term::write_file(src.at(".umbrsetup/counter"), "41\n");
-  term::write_file(src.at(".umbrsetup/journal"), "");
-  // The files copied in, then the rest of the room taken by a filler.
-  std::string fill = "cp -a \"$0/.\" . && { dd if=/dev/zero of=filler bs=1024 2>/dev/null; true; } && exec \"$@\"";
-  ctl::Namespace n = ctl::InTmpfs(d.path, d.path, "size=256k,mode=0755", {"sh", "-c", fill, src.path},
-                                  {"set", "1-2", "daemon=yes", "delay=9"});
-  if (n.status < 0) GTEST_SKIP() << "no tmpfs could be mounted here";
-  EXPECT_EQ(n.status, 3) << n.err;
-  EXPECT_EQ(n.err.rfind("umbrctl: .umbrsetup/journal: error 28 (No space left on device); ", 0), 0u) << n.err;
-  EXPECT_NE(n.err.find("umbr1.dat"), std::string::npos) << n.err;
-  EXPECT_NE(n.err.find("umbr2.dat"), std::string::npos) << n.err;
-  EXPECT_NE(n.err.find("went unrecorded (change 42)"), std::string::npos) << n.err;
-  for (const char *f : {"umbr1.dat", "umbr2.dat"}) {
-    std::string rec = term::read_file(n.seen + "/" + f);
-    EXPECT_EQ(term::Byte(rec, daemon_at), 1u) << f;
-    EXPECT_EQ(term::Word(rec, offsetof(TCONFIGREC, DELAY)), 9u) << f;
+  const struct {
+    const char *counter;  // nullptr: none, and no room to write one
+    const char *told;
+  } cases[] = {
+      {"41\n", "went unrecorded (change 42)\n"},
+      {nullptr, "went unrecorded\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.told);
+    term::Dir src, d;
+    term::write_file(src.at("umbr1.dat"), term::DefaultRec());
+    term::write_file(src.at("umbr2.dat"), term::DefaultRec());
+    ASSERT_EQ(mkdir(src.at(".umbrsetup").c_str(), 0775), 0);
+    if (c.counter) term::write_file(src.at(".umbrsetup/counter"), c.counter);
+    term::write_file(src.at(".umbrsetup/journal"), "");
+    // The files copied in, then the rest of the room taken by a filler.
+    std::string fill = "cp -a \"$0/.\" . && { dd if=/dev/zero of=filler bs=1024 2>/dev/null; true; } && exec \"$@\"";
+    ctl::Namespace n = ctl::InTmpfs(d.path, d.path, "size=256k,mode=0755", {"sh", "-c", fill, src.path},
+                                    {"set", "1-2", "daemon=yes", "delay=9"});
+    if (n.status < 0) GTEST_SKIP() << "no tmpfs could be mounted here";
+    EXPECT_EQ(n.status, 3) << n.err;
+    EXPECT_EQ(n.err.rfind("umbrctl: .umbrsetup/", 0), 0u) << n.err;
+    EXPECT_NE(n.err.find("error 28 (No space left on device); the changes to "), std::string::npos) << n.err;
+    EXPECT_NE(n.err.find("umbr1.dat"), std::string::npos) << n.err;
+    EXPECT_NE(n.err.find("umbr2.dat"), std::string::npos) << n.err;
+    EXPECT_EQ(n.err.size() - n.err.rfind(c.told), std::strlen(c.told)) << n.err;
+    for (const char *f : {"umbr1.dat", "umbr2.dat"}) {
+      std::string rec = term::read_file(n.seen + "/" + f);
+      EXPECT_EQ(term::Byte(rec, daemon_at), 1u) << f;
+      EXPECT_EQ(term::Word(rec, offsetof(TCONFIGREC, DELAY)), 9u) << f;
+    }
+    EXPECT_EQ(term::read_file(n.seen + "/.umbrsetup/journal"), "");
   }
-  EXPECT_EQ(term::read_file(n.seen + "/.umbrsetup/journal"), "");
 }
