@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -211,6 +212,26 @@ void check_lock(findings &f) {
   }
 }
 
+// The journal that both programs append to: where it cannot be written,
+// umbrctl refuses to write and umbrsetup's edits go unrecorded, which
+// nothing else would tell the sysop.
+void check_journal(findings &f) {
+  std::string why, file = journal_dir;
+  if (journal_check(why) == 0) return;
+  int err = errno;
+  // A file in the folder is named first in why; it is the line's file.
+  for (const char *in : {journal_file, journal_counter}) {
+    std::string name = in + std::strlen(journal_dir) + 1;
+    if (why.compare(0, name.size() + 1, name + " ") == 0) {
+      file = in;
+      why.erase(0, name.size() + 1);
+    }
+  }
+  why.append(": ").append(errno_text(err));
+  why.append("; umbrsetup's changes go unrecorded, and umbrctl writes only with --no-journal");
+  f.p.push_back({file, "journal", why, "journal-unwritable"});
+}
+
 }  // namespace
 
 int cmd_check(std::string &out, bool json) {
@@ -218,6 +239,7 @@ int cmd_check(std::string &out, bool json) {
   check_game(f);
   check_nodes(f);
   check_lock(f);
+  check_journal(f);
   if (json) {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
     for (auto &x : f.p) j.push_back({{"file", x.file}, {"field", x.field}, {"code", x.code}, {"problem", x.what}});
