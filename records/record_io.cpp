@@ -40,7 +40,7 @@ void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark, jou
   if (update_rec(name, k, r, up_start::record, edits, nullptr, j).how != up_how::error) std::memset(mark, 0, k.size);
 }
 
-int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark) {
+reloaded reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark) {
   std::size_t n = k.size;
   uint8_t file[sizeof(TMAINTREC)];  // the largest record
   static_assert(sizeof(TMAINTREC) >= sizeof(TCONFIGREC) && sizeof(TMAINTREC) >= sizeof(TCFG3REC));
@@ -49,13 +49,13 @@ int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *ma
   rec_read r;
   int got = open_rec(name, O_RDONLY, LOCK_SH, lock_wait::never, nullptr, file, n, fd, r);
   if (fd >= 0) close(fd);
-  if (r.lock == EWOULDBLOCK) return rr_busy;
+  if (r.lock == EWOULDBLOCK) return reloaded::busy;
   // Missing, unreadable or short: left as it is.
-  if (got != 0 || static_cast<std::size_t>(r.got) < n) return rr_same;
+  if (got != 0 || static_cast<std::size_t>(r.got) < n) return reloaded::same;
   auto *mine = static_cast<uint8_t *>(rec);
   for (std::size_t b = 0; b < n; b++)
     if (mark[b]) file[b] = mine[b];
-  if (std::memcmp(file, mine, n) == 0) return rr_same;
+  if (std::memcmp(file, mine, n) == 0) return reloaded::same;
   std::memcpy(mine, file, n);
-  return rr_changed;
+  return reloaded::changed;
 }

@@ -3,4 +3,6 @@
 // without the field table in scope.
 #pragma once
 
-enum { rr_same, rr_changed, rr_busy };
+// same: nothing new (or nothing readable); changed: the record took the
+// file's; busy: a writer held the file's lock, to be asked again soon.
+enum class reloaded { same, changed, busy };

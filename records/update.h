@@ -71,9 +71,9 @@ std::vector<edit> edits_of(const rec_kind &k, const uint8_t *was, const uint8_t 
 // met the file), as umbrsetup keeps its records. A load takes the file's
 // record, or the defaults where the file is missing, short or unreadable,
 // and makes a missing or short file whole; a save writes the marked
-// fields; a reload (rr_same and the rest, reload.h) takes the file's record, marked
+// fields; a reload (reloaded, reload.h) takes the file's record, marked
 // fields excepted, and never writes or waits. A load and a successful save
 // clear the marks.
 void load_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark, journal *j = nullptr);
 void save_rec(const char *name, const rec_kind &k, void *rec, uint8_t *mark, journal *j = nullptr);
-int reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark);
+reloaded reload_rec(const char *name, const rec_kind &k, void *rec, const uint8_t *mark);

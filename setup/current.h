@@ -43,19 +43,19 @@ uint32_t number_of(const rec_kind &k, const field_def &f);
 
 // The defaults put into the process-wide record; a load, as load_rec has
 // it (update.h), for node I's file and the game's and maintenance files; a
-// save of the marked fields; a reload (rr_same and the rest, reload.h).
+// save of the marked fields; a reload (reloaded, reload.h).
 void DEFAULT();
 void LOADCFG();
 void SAVECFG();
-int reload_cfg();
+reloaded reload_cfg();
 void DEFMAINT();
 void LOADMAINT();
 void SAVEMAINT();
-int reload_maint();
+reloaded reload_maint();
 void DEFCFG3();
 void LOADCFG3();
 void SAVECFG3();
-int reload_cfg3();
+reloaded reload_cfg3();
 // The files of the three, as the field table names them.
 std::string cfg_file();
 const char *maint_file();

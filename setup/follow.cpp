@@ -70,7 +70,7 @@ static std::string view(screen_id s) { return view_of(kind_of_screen(s), lines_o
 
 // The record a screen shows, read again: never a write, never a wait, and a
 // file missing or short leaves the screen as it is.
-static int reload(screen_id s) {
+static reloaded reload(screen_id s) {
   switch (s) {
     case screen_id::menu:
     case screen_id::node:
@@ -78,7 +78,7 @@ static int reload(screen_id s) {
     case screen_id::game: return reload_cfg3();
     case screen_id::maint: return reload_maint();
   }
-  return rr_same;
+  return reloaded::same;
 }
 
 static bool linked(screen_id s) {
@@ -92,7 +92,7 @@ static bool busy;  // the last reload found the lock taken: tried again each sec
 // The events that woke a wait are spent: the reload reads what they told of.
 void show_files(screen_id s) {
   drain(watch_fd());
-  busy = reload(s) == rr_busy;
+  busy = reload(s) == reloaded::busy;
 }
 
 // How often screen s looks at its file besides what the watch tells.
@@ -125,9 +125,9 @@ int screen_key(std::string_view set, screen_id s) {
     if (k == key_watch) {
       drain(fd);
       std::string before = view(s);
-      int r = reload(s);
-      busy = r == rr_busy;
-      if (r == rr_changed && view(s) != before) return 0;
+      reloaded r = reload(s);
+      busy = r == reloaded::busy;
+      if (r == reloaded::changed && view(s) != before) return 0;
       continue;
     }
     if (int key = key_of_set(k, set)) return key;

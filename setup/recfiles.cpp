@@ -19,7 +19,7 @@ void LOADCFG() {
   journal_next(journaled);
   load_rec(cfg_file().c_str(), node_kind, &CFG, cfg_mark, &journaled);
 }
-int reload_cfg() { return reload_rec(cfg_file().c_str(), node_kind, &CFG, cfg_mark); }
+reloaded reload_cfg() { return reload_rec(cfg_file().c_str(), node_kind, &CFG, cfg_mark); }
 
 void DEFMAINT() { DEFMAINT(MAINTCFG); }
 void SAVEMAINT() {
@@ -30,7 +30,7 @@ void LOADMAINT() {
   journal_next(journaled);
   load_rec(maint_file(), maint_kind, &MAINTCFG, maint_mark, &journaled);
 }
-int reload_maint() { return reload_rec(maint_file(), maint_kind, &MAINTCFG, maint_mark); }
+reloaded reload_maint() { return reload_rec(maint_file(), maint_kind, &MAINTCFG, maint_mark); }
 
 void DEFCFG3() { DEFCFG3(CFG3); }
 void SAVECFG3() {
@@ -41,4 +41,4 @@ void LOADCFG3() {
   journal_next(journaled);
   load_rec(cfg3_file(), game_kind, &CFG3, cfg3_mark, &journaled);
 }
-int reload_cfg3() { return reload_rec(cfg3_file(), game_kind, &CFG3, cfg3_mark); }
+reloaded reload_cfg3() { return reload_rec(cfg3_file(), game_kind, &CFG3, cfg3_mark); }
