@@ -258,12 +258,19 @@ static std::string login_name(uid_t uid) {
 }
 
 // Who made the change: the real user's login name, else its number, and
-// the user that sudo names.
-static std::string user_keys() {
+// the user that sudo names. Neither changes while the program runs, so
+// /etc/passwd is read once, not once a line (a set over 10,000 files would
+// read it 10,000 times).
+static std::string find_user_keys() {
   std::string out = ",\"user\":";
   out += json_name(login_name(getuid()));
   if (const char *sudo = std::getenv("SUDO_USER")) out.append(",\"sudo_user\":").append(json_name(sudo));
   return out;
+}
+
+static const std::string &user_keys() {
+  static const std::string keys = find_user_keys();
+  return keys;
 }
 
 // The keys that every line of a change begins with, its kind last.
