@@ -196,6 +196,7 @@ int journal_take(journal &j) {
 }
 
 void journal_next(journal &j) {
+  journal_release(j);
   j.change = 0;
   j.time.clear();
 }
@@ -313,6 +314,15 @@ std::string journal_reset(const journal &j, const std::string &folder, const std
   return out.append("]}\n");
 }
 
+// Closes what was held open; the first close's failure is told.
+static int let_go(journal_held &h) {
+  int got = h.fd >= 0 ? close(h.fd) : 0, err = errno;
+  if (h.dir >= 0) close(h.dir);
+  h = journal_held{};
+  errno = err;
+  return got;
+}
+
 static int append_failed(journal &j, const std::string &what, int fd, int dfd) {
   int err = errno;
   if (!j.err) j.err = err;
@@ -327,25 +337,60 @@ static int append_failed(journal &j, const std::string &what, int fd, int dfd) {
   return -1;
 }
 
-// One write of the lines, after a newline where the journal ends torn; a
-// write cut short is taken back where the lock is held, so that the torn
-// line a reader would skip never stands before another program's lines.
-static int write_lines(int fd, bool locked, const std::string &lines) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return -1;
-  std::string out;
+// One write of the lines, after a newline where the journal (size bytes)
+// ends torn; it ends on one where this program's last locked append ended
+// it (clean_end) and nobody wrote since. A write cut short is taken back
+// where the lock is held, so that the torn line a reader would skip never
+// stands before another program's lines. end: the size after the write.
+static int write_lines(int fd, bool locked, off_t size, off_t clean_end, const std::string &lines, off_t &end) {
   char last = '\n';
-  if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1) return -1;
-  if (last != '\n') out = "\n";
-  out += lines;
+  if (size > 0 && size != clean_end && pread(fd, &last, 1, size - 1) != 1) return -1;
+  std::string out;
+  out.reserve(lines.size() + 1);
+  if (last != '\n') out.push_back('\n');
+  out.append(lines);
   ssize_t w;
   do w = write(fd, out.data(), out.size());
   while (w < 0 && errno == EINTR);
+  end = size + static_cast<off_t>(out.size());
   if (w == static_cast<ssize_t>(out.size())) return 0;
   int err = w < 0 ? errno : ENOSPC;
-  if (locked && w > 0 && ftruncate(fd, st.st_size) != 0) err = errno;
+  if (locked && w > 0 && ftruncate(fd, size) != 0) err = errno;
   errno = err;
   return -1;
+}
+
+// The held folder and journal, locked, where the names still lead to them
+// and the folder is still fit to trust: st is then the journal's. Else
+// they are closed (false) and the caller opens them afresh, as after a
+// rotation by another program or a folder put in the old one's place.
+static bool still_held(journal &j, bool &locked, struct stat &st) {
+  journal_held &h = j.held;
+  if (h.fd < 0) return false;
+  locked = lock_folder(j, h.dir);
+  struct stat d;
+  bool same = lstat(journal_dir, &d) == 0 && S_ISDIR(d.st_mode) && !(d.st_mode & S_IWOTH) && d.st_dev == h.dev &&
+              d.st_ino == h.dir_ino && lstat(journal_file, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == h.dev &&
+              st.st_ino == h.ino;
+  if (same) return true;
+  if (locked) flock(h.dir, LOCK_UN);
+  let_go(h);
+  return false;
+}
+
+// The folder and journal opened, checked and locked, kept in j.held. 0,
+// or -1 with errno (the lines unrecorded).
+static int open_journal(journal &j, const std::string &what, bool &locked, struct stat &st) {
+  std::string why;
+  int dfd = open_folder(false, why);
+  if (dfd < 0) return append_failed(j, what, -1, -1);
+  locked = lock_folder(j, dfd);
+  int fd = open_in(journal_file, O_RDWR | O_APPEND | O_CREAT, why);
+  if (fd < 0 || fstat(fd, &st) != 0) return append_failed(j, what, fd, dfd);
+  j.held = {dfd, fd, st.st_dev, 0, st.st_ino, -1};
+  struct stat d;
+  if (fstat(dfd, &d) == 0) j.held.dir_ino = d.st_ino;
+  return 0;
 }
 
 int journal_append(journal &j, const std::string &lines, const std::string &what) {
@@ -354,13 +399,23 @@ int journal_append(journal &j, const std::string &lines, const std::string &what
     errno = j.err ? j.err : EINVAL;
     return append_failed(j, what, -1, -1);
   }
-  std::string why;
-  int dfd = open_folder(false, why);
-  if (dfd < 0) return append_failed(j, what, -1, -1);
-  bool locked = lock_folder(j, dfd);
-  int fd = open_in(journal_file, O_RDWR | O_APPEND | O_CREAT, why);
-  if (fd < 0 || write_lines(fd, locked, lines) != 0) return append_failed(j, what, fd, dfd);
-  if (close(fd) != 0) return append_failed(j, what, -1, dfd);
-  close(dfd);
+  bool locked = false;
+  struct stat st;
+  if (!still_held(j, locked, st) && open_journal(j, what, locked, st) != 0) return -1;
+  off_t end = 0;
+  if (write_lines(j.held.fd, locked, st.st_size, j.held.end, lines, end) != 0) {
+    int err = errno;
+    let_go(j.held);
+    errno = err;
+    return append_failed(j, what, -1, -1);
+  }
+  if (!j.hold) return let_go(j.held) == 0 ? 0 : append_failed(j, what, -1, -1);
+  j.held.end = locked ? end : -1;
+  if (locked) flock(j.held.dir, LOCK_UN);
   return 0;
+}
+
+int journal_release(journal &j) {
+  if (let_go(j.held) == 0) return 0;
+  return append_failed(j, "", -1, -1);
 }
