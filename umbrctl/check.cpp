@@ -213,11 +213,21 @@ void check_lock(findings &f) {
 
 }  // namespace
 
+// A journal that cannot take lines: umbrsetup's edits then go unrecorded
+// without a word, and umbrctl refuses to write, so a sysop hears it here.
+void check_journal(findings &f) {
+  std::string why;
+  if (journal_check(why) == 0) return;
+  f.p.push_back({journal_dir, "journal", why + "; umbrsetup's changes go unrecorded, and umbrctl writes only with --no-journal",
+                 "journal-unwritable"});
+}
+
 int cmd_check(std::string &out, bool json) {
   findings f;
   check_game(f);
   check_nodes(f);
   check_lock(f);
+  check_journal(f);
   if (json) {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
     for (auto &x : f.p) j.push_back({{"file", x.file}, {"field", x.field}, {"code", x.code}, {"problem", x.what}});
