@@ -25,48 +25,44 @@ const char journal_counter[] = ".umbrsetup/counter";
 
 static const int jflags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 
+// Closes fd and gives -1 with errno err and why.
+static int refused(int fd, int err, const char *reason, std::string &why) {
+  why = reason;
+  if (fd >= 0) close(fd);
+  errno = err;
+  return -1;
+}
+
 // The folder, checked: a real directory that others outside its group
-// cannot write. -1 with errno (ELOOP for a link, ENOTDIR, EPERM when open
-// to others) and why.
-static int open_folder(bool make, std::string &why) {
-  if (make && mkdir(journal_dir, 0775) != 0 && errno != EEXIST) {
-    why = "cannot be made";
-    return -1;
+// cannot write, made (0775) where asked and missing; st its status. -1
+// with errno (ELOOP for a link, ENOTDIR, EPERM when open to others) and
+// why.
+static int open_folder(bool make, std::string &why, struct stat &st) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(journal_dir, flags);
+  if (fd < 0 && errno == ENOENT && make) {
+    if (mkdir(journal_dir, 0775) != 0 && errno != EEXIST) return refused(-1, errno, "cannot be made", why);
+    fd = open(journal_dir, flags);
   }
-  int fd = open(journal_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat st;
   if (fd < 0) {
     int err = errno;
-    why = err == ENOTDIR || err == ELOOP ? "is not a directory (a symbolic link or another file)" : "cannot be opened";
-    errno = err;
-    return -1;
+    return refused(-1, err,
+                   err == ENOTDIR || err == ELOOP ? "is not a directory (a symbolic link or another file)"
+                                                  : "cannot be opened",
+                   why);
   }
-  if (fstat(fd, &st) != 0 || (st.st_mode & S_IWOTH)) {
-    int err = st.st_mode & S_IWOTH ? EPERM : errno;
-    why = "is writable by others";
-    close(fd);
-    errno = err;
-    return -1;
-  }
+  if (fstat(fd, &st) != 0) return refused(fd, errno, "cannot be looked at", why);
+  if (st.st_mode & S_IWOTH) return refused(fd, EPERM, "is writable by others", why);
   return fd;
 }
 
 // A file of the folder, opened without following a link and refused unless
-// it is a regular file.
-static int open_in(const char *name, int flags, std::string &why) {
+// it is a regular file; st its status.
+static int open_in(const char *name, int flags, std::string &why, struct stat &st) {
   int fd = open(name, flags | jflags, 0664);
-  if (fd < 0) {
-    why = errno == ELOOP ? "is a symbolic link" : "cannot be opened";
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISREG(st.st_mode) ? errno : EINVAL;
-    why = "is not a regular file";
-    close(fd);
-    errno = err;
-    return -1;
-  }
+  if (fd < 0) return refused(-1, errno, errno == ELOOP ? "is a symbolic link" : "cannot be opened", why);
+  if (fstat(fd, &st) != 0) return refused(fd, errno, "cannot be looked at", why);
+  if (!S_ISREG(st.st_mode)) return refused(fd, EINVAL, "is not a regular file", why);
   return fd;
 }
 
@@ -81,7 +77,7 @@ int journal_check(std::string &why) {
     why = "cannot be made here";
     return -1;
   }
-  int fd = open_folder(false, why);
+  int fd = open_folder(false, why, st);
   if (fd < 0) return -1;
   close(fd);
   if (faccessat(AT_FDCWD, journal_dir, W_OK | X_OK, AT_EACCESS) != 0) {
@@ -90,7 +86,7 @@ int journal_check(std::string &why) {
   }
   for (const char *name : {journal_file, journal_counter}) {
     if (lstat(name, &st) != 0 && errno == ENOENT) continue;
-    int f = open_in(name, O_RDWR, why);
+    int f = open_in(name, O_RDWR, why, st);
     if (f < 0) {
       why = std::string(name + sizeof journal_dir) + " " + why;
       return -1;
@@ -177,10 +173,11 @@ static int take_failed(journal &j, int dfd, int cfd) {
 int journal_take(journal &j) {
   if (j.off || j.change) return 0;
   std::string why;
-  int dfd = open_folder(true, why);
+  struct stat st;
+  int dfd = open_folder(true, why, st);
   if (dfd < 0) return take_failed(j, -1, -1);
   bool locked = lock_folder(j, dfd);
-  int cfd = open_in(journal_counter, O_RDWR | O_CREAT, why);
+  int cfd = open_in(journal_counter, O_RDWR | O_CREAT, why, st);
   if (cfd < 0) return take_failed(j, dfd, -1);
   long n = counted(cfd) + 1;
   char buf[32];
@@ -382,14 +379,13 @@ static bool still_held(journal &j, bool &locked, struct stat &st) {
 // or -1 with errno (the lines unrecorded).
 static int open_journal(journal &j, const std::string &what, bool &locked, struct stat &st) {
   std::string why;
-  int dfd = open_folder(false, why);
+  struct stat d;
+  int dfd = open_folder(false, why, d);
   if (dfd < 0) return append_failed(j, what, -1, -1);
   locked = lock_folder(j, dfd);
-  int fd = open_in(journal_file, O_RDWR | O_APPEND | O_CREAT, why);
-  if (fd < 0 || fstat(fd, &st) != 0) return append_failed(j, what, fd, dfd);
-  j.held = {dfd, fd, st.st_dev, 0, st.st_ino, -1};
-  struct stat d;
-  if (fstat(dfd, &d) == 0) j.held.dir_ino = d.st_ino;
+  int fd = open_in(journal_file, O_RDWR | O_APPEND | O_CREAT, why, st);
+  if (fd < 0) return append_failed(j, what, -1, dfd);
+  j.held = {dfd, fd, st.st_dev, d.st_ino, st.st_ino, -1};
   return 0;
 }
 
