@@ -9,6 +9,9 @@
 //   5. peak resident size while the main menu is shown (target: <= 4 MiB)
 //   6. start-up of umbrsetup linked statically, with glibc dynamic and all
 //      dynamic, against a static program that paints one word
+//   7. a save (F, a toggle on the node screen, to its painted response)
+//      with the journal, against the same where no journal can be kept
+//      (target: within noise)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -342,6 +345,53 @@ void Reset(int n) {
               forget, rm, forget / rm);
 }
 
+// The time from F to the node screen painted with the field toggled.
+double Toggled(Session &s) {
+  std::string before = s.row(5);
+  std::size_t mark = s.mark();
+  auto t0 = Clock::now();
+  s.send("F");
+  s.wait([&] { return s.since(mark).size() > 0 && s.row(5) != before; });
+  double ms = Ms(t0, Clock::now());
+  s.wait_idle();
+  return ms;
+}
+
+// Two sessions on the node screen, each in a directory of its own: one
+// journals its saves, the other cannot (a file named .umbrsetup stands where
+// the journal's folder would be made, so each save goes on without it).
+// Their toggles take turns.
+void Save(int runs) {
+  std::string kept = term::fresh_dir(), bare = term::fresh_dir();
+  term::write_file(bare + "/.umbrsetup", "");
+  term::Options a, b;
+  a.dir = kept;
+  b.dir = bare;
+  Session j(a), n(b);
+  for (Session *s : {&j, &n}) {
+    s->wait_text(10, "Umbravel a19 Setup program");
+    s->send("A");
+    s->wait_text(17, "Editing node: 0");
+    s->wait_idle();
+  }
+  std::vector<double> with, without;
+  for (int k = 0; k < runs; k++) {
+    with.push_back(Toggled(j));
+    without.push_back(Toggled(n));
+  }
+  for (Session *s : {&j, &n}) {
+    s->send("QQ");
+    s->wait_exit();
+  }
+  struct stat st;
+  bool journaled = stat((kept + "/.umbrsetup/journal").c_str(), &st) == 0 && st.st_size > 0;
+  double m = Median(with), p = Median(without);
+  std::printf("7. a save (F on the node screen), median of %d: %.2f ms; without a journal: %.2f ms: %.2fx%s\n\n", runs,
+              m, p, m / p, journaled ? "" : " (nothing was journaled!)");
+  term::remove_tree(kept);
+  term::remove_tree(bare);
+}
+
 void Memory() {
   Session s(std::vector<std::string>{});
   s.wait_text(10, "Umbravel a19 Setup program");
@@ -362,6 +412,10 @@ int main(int argc, char **argv) {
     Linking(101);
     return 0;
   }
+  if (argc > 1 && std::string(argv[1]) == "save") {
+    Save(201);
+    return 0;
+  }
   if (argc > 1 && std::string(argv[1]) == "reset") {
     Reset(argc > 2 ? std::atoi(argv[2]) : 100000);
     return 0;
@@ -375,4 +429,5 @@ int main(int argc, char **argv) {
   Memory();
   std::printf("\n");
   Linking(101);
+  Save(201);
 }

@@ -3,7 +3,9 @@
 //   1. show --json                 (target: <= 1.5x the cat)
 //   2. set 0-9999 bbs-name=X       (target: <= 3x the cat); the value
 //      alternates, so that every run rewrites all 10,000 files
-//   3. log -n 20 on a journal of 8 MiB and a journal.1 of 8 MiB, the last
+//   3. set 0-9999 bbs-name=X with the journal against the same command
+//      with --no-journal (target: <= 1.3x), runs alternating as above
+//   4. log -n 20 on a journal of 8 MiB and a journal.1 of 8 MiB, the last
 //      20 changes 200 lines (target: <= 3x tail -n 200 of the journal)
 #include <fcntl.h>
 #include <spawn.h>
@@ -91,8 +93,16 @@ int main() {
     c2.push_back(Time(dir, cat));
     set.push_back(Time(dir, {ctl, "set", "0-" + std::to_string(nodes - 1), k % 2 ? "bbs-name=X" : "bbs-name=Y"}));
   }
+  // Each command sets the value the other one replaced (figure 2 left Y),
+  // so that every run rewrites all 10,000 files with or without the journal.
+  std::vector<double> bare, kept;
+  const std::string all = "0-" + std::to_string(nodes - 1);
+  for (int k = 0; k < runs; k++) {
+    bare.push_back(Time(dir, {ctl, "--no-journal", "set", all, "bbs-name=X"}));
+    kept.push_back(Time(dir, {ctl, "set", all, "bbs-name=Y"}));
+  }
   std::string journal = dir + "/.umbrsetup";
-  if (std::system(("mkdir -p " + journal).c_str()) != 0) return 1;
+  if (std::system(("rm -rf " + journal + " && mkdir -p " + journal).c_str()) != 0) return 1;
   long next = WriteJournal(journal + "/journal.1", 1, 8 << 20);
   if (next < 0 || WriteJournal(journal + "/journal", next, 8 << 20) < 0) return 1;
   std::vector<double> tail, log;
@@ -103,8 +113,10 @@ int main() {
   double a = Median(c1), b = Median(show), c = Median(c2), d = Median(set);
   std::printf("1. show --json               %7.1f ms; cat umbr*.dat %6.1f ms: %.2fx (target <= 1.5x)\n", b, a, b / a);
   std::printf("2. set 0-9999 bbs-name=X     %7.1f ms; cat umbr*.dat %6.1f ms: %.2fx (target <= 3x)\n", d, c, d / c);
+  double h = Median(bare), i = Median(kept);
+  std::printf("3. set 0-9999, journaled     %7.1f ms; --no-journal  %6.1f ms: %.2fx (target <= 1.3x)\n", i, h, i / h);
   double e = Median(tail), g = Median(log);
-  std::printf("3. log -n 20 (8 MiB + 8 MiB) %7.1f ms; tail -n 200   %6.1f ms: %.2fx (target <= 3x)\n", g, e, g / e);
+  std::printf("4. log -n 20 (8 MiB + 8 MiB) %7.1f ms; tail -n 200   %6.1f ms: %.2fx (target <= 3x)\n", g, e, g / e);
   std::string rm = "rm -rf " + dir;
   return std::system(rm.c_str()) == 0 ? 0 : 1;
 }

@@ -25,48 +25,44 @@ const char journal_counter[] = ".umbrsetup/counter";
 
 static const int jflags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 
+// Closes fd and gives -1 with errno err and why.
+static int refused(int fd, int err, const char *reason, std::string &why) {
+  why = reason;
+  if (fd >= 0) close(fd);
+  errno = err;
+  return -1;
+}
+
 // The folder, checked: a real directory that others outside its group
-// cannot write. -1 with errno (ELOOP for a link, ENOTDIR, EPERM when open
-// to others) and why.
-static int open_folder(bool make, std::string &why) {
-  if (make && mkdir(journal_dir, 0775) != 0 && errno != EEXIST) {
-    why = "cannot be made";
-    return -1;
+// cannot write, made (0775) where asked and missing; st its status. -1
+// with errno (ELOOP for a link, ENOTDIR, EPERM when open to others) and
+// why.
+static int open_folder(bool make, std::string &why, struct stat &st) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(journal_dir, flags);
+  if (fd < 0 && errno == ENOENT && make) {
+    if (mkdir(journal_dir, 0775) != 0 && errno != EEXIST) return refused(-1, errno, "cannot be made", why);
+    fd = open(journal_dir, flags);
   }
-  int fd = open(journal_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat st;
   if (fd < 0) {
     int err = errno;
-    why = err == ENOTDIR || err == ELOOP ? "is not a directory (a symbolic link or another file)" : "cannot be opened";
-    errno = err;
-    return -1;
+    return refused(-1, err,
+                   err == ENOTDIR || err == ELOOP ? "is not a directory (a symbolic link or another file)"
+                                                  : "cannot be opened",
+                   why);
   }
-  if (fstat(fd, &st) != 0 || (st.st_mode & S_IWOTH)) {
-    int err = st.st_mode & S_IWOTH ? EPERM : errno;
-    why = "is writable by others";
-    close(fd);
-    errno = err;
-    return -1;
-  }
+  if (fstat(fd, &st) != 0) return refused(fd, errno, "cannot be looked at", why);
+  if (st.st_mode & S_IWOTH) return refused(fd, EPERM, "is writable by others", why);
   return fd;
 }
 
 // A file of the folder, opened without following a link and refused unless
-// it is a regular file.
-static int open_in(const char *name, int flags, std::string &why) {
+// it is a regular file; st its status.
+static int open_in(const char *name, int flags, std::string &why, struct stat &st) {
   int fd = open(name, flags | jflags, 0664);
-  if (fd < 0) {
-    why = errno == ELOOP ? "is a symbolic link" : "cannot be opened";
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISREG(st.st_mode) ? errno : EINVAL;
-    why = "is not a regular file";
-    close(fd);
-    errno = err;
-    return -1;
-  }
+  if (fd < 0) return refused(-1, errno, errno == ELOOP ? "is a symbolic link" : "cannot be opened", why);
+  if (fstat(fd, &st) != 0) return refused(fd, errno, "cannot be looked at", why);
+  if (!S_ISREG(st.st_mode)) return refused(fd, EINVAL, "is not a regular file", why);
   return fd;
 }
 
@@ -81,7 +77,7 @@ int journal_check(std::string &why) {
     why = "cannot be made here";
     return -1;
   }
-  int fd = open_folder(false, why);
+  int fd = open_folder(false, why, st);
   if (fd < 0) return -1;
   close(fd);
   if (faccessat(AT_FDCWD, journal_dir, W_OK | X_OK, AT_EACCESS) != 0) {
@@ -90,7 +86,7 @@ int journal_check(std::string &why) {
   }
   for (const char *name : {journal_file, journal_counter}) {
     if (lstat(name, &st) != 0 && errno == ENOENT) continue;
-    int f = open_in(name, O_RDWR, why);
+    int f = open_in(name, O_RDWR, why, st);
     if (f < 0) {
       why = std::string(name + sizeof journal_dir) + " " + why;
       return -1;
@@ -177,10 +173,11 @@ static int take_failed(journal &j, int dfd, int cfd) {
 int journal_take(journal &j) {
   if (j.off || j.change) return 0;
   std::string why;
-  int dfd = open_folder(true, why);
+  struct stat st;
+  int dfd = open_folder(true, why, st);
   if (dfd < 0) return take_failed(j, -1, -1);
   bool locked = lock_folder(j, dfd);
-  int cfd = open_in(journal_counter, O_RDWR | O_CREAT, why);
+  int cfd = open_in(journal_counter, O_RDWR | O_CREAT, why, st);
   if (cfd < 0) return take_failed(j, dfd, -1);
   long n = counted(cfd) + 1;
   char buf[32];
@@ -196,6 +193,7 @@ int journal_take(journal &j) {
 }
 
 void journal_next(journal &j) {
+  journal_release(j);
   j.change = 0;
   j.time.clear();
 }
@@ -258,12 +256,19 @@ static std::string login_name(uid_t uid) {
 }
 
 // Who made the change: the real user's login name, else its number, and
-// the user that sudo names.
-static std::string user_keys() {
+// the user that sudo names. Neither changes while the program runs, so
+// /etc/passwd is read once, not once a line (a set over 10,000 files would
+// read it 10,000 times).
+static std::string find_user_keys() {
   std::string out = ",\"user\":";
   out += json_name(login_name(getuid()));
   if (const char *sudo = std::getenv("SUDO_USER")) out.append(",\"sudo_user\":").append(json_name(sudo));
   return out;
+}
+
+static const std::string &user_keys() {
+  static const std::string keys = find_user_keys();
+  return keys;
 }
 
 // The keys that every line of a change begins with, its kind last.
@@ -306,6 +311,15 @@ std::string journal_reset(const journal &j, const std::string &folder, const std
   return out.append("]}\n");
 }
 
+// Closes what was held open; the first close's failure is told.
+static int let_go(journal_held &h) {
+  int got = h.fd >= 0 ? close(h.fd) : 0, err = errno;
+  if (h.dir >= 0) close(h.dir);
+  h = journal_held{};
+  errno = err;
+  return got;
+}
+
 static int append_failed(journal &j, const std::string &what, int fd, int dfd) {
   int err = errno;
   if (!j.err) j.err = err;
@@ -320,25 +334,59 @@ static int append_failed(journal &j, const std::string &what, int fd, int dfd) {
   return -1;
 }
 
-// One write of the lines, after a newline where the journal ends torn; a
-// write cut short is taken back where the lock is held, so that the torn
-// line a reader would skip never stands before another program's lines.
-static int write_lines(int fd, bool locked, const std::string &lines) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return -1;
-  std::string out;
+// One write of the lines, after a newline where the journal (size bytes)
+// ends torn; it ends on one where this program's last locked append ended
+// it (clean_end) and nobody wrote since. A write cut short is taken back
+// where the lock is held, so that the torn line a reader would skip never
+// stands before another program's lines. end: the size after the write.
+static int write_lines(int fd, bool locked, off_t size, off_t clean_end, const std::string &lines, off_t &end) {
   char last = '\n';
-  if (st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1) return -1;
-  if (last != '\n') out = "\n";
-  out += lines;
+  if (size > 0 && size != clean_end && pread(fd, &last, 1, size - 1) != 1) return -1;
+  std::string out;
+  out.reserve(lines.size() + 1);
+  if (last != '\n') out.push_back('\n');
+  out.append(lines);
   ssize_t w;
   do w = write(fd, out.data(), out.size());
   while (w < 0 && errno == EINTR);
+  end = size + static_cast<off_t>(out.size());
   if (w == static_cast<ssize_t>(out.size())) return 0;
   int err = w < 0 ? errno : ENOSPC;
-  if (locked && w > 0 && ftruncate(fd, st.st_size) != 0) err = errno;
+  if (locked && w > 0 && ftruncate(fd, size) != 0) err = errno;
   errno = err;
   return -1;
+}
+
+// The held folder and journal, locked, where the names still lead to them
+// and the folder is still fit to trust: st is then the journal's. Else
+// they are closed (false) and the caller opens them afresh, as after a
+// rotation by another program or a folder put in the old one's place.
+static bool still_held(journal &j, bool &locked, struct stat &st) {
+  journal_held &h = j.held;
+  if (h.fd < 0) return false;
+  locked = lock_folder(j, h.dir);
+  struct stat d;
+  bool same = lstat(journal_dir, &d) == 0 && S_ISDIR(d.st_mode) && !(d.st_mode & S_IWOTH) && d.st_dev == h.dev &&
+              d.st_ino == h.dir_ino && lstat(journal_file, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == h.dev &&
+              st.st_ino == h.ino;
+  if (same) return true;
+  if (locked) flock(h.dir, LOCK_UN);
+  let_go(h);
+  return false;
+}
+
+// The folder and journal opened, checked and locked, kept in j.held. 0,
+// or -1 with errno (the lines unrecorded).
+static int open_journal(journal &j, const std::string &what, bool &locked, struct stat &st) {
+  std::string why;
+  struct stat d;
+  int dfd = open_folder(false, why, d);
+  if (dfd < 0) return append_failed(j, what, -1, -1);
+  locked = lock_folder(j, dfd);
+  int fd = open_in(journal_file, O_RDWR | O_APPEND | O_CREAT, why, st);
+  if (fd < 0) return append_failed(j, what, -1, dfd);
+  j.held = {dfd, fd, st.st_dev, d.st_ino, st.st_ino, -1};
+  return 0;
 }
 
 int journal_append(journal &j, const std::string &lines, const std::string &what) {
@@ -347,13 +395,23 @@ int journal_append(journal &j, const std::string &lines, const std::string &what
     errno = j.err ? j.err : EINVAL;
     return append_failed(j, what, -1, -1);
   }
-  std::string why;
-  int dfd = open_folder(false, why);
-  if (dfd < 0) return append_failed(j, what, -1, -1);
-  bool locked = lock_folder(j, dfd);
-  int fd = open_in(journal_file, O_RDWR | O_APPEND | O_CREAT, why);
-  if (fd < 0 || write_lines(fd, locked, lines) != 0) return append_failed(j, what, fd, dfd);
-  if (close(fd) != 0) return append_failed(j, what, -1, dfd);
-  close(dfd);
+  bool locked = false;
+  struct stat st;
+  if (!still_held(j, locked, st) && open_journal(j, what, locked, st) != 0) return -1;
+  off_t end = 0;
+  if (write_lines(j.held.fd, locked, st.st_size, j.held.end, lines, end) != 0) {
+    int err = errno;
+    let_go(j.held);
+    errno = err;
+    return append_failed(j, what, -1, -1);
+  }
+  if (!j.hold) return let_go(j.held) == 0 ? 0 : append_failed(j, what, -1, -1);
+  j.held.end = locked ? end : -1;
+  if (locked) flock(j.held.dir, LOCK_UN);
   return 0;
+}
+
+int journal_release(journal &j) {
+  if (let_go(j.held) == 0) return 0;
+  return append_failed(j, "", -1, -1);
 }

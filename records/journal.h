@@ -28,6 +28,8 @@
 // value (\u00XX for controls, quotes, backslashes and bytes above 126), so
 // any name survives and the line stays UTF-8.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +46,15 @@ extern const char journal_counter[];  // ".umbrsetup/counter"
 // its number.
 inline constexpr long journal_max = 8L << 20;
 
+// The folder and journal that a change over many files keeps open from
+// one append to the next, with what they were when opened; -1 when none.
+struct journal_held {
+  int dir = -1, fd = -1;
+  dev_t dev = 0;
+  ino_t dir_ino = 0, ino = 0;
+  off_t end = -1;  // the journal's size after this program's last locked append
+};
+
 // One program's journal: what each line says of its change, and how the
 // appends went. A program keeps one, as it keeps its lock_waits.
 struct journal {
@@ -58,10 +69,18 @@ struct journal {
   // What went unrecorded: the files (or what) whose lines could not be
   // appended, each once, in order.
   std::vector<std::string> unrecorded = {};
+  // Whether the folder and journal stay open between the appends of one
+  // change, until journal_next or journal_release: a change of many files
+  // then pays a lock and two lstats an append, not two opens and closes.
+  bool hold = false;
+  journal_held held = {};
 };
 
 // Begins a new change: the next write takes a new number.
 void journal_next(journal &j);
+// Closes what hold kept open. 0, or -1 with errno (j.err set, the change
+// named in j.unrecorded) where the close found a failed write.
+int journal_release(journal &j);
 // The change's number, taken once: 0, or -1 with errno (j.err set). The
 // folder is made (0775) when missing; a journal past journal_max becomes
 // journal.1 first.

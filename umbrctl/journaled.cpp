@@ -5,7 +5,9 @@
 
 #include "ctl.h"
 
-journal journaled = {.program = "umbrctl"};
+// A command may write thousands of files in one change: the journal stays
+// open between their appends, and is closed when the command is done.
+journal journaled = {.program = "umbrctl", .hold = true};
 
 int journal_ready() {
   std::string why;
@@ -17,6 +19,7 @@ int journal_ready() {
 }
 
 int journal_done(int status) {
+  journal_release(journaled);
   if (journaled.unrecorded.empty()) return status;
   std::string list;
   for (const std::string &u : journaled.unrecorded) list.append(list.empty() ? "" : ", ").append(named(u));
