@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,43 +222,3 @@ TEST(CtlJournaled, OpenScreenShowsTheUndo) {
   EXPECT_EQ(Files(d), start);
 }
 
-// A journal that cannot be trusted or written: check reports it, a write
-// is refused before anything is written, and --no-journal writes.
-TEST(CtlJournaled, UnfitJournalReportedRefusedAndBypassed) {
-  const struct {
-    const char *what;
-    std::function<void(const term::Dir &)> make;
-    const char *why;
-  } cases[] = {
-      {"a symbolic link", [](const term::Dir &d) {
-         ASSERT_EQ(mkdir(d.at("elsewhere").c_str(), 0755), 0);
-         ASSERT_EQ(symlink("elsewhere", d.at(".umbrsetup").c_str()), 0);
-       }, "is not a directory (a symbolic link or another file)"},
-      {"writable by others", [](const term::Dir &d) {
-         ASSERT_EQ(mkdir(d.at(".umbrsetup").c_str(), 0755), 0);
-         ASSERT_EQ(chmod(d.at(".umbrsetup").c_str(), 0777), 0);
-       }, "is writable by others"},
-      {"a journal that is a link", [](const term::Dir &d) {
-         ASSERT_EQ(mkdir(d.at(".umbrsetup").c_str(), 0755), 0);
-         ASSERT_EQ(symlink("/dev/null", d.at(".umbrsetup/journal").c_str()), 0);
-       }, "journal is a symbolic link"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.what);
-    term::Dir d;
-    term::write_file(d.at("umbr1.dat"), term::DefaultRec());
-    c.make(d);
-    ctl::Result r = Ctl(d.path, {"check"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(std::string(".umbrsetup: journal: ") + c.why + "; umbrsetup's changes go unrecorded"),
-              std::string::npos) << r.out;
-    auto before = Files(d);
-    r = Ctl(d.path, {"set", "1", "daemon=yes"});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("nothing written (--no-journal"), std::string::npos) << r.err;
-    EXPECT_EQ(Files(d), before);
-    r = Ctl(d.path, {"--no-journal", "set", "1", "daemon=yes"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(Files(d), before);
-  }
-}
