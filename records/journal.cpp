@@ -227,7 +227,8 @@ bool from_hex(const std::string &s, std::vector<uint8_t> &out) {
 
 std::string json_name(const std::string &s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
     if (c >= 32 && c < 127 && c != '"' && c != '\\') {
       out += static_cast<char>(c);
       continue;
