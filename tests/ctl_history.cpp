@@ -24,7 +24,11 @@ using line = nlohmann::ordered_json;
 std::string Hex(std::string_view b) {
   static const char h[] = "0123456789abcdef";
   std::string s;
-  for (unsigned char c : b) s += h[c >> 4], s += h[c & 15];
+  for (char ch : b) {
+    auto c = static_cast<unsigned char>(ch);
+    s += h[c >> 4];
+    s += h[c & 15];
+  }
   return s;
 }
 
@@ -185,8 +189,8 @@ TEST(CtlLog, ShowsEachKindOfChange) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const char *want[] = {
-      "change 1  2026-12-17T10:00:00.000Z  alice (sudo \"b\u00e9b\\x1B\")  umbrsetup node\n"
-      "  node 1  door-path  \"/home/bbs/doors/\" \u2192 \"/srv/\"\n",
+      ("change 1  2026-12-17T10:00:00.000Z  alice (sudo \"b\u00e9b\\x1B\")  umbrsetup node\n"
+       "  node 1  door-path  \"/home/bbs/doors/\" \u2192 \"/srv/\"\n"),
       "change 2  2026-12-18T08:30:00.123Z  alice  umbrctl set\n  lock  rebuilt; marked 1; unmarked 3\n",
       "change 3  2026-12-18T08:30:00.123Z  alice  umbrctl set\n  node 2  created\n",
       "  reset  users.dat \u2192 .umbrsetup/reset-4/users.dat\n  reset  news1.dat deleted\n",

@@ -141,7 +141,8 @@ void lock_row(std::string &out, const jline &l, std::size_t width) {
   line_bytes(l, "new", now);
   std::vector<int> marked, unmarked;
   for (int n = 0; n < lock_nodes; n++) {
-    bool was = n < static_cast<int>(old.size()) && old[n], is = n < static_cast<int>(now.size()) && now[n];
+    auto at = static_cast<std::size_t>(n);
+    bool was = at < old.size() && old[at], is = at < now.size() && now[at];
     if (was != is) (is ? marked : unmarked).push_back(n);
   }
   std::string what = l.value("removed", false) ? "removed" : "rebuilt";

@@ -210,7 +210,7 @@ void keep_wfc(plan &p, long k, std::size_t first) {
   for (std::size_t i = first; i < p.steps.size(); i++)
     if (p.steps[i].f == wfc) need.erase(p.steps[i].file);
   for (const std::string &file : need) {
-    uint8_t held = p.files[file].bytes[wfc->off];
+    auto held = static_cast<uint8_t>(p.files[file].bytes[wfc->off]);
     p.steps.push_back({k, step::field, file, &node_kind, wfc, {held}, nullptr, true, {held}});
   }
 }
