@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "harness/env.h"
 #include "journal.h"
 
 namespace {
@@ -22,26 +23,11 @@ std::string Read(const char *name) {
   return s.str();
 }
 
-// A fresh directory to work in for the test's length.
-struct InTemp {
-  std::string dir, was;
-  InTemp() {
-    char tmpl[] = "/tmp/unit-journal-XXXXXX";
-    dir = mkdtemp(tmpl);
-    was = get_current_dir_name();
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~InTemp() {
-    EXPECT_EQ(chdir(was.c_str()), 0);
-    std::string rm = "rm -rf " + dir;
-    EXPECT_EQ(std::system(rm.c_str()), 0);
-  }
-};
 
 }  // namespace
 
 TEST(JournalHeld, AppendsWhereAFreshOpenWould) {
-  InTemp here;
+  term::InTempDir here;
   journal j = {.program = "umbrctl", .command = "set", .hold = true};
   ASSERT_EQ(journal_take(j), 0);
   ASSERT_EQ(journal_append(j, "a\n", "umbr1.dat"), 0);
