@@ -311,6 +311,23 @@ TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
   }
 }
 
+// A failure part-way through a group counts the files written before it:
+// a file that already held the value is no file written.
+TEST(CtlRefused, FailureCountsOnlyTheFilesWritten) {
+  Data d;
+  std::string named = term::DefaultRec();
+  named.replace(offsetof(TCONFIGREC, BBSNAME), 4, "\x03New");
+  term::write_file(d.at("umbr1.dat"), named);
+  // Node 2's name lies below the limit; missing node 3's whole record does not.
+  ctl::Result r = ctl::Ctl(d.path, {"--no-journal", "set", "1-3", "bbs-name=New"}, "", 100);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err,
+            "umbrctl: umbr3.dat: write: error 27 (File too large); 1 of 3 files written before it, the rest left as "
+            "they were\n");
+  EXPECT_EQ(term::read_file(d.at("umbr2.dat")), named);
+  EXPECT_FALSE(term::exists(d.at("umbr3.dat")));
+}
+
 // A file size limit that falls inside a field: the write takes its first
 // bytes, then fails. Every byte of every file is as before, the failing
 // field's included, the old length of a shorter lock table too, and the

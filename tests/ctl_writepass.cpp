@@ -154,6 +154,38 @@ TEST(WritePass, EqualValuesLeaveTheFileUntouched) {
   }
 }
 
+// A file that cannot be written but already holds what the command gives
+// it is no change: it is left out, unread by the update, and the others
+// are written.
+TEST(WritePass, ReadOnlyFileHoldingTheValuesIsLeftOut) {
+  std::string named = term::DefaultRec();
+  named.replace(offsetof(TCONFIGREC, BBSNAME), 4, "\x03New");
+  const struct {
+    std::vector<std::string> args;
+    std::string first, second;  // umbr1.dat, and the read-only umbr2.dat
+    const char *written;
+  } cases[] = {
+      {{"set", "1-3", "bbs-name=New"}, term::DefaultRec(), named, "2 files"},
+      {{"copy", "1", "2-3"}, named, named, "1 file"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    term::Dir d;
+    GiveToNobody(d.path);
+    term::write_file(d.at("umbr1.dat"), c.first);
+    term::write_file(d.at("umbr2.dat"), c.second, 0444);
+    term::write_file(d.at("umbr3.dat"), term::DefaultRec());
+    for (const char *f : {"umbr1.dat", "umbr2.dat", "umbr3.dat"}) GiveToNobody(d.at(f));
+    MakeOld(d.at("umbr2.dat"));
+    ctl::Result r = Unprivileged(d.path, {"--no-journal", "-v", c.args[0], c.args[1], c.args[2]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, std::string("umbrctl: ") + c.written + " written, 1 left as it was\n");
+    EXPECT_EQ(term::read_file(d.at("umbr2.dat")), c.second);
+    EXPECT_EQ(Mtime(d.at("umbr2.dat")), 946684800);
+    EXPECT_EQ(term::read_file(d.at("umbr3.dat")), named);
+  }
+}
+
 // A dangling link in the group whose file cannot be made (its directory is
 // missing) stops the command before its first write; one whose directory
 // is there gets its file, as any missing node does.

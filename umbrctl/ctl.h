@@ -101,6 +101,14 @@ std::string state_text(const loaded &l, std::size_t n);
 int foresee_writes(const std::vector<std::string> &names);
 int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
                const std::vector<const std::vector<edit> *> &edits);
+// Before the write pass of set and copy: each file looked at, so that one
+// that cannot be read stops the command with nothing written (exit_file,
+// told as "NAME: unreadable, ...; nothing " then nothing). A file that
+// cannot be written but already holds what its edits give it is left out
+// of names and edits, and counted as left as it was; every other file is
+// kept for the update, which reads it once.
+int look_group(std::vector<std::string> &names, const rec_kind &k, std::vector<const std::vector<edit> *> &edits,
+               const char *nothing);
 // Every node file present, ascending; false, told, when the directory
 // cannot be listed.
 bool all_nodes(std::vector<int> &v);

@@ -133,6 +133,7 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
   if (foresee_writes(names) != exit_ok) return exit_file;
   hold_signals(true);
   int status = exit_ok;
+  std::size_t written = 0;  // the files changed so far, a file already as wanted aside
   std::vector<uint8_t> rec;
   for (std::size_t i = 0; i < names.size(); i++) {
     rec.assign(kinds[i]->size, 0);
@@ -141,8 +142,8 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
     tell_lock_wait(names[i], u.lock);
     if (u.how == up_how::error) {
       report_error(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " + torn_text(u) +
-          (i == 0 ? std::string(u.torn.empty() ? "nothing written" : "nothing else written")
-                  : std::to_string(i) + " of " + std::to_string(names.size()) +
+          (written == 0 ? std::string(u.torn.empty() ? "nothing written" : "nothing else written")
+                        : std::to_string(written) + " of " + std::to_string(names.size()) +
                         " files written before it, the rest left as they were"));
       status = exit_file;
       break;
@@ -150,7 +151,7 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
     // A file another program made just as it was about to be is counted
     // as found, and one already as wanted as left alone.
     if (u.how == up_how::same) tallied.same++;
-    else tallied.written++, tallied.created += u.how == up_how::created;
+    else written++, tallied.written++, tallied.created += u.how == up_how::created;
   }
   hold_signals(false);
   return status;

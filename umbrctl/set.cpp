@@ -1,5 +1,6 @@
-// set and copy. Every value is checked and every file read before the first
-// write: a refused value or an unreadable file leaves every file as it was.
+// set and copy. Every value is checked and every file looked at before the
+// first write: a refused value or an unreadable file leaves every file as
+// it was.
 #include <algorithm>
 #include <cstring>
 
@@ -84,26 +85,11 @@ int cmd_set(std::string_view target, const std::vector<std::string> &assigns) {
   if (!parse_assigns(*k, assigns, k == &node_kind ? &nodes : nullptr, list)) return exit_usage;
   node_edits edits = edits_for(list, names.size());
 
-  // Every file read: one that cannot be read stops the command, and one
-  // that already holds every value is left out.
-  std::size_t size = k->size;
-  std::vector<uint8_t> r(size), before(size);
-  std::vector<std::string> changed;
+  std::vector<std::string> files = names;
   std::vector<const std::vector<edit> *> of;
-  for (std::size_t i = 0; i < names.size(); i++) {
-    std::fill(r.begin(), r.end(), 0);
-    loaded l = read_rec(names[i].c_str(), r.data(), size);
-    if (l.state == file_state::bad) {
-      report_error(names[i] + ": " + state_text(l, size) + "; nothing written");
-      return exit_file;
-    }
-    before = r;
-    if (l.state != file_state::ok) defaults(*k, r.data());  // created with the defaults first
-    apply_edits(*k, r.data(), edits.of(i));
-    if (l.state != file_state::ok || r != before) changed.push_back(names[i]), of.push_back(&edits.of(i));
-  }
-  tallied.same = static_cast<unsigned>(names.size() - changed.size());
-  return write_group(changed, std::vector<const rec_kind *>(changed.size(), k), of);
+  for (std::size_t i = 0; i < names.size(); i++) of.push_back(&edits.of(i));
+  if (int st = look_group(files, *k, of, "written")) return st;
+  return write_group(files, std::vector<const rec_kind *>(files.size(), k), of);
 }
 
 int cmd_copy(std::string_view from, std::string_view nodes, const std::vector<std::string> &assigns) {
@@ -128,33 +114,23 @@ int cmd_copy(std::string_view from, std::string_view nodes, const std::vector<st
     report_error(src + ": " + state_text(l, rec.size()) + "; nothing copied");
     return exit_file;
   }
-  // Every target read first, as set does: one that cannot be read stops
-  // the copy before its first write, and one that already holds its record
-  // (the source itself among them) is left as it is. The values given go
-  // on top of the copy, each node's own. A copy's job is the whole record:
-  // every field is an edit.
+  // The values given go on top of the copy, each node's own. A copy's job
+  // is the whole record: every field is an edit, and a target that already
+  // holds the record (the source itself among them) is left as it is.
   std::vector<std::string> names;
-  std::vector<std::vector<edit>> whole;
-  std::vector<uint8_t> scratch(rec.size()), want(rec.size()), none(rec.size(), 0);
+  std::vector<std::vector<edit>> whole(to.size());
+  std::vector<uint8_t> want(rec.size());
   for (std::size_t i = 0; i < to.size(); i++) {
-    std::string name = node_name(to[i]);
-    loaded lt = read_rec(name.c_str(), scratch.data(), scratch.size());
-    if (lt.state == file_state::bad) {
-      report_error(name + ": " + state_text(lt, rec.size()) + "; nothing copied");
-      return exit_file;
-    }
+    names.push_back(node_name(to[i]));
     want = rec;
     apply_edits(node_kind, want.data(), given.of(i));
-    if (lt.state == file_state::ok && scratch == want) continue;
-    names.push_back(name);
-    whole.emplace_back();
     for (int f = 0; f < node_kind.nfields; f++) {
       const field_def &fd = node_kind.fields[f];
-      whole.back().push_back({&fd, std::vector<uint8_t>(want.begin() + fd.off, want.begin() + fd.off + fd.span)});
+      whole[i].push_back({&fd, std::vector<uint8_t>(want.begin() + fd.off, want.begin() + fd.off + fd.span)});
     }
   }
   std::vector<const std::vector<edit> *> of;
   for (const auto &w : whole) of.push_back(&w);
-  tallied.same = static_cast<unsigned>(to.size() - names.size());
+  if (int st = look_group(names, node_kind, of, "copied")) return st;
   return write_group(names, std::vector<const rec_kind *>(names.size(), &node_kind), of);
 }

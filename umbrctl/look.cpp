@@ -1,0 +1,60 @@
+// The files a group of edits goes to, looked at before the first write. A
+// file that can be written is not read here: the update reads it once,
+// under its lock, and leaves it untouched where it already holds every
+// value. Only a file that cannot be written is read, since it is refused
+// unless it already holds them.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "ctl.h"
+
+// What opening the file to read it would find, without reading it: a
+// missing file, one that cannot be read (a directory, a pipe or a device in
+// its place is one), or a regular file that can, its writability in
+// writable.
+static loaded look(const char *name, bool &writable) {
+  writable = false;
+  struct stat st;
+  if (stat(name, &st) != 0) return {errno == ENOENT ? file_state::missing : file_state::bad, 0, errno};
+  if (!S_ISREG(st.st_mode)) {
+    bool dir = S_ISDIR(st.st_mode);
+    return {file_state::bad, 0, dir ? EISDIR : EINVAL, !dir};
+  }
+  if (faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) return {file_state::bad, 0, errno};
+  writable = faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;
+  return {file_state::ok, 0, 0};
+}
+
+// Whether the file that cannot be written already holds what its edits
+// give it; false, with l telling why, where it cannot be read.
+static bool holds_already(const std::string &name, const rec_kind &k, const std::vector<edit> &edits, loaded &l) {
+  std::vector<uint8_t> r(k.size, 0);
+  l = read_rec(name.c_str(), r.data(), r.size());
+  if (l.state != file_state::ok) return false;
+  std::vector<uint8_t> before = r;
+  apply_edits(k, r.data(), edits);
+  return r == before;
+}
+
+int look_group(std::vector<std::string> &names, const rec_kind &k, std::vector<const std::vector<edit> *> &edits,
+               const char *nothing) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < names.size(); i++) {
+    bool writable;
+    loaded l = look(names[i].c_str(), writable);
+    bool same = l.state == file_state::ok && !writable && holds_already(names[i], k, *edits[i], l);
+    if (l.state == file_state::bad)
+      return report_error(exit_file, names[i] + ": " + state_text(l, k.size) + "; nothing " + nothing);
+    if (same) {
+      tallied.same++;
+      continue;
+    }
+    if (kept != i) names[kept] = std::move(names[i]), edits[kept] = edits[i];
+    kept++;
+  }
+  names.resize(kept);
+  edits.resize(kept);
+  return exit_ok;
+}
