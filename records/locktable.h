@@ -28,12 +28,13 @@ int lock_open_rw(const char *name);
 // The table's file for reading and writing, created (0666) when missing;
 // -1 on failure, with errno and the fault set.
 int lock_create(lock_fault &f);
-// The table over the old one, then the file cut to 256 bytes; when either
+// The table over the old one, then the file cut to 256 bytes, under the
+// table's exclusive lock (lock and waits as in lock_save); when either
 // fails, the old bytes and length go back. made: the file was created just
 // now, and goes again when the write fails, since a short one would stop
-// every later start.
-// j: the journal that gets the table's old and new bytes, or null.
-int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f, journal *j = nullptr);
+// every later start. j: the journal that gets the table's old and new
+// bytes, or null.
+int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f, int &lock, lock_waits *waits, journal *j = nullptr);
 // Node n is present when its file opens for reading and writing; it is
 // never created, read or changed. -1 only when closing it fails.
 int lock_probe(int n, uint8_t &flag, lock_fault &f);

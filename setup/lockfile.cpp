@@ -11,6 +11,7 @@
 #include "current.h"
 #include "fileio.h"
 #include "locktable.h"
+#include "openrec.h"
 #include "reclock.h"
 #include "setup.h"
 
@@ -40,16 +41,15 @@ void open_lockfile() {
   if (lock_fd < 0) {
     lock_fd = lock_create(f);
     if (lock_fd < 0) fatal(f, errno);
-    bool held = rec_lock(lock_fd, LOCK_EX, &waits) == 0;
     journal_next(journaled);
-    if (lock_rewrite(lock_fd, true, LOCKFILE, f, &journaled) != 0) fatal(f, errno);
-    if (held) flock(lock_fd, LOCK_UN);
+    int lock;
+    if (lock_rewrite(lock_fd, true, LOCKFILE, f, lock, &waits, &journaled) != 0) fatal(f, errno);
   }
-  bool held = rec_lock(lock_fd, LOCK_SH, &waits) == 0;
-  long got = read_all(lock_fd, &LOCKFILE, sizeof LOCKFILE);
-  if (got < 0) fatal(lock_name, "read", errno);
-  if (static_cast<std::size_t>(got) < sizeof LOCKFILE) fatal(lock_name, "read", ENODATA);  // a short file
-  if (held) flock(lock_fd, LOCK_UN);
+  rec_read r;
+  if (read_locked(lock_fd, LOCK_SH, lock_wait::bounded, &waits, &LOCKFILE, sizeof LOCKFILE, r) != 0)
+    fatal(lock_name, "read", errno);
+  if (static_cast<std::size_t>(r.got) < sizeof LOCKFILE) fatal(lock_name, "read", ENODATA);  // a short file
+  if (r.lock == 0) flock(lock_fd, LOCK_UN);
 }
 
 void UPDATELOCKFILE() {

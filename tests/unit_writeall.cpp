@@ -132,7 +132,8 @@ TEST_F(WriteAll, ALockTableThatStallsFailsWithEio) {
   lock_fault f{};
   stall_at = 0;
   errno = 0;
-  EXPECT_EQ(lock_rewrite(fd, true, t, f), -1);
+  int lock;
+  EXPECT_EQ(lock_rewrite(fd, true, t, f, lock, nullptr), -1);
   EXPECT_EQ(errno, EIO);
   EXPECT_STREQ(f.op, "write");
   EXPECT_EQ(f.name, lock_name);
@@ -204,7 +205,8 @@ TEST_F(WriteAll, ALockTableThatFailsPartWayGoesBack) {
       limit = 60;
       dying = die;
       dead = false;
-      EXPECT_EQ(lock_rewrite(fd, false, t, f), -1);
+      int lock;
+      EXPECT_EQ(lock_rewrite(fd, false, t, f, lock, nullptr), -1);
       EXPECT_EQ(errno, EFBIG);
       EXPECT_STREQ(f.op, "write");
       EXPECT_EQ(f.torn, die) << size;
