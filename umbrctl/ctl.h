@@ -67,8 +67,10 @@ enum class file_state { ok, missing, too_short, bad };
 struct loaded {
   file_state state;
   std::size_t got;
-  int err;  // file_state::bad's errno, kept for the reports made later
-  bool not_regular = false;  // file_state::bad: a pipe or a device where a record belongs (err is EINVAL)
+  // file_state::bad: why, as the reports made later tell it, taken when
+  // the read failed: "error 13 (Permission denied)", or "not a regular
+  // file" for a pipe or a device where a record belongs.
+  std::string fault = {};
 };
 loaded read_rec(const char *name, void *rec, std::size_t n);
 // The warning that a file's lock wait ran out and the command went on
@@ -138,10 +140,10 @@ void hold_signals(bool hold);
 
 // ---- reporting
 extern bool quiet;  // no messages (the fuzz target)
-void report_error(const std::string &msg);  // "umbrctl: msg" on standard error
-// The one way to tell a failure, as git's error() tells one: the message on
-// standard error, and status given back, so that a failing step ends with
-// "return report_error(exit_file, ...)". For a failed call, err is its
+// The one way to tell a failure or a warning, as git's error() tells one:
+// "umbrctl: msg" on standard error, and status given back, so that a
+// failing step ends with "return report_error(exit_file, ...)"; a warning
+// or a note on a command that goes on gives exit_ok. For a failed call, err is its
 // errno, which the caller saves before anything of the message is built
 // (the working directory's name comes from getcwd, which may change
 // errno); its text follows msg, and after follows it.

@@ -21,10 +21,6 @@
 bool quiet;
 lock_waits waited;
 
-void report_error(const std::string &msg) {
-  if (!quiet) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
-}
-
 std::string errno_text(int err) { return "error " + std::to_string(err) + " (" + std::strerror(err) + ")"; }
 
 std::string fault_text(int err, bool not_regular) { return not_regular ? "not a regular file" : errno_text(err); }
@@ -52,10 +48,10 @@ loaded read_rec(const char *name, void *rec, std::size_t n) {
   if (fd >= 0) close(fd);
   sigprocmask(SIG_SETMASK, &was, nullptr);
   tell_lock_wait(name, r.lock);
-  if (fd < 0 && err == ENOENT) return {file_state::missing, 0, err};
-  if (err) return {file_state::bad, 0, err, r.not_regular};
+  if (fd < 0 && err == ENOENT) return {file_state::missing, 0};
+  if (err) return {file_state::bad, 0, fault_text(err, r.not_regular)};
   auto n_got = static_cast<std::size_t>(r.got);
-  return {n_got == n ? file_state::ok : file_state::too_short, n_got, 0};
+  return {n_got == n ? file_state::ok : file_state::too_short, n_got};
 }
 
 std::string state_text(const loaded &l, std::size_t n) {
@@ -63,14 +59,15 @@ std::string state_text(const loaded &l, std::size_t n) {
     case file_state::ok: return "ok";
     case file_state::missing: return "missing";
     case file_state::too_short: return "short, " + std::to_string(l.got) + " of " + std::to_string(n) + " bytes";
-    case file_state::bad: return "unreadable, " + fault_text(l.err, l.not_regular);
+    case file_state::bad: return "unreadable, " + l.fault;
   }
   return {};
 }
 
 void tell_lock_wait(const std::string &name, int lock) {
   if (lock == ETIMEDOUT)
-    report_error(name + ": held by another program for " + std::to_string(rec_lock_ms / 1000) + " s; gone on without its lock");
+    report_error(exit_ok, name + ": held by another program for " + std::to_string(rec_lock_ms / 1000) +
+                              " s; gone on without its lock");
 }
 
 // A dangling link whose file cannot be made: its target's directory is
@@ -113,8 +110,7 @@ int foresee_writes(const std::vector<std::string> &names) {
   for (const std::string &name : names)
     if (writable(name.c_str()) != 0) {
       int err = errno;
-      report_error(name + ": cannot be written: " + errno_text(err) + "; nothing written");
-      return exit_file;
+      return report_error(exit_file, name + ": cannot be written: " + errno_text(err) + "; nothing written");
     }
   return exit_ok;
 }
@@ -141,11 +137,10 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
     int err = errno;  // up_how::error's
     tell_lock_wait(names[i], u.lock);
     if (u.how == up_how::error) {
-      report_error(names[i] + ": write: " + fault_text(err, u.not_regular) + "; " + torn_text(u) +
+      status = report_error(exit_file, names[i] + ": write: " + fault_text(err, u.not_regular) + "; " + torn_text(u) +
           (written == 0 ? std::string(u.torn.empty() ? "nothing written" : "nothing else written")
                         : std::to_string(written) + " of " + std::to_string(names.size()) +
                         " files written before it, the rest left as they were"));
-      status = exit_file;
       break;
     }
     // A file another program made just as it was about to be is counted
@@ -188,7 +183,7 @@ bool all_nodes(std::vector<int> &v) {
   DIR *d = opendir(".");
   if (!d) {
     int err = errno;
-    report_error(here() + ": cannot list: " + errno_text(err));
+    report_error(exit_file, here() + ": cannot list: " + errno_text(err));
     return false;
   }
   for (;;) {
@@ -203,7 +198,7 @@ bool all_nodes(std::vector<int> &v) {
   int err = errno;
   closedir(d);
   if (err) {
-    report_error(here() + ": cannot list: " + errno_text(err));
+    report_error(exit_file, here() + ": cannot list: " + errno_text(err));
     return false;
   }
   std::sort(v.begin(), v.end());
@@ -253,13 +248,12 @@ int parse_target(std::string_view s, const char *verb, const char *or_else, targ
   }
   std::string why;
   if (int st = node_list(s, t.nodes, why)) {
-    if (!why.empty()) report_error(why + or_else);
+    if (!why.empty()) report_error(st, why + or_else);
     return st;
   }
   for (int n : t.nodes) t.names.push_back(node_name(n));
   if (!t.names.empty()) return exit_ok;
-  report_error(std::string("no node file to ") + verb);
-  return exit_usage;
+  return report_error(exit_usage, std::string("no node file to ") + verb);
 }
 
 bool parse_nodes(std::string_view s, std::vector<int> &out, std::string &why) {

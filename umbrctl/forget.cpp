@@ -30,7 +30,7 @@ int check_asked(const std::vector<long> &asked, const std::vector<long> &kept) {
   bool bad = false;
   for (long n : asked)
     if (!std::binary_search(kept.begin(), kept.end(), n)) {
-      report_error(std::to_string(n) + ": no kept reset; the kept ones are: " + numbers_text(kept));
+      report_error(exit_usage, std::to_string(n) + ": no kept reset; the kept ones are: " + numbers_text(kept));
       bad = true;
     }
   return bad ? report_error(exit_usage, "nothing removed") : exit_ok;
@@ -42,8 +42,7 @@ int cmd_forget(std::string &out, const std::vector<long> &asked) {
   int dir = keep_open();
   if (dir < 0 && errno == ENOENT) {
     if (!asked.empty()) return check_asked(asked, {});
-    report_error("no reset is kept");
-    return exit_ok;
+    return report_error(exit_ok, "no reset is kept");
   }
   if (dir < 0) {
     int err = errno;
@@ -66,7 +65,7 @@ int cmd_forget(std::string &out, const std::vector<long> &asked) {
   std::vector<long> gone = asked.empty() ? kept : asked;
   std::sort(gone.begin(), gone.end());
   gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
-  if (gone.empty()) report_error("no reset is kept");
+  if (gone.empty()) report_error(exit_ok, "no reset is kept");
   int status = exit_ok;
   unsigned long long total = 0;
   for (long n : gone) {

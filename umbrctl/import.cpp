@@ -131,7 +131,7 @@ int read_text(import_reading &r, toml::table &root) {
   }
   if (r.errors.empty()) return exit_ok;
   std::stable_sort(r.errors.begin(), r.errors.end(), [](auto &a, auto &b) { return a.first < b.first; });
-  for (auto &e : r.errors) report_error(e.second);
+  for (auto &e : r.errors) report_error(exit_usage, e.second);
   return exit_usage;
 }
 

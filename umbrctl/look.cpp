@@ -17,14 +17,17 @@
 static loaded look(const char *name, bool &writable) {
   writable = false;
   struct stat st;
-  if (stat(name, &st) != 0) return {errno == ENOENT ? file_state::missing : file_state::bad, 0, errno};
-  if (!S_ISREG(st.st_mode)) {
-    bool dir = S_ISDIR(st.st_mode);
-    return {file_state::bad, 0, dir ? EISDIR : EINVAL, !dir};
+  if (stat(name, &st) != 0) {
+    int err = errno;
+    return err == ENOENT ? loaded{file_state::missing, 0} : loaded{file_state::bad, 0, errno_text(err)};
   }
-  if (faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) return {file_state::bad, 0, errno};
+  if (!S_ISREG(st.st_mode)) return {file_state::bad, 0, fault_text(EISDIR, !S_ISDIR(st.st_mode))};
+  if (faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
+    int err = errno;
+    return {file_state::bad, 0, errno_text(err)};
+  }
   writable = faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;
-  return {file_state::ok, 0, 0};
+  return {file_state::ok, 0};
 }
 
 // Whether the file that cannot be written already holds what its edits

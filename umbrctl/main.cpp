@@ -227,7 +227,7 @@ static int parse(command_line &c, int argc, char **argv) {
     int st = c.app.exit(e, text);
     return printed(text.str(), st);
   } catch (const CLI::ParseError &e) {
-    report_error(e.what());
+    report_error(exit_usage, e.what());
     std::fprintf(stderr, "Run umbrctl --help for more information.\n");
     return exit_usage;
   }
@@ -237,7 +237,7 @@ static int parse(command_line &c, int argc, char **argv) {
   // names at the root.
   for (auto [option, value] : {std::pair{c.in_dir, &c.dir}, std::pair{c.backup_dir, &c.backup}})
     if (option->count() && value->empty()) {
-      report_error(option->get_name() + ": an empty name is no directory");
+      report_error(exit_usage, option->get_name() + ": an empty name is no directory");
       std::fprintf(stderr, "Run umbrctl --help for more information.\n");
       return exit_usage;
     }
@@ -298,7 +298,7 @@ static int run(command_line &c, std::string &out) {
   bool haslist = (c.show->parsed() && c.show->count("NODES")) || (c.exp->parsed() && c.exp->count("NODES"));
   if (haslist)
     if (int st = node_list(c.nodes, list, why)) {
-      if (!why.empty()) report_error(why);
+      if (!why.empty()) report_error(st, why);
       return st;
     }
   const std::vector<int> *only = haslist ? &list : nullptr;

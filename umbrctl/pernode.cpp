@@ -35,14 +35,14 @@ bool edit_value(const rec_kind &k, const field_def &f, std::string_view v, const
   std::string why;
   bool marked = v.find(mark) != std::string_view::npos;
   if (!nodes && marked) {
-    report_error(std::string(f.name) + ": " + quote(v) + ": {node} stands for a node's number, and " + k.what +
+    report_error(exit_usage, std::string(f.name) + ": " + quote(v) + ": {node} stands for a node's number, and " + k.what +
         " is not a node");
     return false;
   }
   if (!nodes || !marked || f.kind != field_kind::text) {
     each.emplace_back();
     if (edit_of(f, v, scratch, each.back(), why)) return true;
-    report_error(std::string(f.name) + ": " + why);
+    report_error(exit_usage, std::string(f.name) + ": " + why);
     return false;
   }
   std::string first;
@@ -55,6 +55,6 @@ bool edit_value(const rec_kind &k, const field_def &f, std::string_view v, const
   }
   if (!refused) return true;
   if (refused > 1) first += "; " + std::to_string(refused - 1) + " more nodes refused too";
-  report_error(first);
+  report_error(exit_usage, first);
   return false;
 }

@@ -1,8 +1,10 @@
 // Failures told on standard error, with the exit status given back.
+#include <cstdio>
+
 #include "ctl.h"
 
 int report_error(int status, const std::string &msg) {
-  report_error(msg);
+  if (!quiet) std::fprintf(stderr, "umbrctl: %s\n", msg.c_str());
   return status;
 }
 
@@ -10,6 +12,5 @@ int report_error(int status, int err, const std::string &msg, const std::string 
   std::string text = msg;
   text.append(errno_text(err));
   text.append(after);
-  report_error(text);
-  return status;
+  return report_error(status, text);
 }

@@ -269,11 +269,11 @@ bool names_free(const std::vector<std::string> &files, const std::string &dir) {
   for (auto &f : files) {
     struct stat st;
     if (lstat(into(dir, f).c_str(), &st) == 0) {
-      report_error(named(into(dir, f)) + ": already there");
+      report_error(exit_usage, named(into(dir, f)) + ": already there");
       taken = true;
     }
   }
-  if (taken) report_error("nothing moved");
+  if (taken) report_error(exit_usage, "nothing moved");
   return !taken;
 }
 
@@ -297,12 +297,12 @@ void roll_back(const std::vector<std::string> &files, const std::string &dir, st
   }
   if (stuck.empty()) {
     unmake_dirs(made);
-    report_error(came_back(back));
+    report_error(exit_file, came_back(back));
     return;
   }
   std::string list;
   for (auto &f : stuck) list += (list.empty() ? "" : ", ") + named(f);
-  report_error("the roll-back failed: " + list + " stay in " + named(dir) + "; every other file is in its place");
+  report_error(exit_file, "the roll-back failed: " + list + " stay in " + named(dir) + "; every other file is in its place");
 }
 
 // Each file moved into DIR in turn, signals held; at the first that fails,
@@ -419,14 +419,13 @@ int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup) {
   }
   if (dry) {
     for (auto &f : files) out += named(f) + "\n";
-    if (files.empty()) report_error("no file to reset");
+    if (files.empty()) report_error(exit_ok, "no file to reset");
     return exit_ok;
   }
   if (!yes) {
-    report_error("reset would " + std::string(backup ? "move " : "delete ") + std::to_string(files.size()) +
+    return report_error(exit_usage, "reset would " + std::string(backup ? "move " : "delete ") + std::to_string(files.size()) +
         (files.size() == 1 ? " file" : " files") + "; --dry-run lists them, --yes " +
         (backup ? "moves" : "deletes") + " them");
-    return exit_usage;
   }
   if (backup) return backup_files(files, *backup);
   // The one failure that can be seen first stops it: a directory whose

@@ -21,20 +21,20 @@ bool parse_assigns(const rec_kind &k, const std::vector<std::string> &assigns, c
   for (const std::string &a : assigns) {
     std::size_t eq = a.find('=');
     if (eq == std::string::npos) {
-      report_error(quote(a) + ": FIELD=VALUE expected");
+      report_error(exit_usage, quote(a) + ": FIELD=VALUE expected");
       refused = true;
       continue;
     }
     std::string fname = a.substr(0, eq);
     const field_def *f = find_field(k, fname);
     if (!f) {
-      report_error(quote(fname) + ": " + no_field(k, fname));
+      report_error(exit_usage, quote(fname) + ": " + no_field(k, fname));
       refused = true;
       continue;
     }
     for (const assign &b : list)
       if (b.field == f) {
-        report_error(std::string(f->name) + ": given twice");
+        report_error(exit_usage, std::string(f->name) + ": given twice");
         refused = true;
       }
     assign as{f, {}};
@@ -96,12 +96,11 @@ int cmd_copy(std::string_view from, std::string_view nodes, const std::vector<st
   int n;
   std::string why;
   if (!parse_node(from, n)) {
-    report_error(quote(from) + ": not a node (-32768 to 32767)");
-    return exit_usage;
+    return report_error(exit_usage, quote(from) + ": not a node (-32768 to 32767)");
   }
   std::vector<int> to;
   if (int st = node_list(nodes, to, why)) {
-    if (!why.empty()) report_error(why);
+    if (!why.empty()) report_error(st, why);
     return st;
   }
   std::vector<assign> list;
@@ -111,8 +110,7 @@ int cmd_copy(std::string_view from, std::string_view nodes, const std::vector<st
   std::vector<uint8_t> rec(node_kind.size);
   loaded l = read_rec(src.c_str(), rec.data(), rec.size());
   if (l.state != file_state::ok) {
-    report_error(src + ": " + state_text(l, rec.size()) + "; nothing copied");
-    return exit_file;
+    return report_error(exit_file, src + ": " + state_text(l, rec.size()) + "; nothing copied");
   }
   // The values given go on top of the copy, each node's own. A copy's job
   // is the whole record: every field is an edit, and a target that already

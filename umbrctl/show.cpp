@@ -87,7 +87,7 @@ nlohmann::ordered_json json_val(const field_def &f, const uint8_t *rec) {
 void json_state(nlohmann::ordered_json &j, const loaded_rec &r) {
   j["file-state"] = r.l.state == file_state::ok ? "ok" : r.l.state == file_state::missing ? "missing" : r.l.state == file_state::too_short ? "short" : "unreadable";
   if (r.l.state == file_state::too_short) j["size"] = r.l.got;
-  if (r.l.state == file_state::bad) j["error"] = fault_text(r.l.err, r.l.not_regular);
+  if (r.l.state == file_state::bad) j["error"] = r.l.fault;
 }
 
 nlohmann::ordered_json json_rec(const rec_kind &k, const loaded_rec &r, nlohmann::ordered_json j) {
@@ -105,7 +105,7 @@ nlohmann::ordered_json json_rec(const rec_kind &k, const loaded_rec &r, nlohmann
 // An unreadable file is shown as such, and told, so the status is 3.
 bool readable(const char *name, const loaded_rec &r, std::size_t n) {
   if (r.l.state != file_state::bad) return true;
-  report_error(std::string(name) + ": " + state_text(r.l, n));
+  report_error(exit_file, std::string(name) + ": " + state_text(r.l, n));
   return false;
 }
 

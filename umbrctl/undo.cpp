@@ -81,7 +81,7 @@ int read_whole(const std::string &name, fstate &s) {
 }
 
 void refuse(plan &p, const std::string &msg) {
-  report_error(msg);
+  report_error(exit_usage, msg);
   if (p.status == exit_ok) p.status = exit_usage;
 }
 
@@ -331,7 +331,7 @@ int write_steps(const plan &p) {
   }
   journaled.undoes = 0;
   hold_signals(false);
-  if (status != exit_ok) report_error("the undo stopped there; the files before it were put back, the rest left as they were");
+  if (status != exit_ok) report_error(status, "the undo stopped there; the files before it were put back, the rest left as they were");
   return status;
 }
 
@@ -382,8 +382,7 @@ int cmd_undo(std::string &out, const std::vector<long> &changes, bool dry) {
   if (int st = pick(h, by, changes, p.targets)) return st;
   for (long c : p.targets) plan_change(p, h.changes[c]);
   if (p.status != exit_ok) {
-    report_error("nothing undone");
-    return p.status;
+    return report_error(p.status, "nothing undone");
   }
   if (dry) {
     for (const step &s : p.steps) tell_step(out, s);
