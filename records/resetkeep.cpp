@@ -166,15 +166,15 @@ kept keep_move(int from, const char *name, unsigned char type, int folder) {
   return errno == ENOENT ? kept::skipped : kept::failed;
 }
 
-bool keep_list(int dir, std::vector<long> &numbers) {
+int keep_list(int dir, std::vector<long> &numbers) {
   std::vector<std::pair<std::string, unsigned char>> names;
-  if (names_in(dir, names) != 0) return false;
+  if (names_in(dir, names) != 0) return -1;
   for (auto &[name, type] : names) {
     long n = number_of(name.c_str());
     if (n > 0 && is_dir(dir, name.c_str(), type)) numbers.push_back(n);
   }
   std::sort(numbers.begin(), numbers.end());
-  return true;
+  return 0;
 }
 
 int keep_remove(int dir, long n, unsigned long long &freed) {
@@ -191,7 +191,7 @@ int keep_remove(int dir, long n, unsigned long long &freed) {
 
 void keep_prune(int dir) {
   std::vector<long> numbers;
-  if (!keep_list(dir, numbers)) return;
+  if (keep_list(dir, numbers) != 0) return;
   unsigned long long freed = 0;
   for (std::size_t k = 0; k + keep_resets < numbers.size(); k++) keep_remove(dir, numbers[k], freed);
 }

@@ -32,9 +32,9 @@ enum class kept { moved, deleted, skipped, failed };
 // folder); skipped is a directory or a name that is gone.
 kept keep_move(int from, const char *name, unsigned char type, int folder);
 
-// The numbers of the reset folders in dir, ascending; false with errno when
-// dir cannot be listed.
-bool keep_list(int dir, std::vector<long> &numbers);
+// The numbers of the reset folders in dir, ascending. 0, or -1 with errno
+// when dir cannot be listed.
+int keep_list(int dir, std::vector<long> &numbers);
 // Removes reset-N and everything in it, through descriptors alone, never
 // following a link. freed adds the room given back: the blocks of every
 // file that had no other link, and of the folders. 0, or -1 with errno

@@ -53,7 +53,7 @@ int cmd_forget(std::string &out, const std::vector<long> &asked) {
                         err == EPERM ? " (it is writable by others); nothing removed" : "; nothing removed");
   }
   std::vector<long> kept;
-  if (!keep_list(dir, kept)) {
+  if (keep_list(dir, kept) != 0) {
     int err = errno;
     close(dir);
     return report_error(exit_file, err, named(journal_dir) + ": cannot list: ", "; nothing removed");
