@@ -23,8 +23,6 @@ const char journal_file[] = ".umbrsetup/journal";
 const char journal_older[] = ".umbrsetup/journal.1";
 const char journal_counter[] = ".umbrsetup/counter";
 
-static const int jflags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-
 // Closes fd and gives -1 with errno err and why.
 static int refused(int fd, int err, const char *reason, std::string &why) {
   why = reason;
@@ -59,7 +57,7 @@ static int open_folder(bool make, std::string &why, struct stat &st) {
 // A file of the folder, opened without following a link and refused unless
 // it is a regular file; st its status.
 static int open_in(const char *name, int flags, std::string &why, struct stat &st) {
-  int fd = open(name, flags | jflags, 0664);
+  int fd = open(name, flags | journal_flags, 0664);
   if (fd < 0) return refused(-1, errno, errno == ELOOP ? "is a symbolic link" : "cannot be opened", why);
   if (fstat(fd, &st) != 0) return refused(fd, errno, "cannot be looked at", why);
   if (!S_ISREG(st.st_mode)) return refused(fd, EINVAL, "is not a regular file", why);

@@ -28,6 +28,7 @@
 // value (\u00XX for controls, quotes, backslashes and bytes above 126), so
 // any name survives and the line stays UTF-8.
 #pragma once
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -42,6 +43,10 @@ extern const char journal_dir[];      // ".umbrsetup"
 extern const char journal_file[];     // ".umbrsetup/journal"
 extern const char journal_older[];    // ".umbrsetup/journal.1"
 extern const char journal_counter[];  // ".umbrsetup/counter"
+// How the journal's files are opened, on top of the access mode: never
+// through a link, never as the controlling terminal or across an exec, and
+// never waiting on a pipe in their place.
+inline constexpr int journal_flags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
 // Past this size the journal becomes journal.1 when the next change takes
 // its number.
 inline constexpr long journal_max = 8L << 20;

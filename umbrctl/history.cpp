@@ -106,7 +106,7 @@ bool take_line(history &h, const std::string &line, const std::function<bool(lon
 // -1 with errno.
 int read_file(history &h, const char *name, const std::function<bool(long)> &want,
               const std::function<bool(const history &, long)> &enough, long &first) {
-  int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = open(name, O_RDONLY | journal_flags);
   if (fd < 0) return errno == ENOENT ? 0 : -1;
   back_lines b(fd);
   int got = b.start();
