@@ -34,14 +34,22 @@ void open_lockfile() {
   lock_fd = lock_open_rw(lock_name);
   // A missing file is made whole (LOCKFILE is still all zero here), so that
   // another program starting at the same moment never reads it short; where
-  // the file system cannot, it is made in place under its lock.
-  if (lock_fd < 0 && (create_whole(lock_name, &LOCKFILE, sizeof LOCKFILE, 0666) == 0 || errno == EEXIST))
-    lock_fd = lock_open_rw(lock_name);
+  // the file system cannot, it is made in place under its lock. Either way
+  // the journal records the new file.
+  bool missing = lock_fd < 0 && errno == ENOENT;
+  if (lock_fd < 0) journal_next(journaled);  // one change, however the file is made
+  if (missing) {
+    journal_take(journaled);  // a failure leaves the file unrecorded, not unmade
+    int made = create_whole(lock_name, &LOCKFILE, sizeof LOCKFILE, 0666);
+    if (made == 0)
+      journal_append(journaled, journal_whole(journaled, "lock", lock_name, -1, nullptr, 0, LOCKFILE.LOCKED, sizeof LOCKFILE),
+                     lock_name);
+    if (made == 0 || errno == EEXIST) lock_fd = lock_open_rw(lock_name);
+  }
   lock_waits waits;  // one start-up, one wait for the table at most
   if (lock_fd < 0) {
     lock_fd = lock_create(f);
     if (lock_fd < 0) fatal(f, errno);
-    journal_next(journaled);
     int lock;
     if (lock_rewrite(lock_fd, true, LOCKFILE, f, lock, &waits, &journaled) != 0) fatal(f, errno);
   }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,32 @@ TEST(CtlJournaled, LogShowsAnUmbrsetupEdit) {
   ctl::Result r = Ctl(d.path, {"log", "-n", "1"});
   EXPECT_NE(r.out.find("  umbrsetup "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  node 0  daemon  no \u2192 yes\n"), std::string::npos) << r.out;
+}
+
+// umbrsetup's first start in an empty directory: every file it makes is a
+// change in the journal, the lock table too, and undoing them all leaves
+// the directory empty again.
+TEST(CtlJournaled, FirstStartRecordsEveryFileItMakes) {
+  term::Dir d;
+  {
+    term::Session s(term::In(d));
+    ASSERT_TRUE(term::MenuUp(s)) << s.screen();
+  }
+  ctl::Result r = Ctl(d.path, {"log", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> logged;
+  std::vector<std::string> undo = {"undo"};
+  for (const auto &line : nlohmann::json::parse(r.out)) {
+    logged.insert(line["file"].get<std::string>());
+    undo.push_back(std::to_string(line["change"].get<long>()));
+  }
+  std::set<std::string> made;
+  for (const auto &[name, bytes] : Files(d)) made.insert(name);
+  EXPECT_EQ(logged, made);
+  EXPECT_EQ(logged.count("lockfile.lck"), 1u);
+  r = Ctl(d.path, undo);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Files(d).empty());
 }
 
 // An append cut short (a program killed mid-write): the next change goes
