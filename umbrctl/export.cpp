@@ -26,7 +26,8 @@ bool table(std::string &out, const std::string &head, const char *file, const re
   loaded l = read_rec(file, r.data(), r.size());
   if (l.state != file_state::ok) {
     out += "\n# " + head + ": " + file + " " + state_text(l, k.size) + ", not exported\n";
-    if (l.state == file_state::bad) report_error(exit_file, std::string(file) + ": " + state_text(l, k.size) + "; left out of the export");
+    if (l.state == file_state::bad)
+      report_error(exit_file, std::string(file) + ": " + state_text(l, k.size) + "; left out of the export");
     return l.state != file_state::bad;
   }
   out += "\n[" + head + "]\n";

@@ -121,7 +121,8 @@ int read_file(history &h, const char *name, const std::function<bool(long)> &wan
     long seen = -1;
     if (line.empty() && !torn) continue;  // a newline put after a torn line
     if (torn || !take_line(h, line, want, seen)) {
-      if (!h.torn) report_error(exit_ok, std::string(name) + ": skipped a torn line (a program stopped in the middle of writing it)");
+      if (!h.torn)
+        report_error(exit_ok, std::string(name) + ": skipped a torn line (a program stopped in the middle of writing it)");
       h.torn = true;
       continue;
     }

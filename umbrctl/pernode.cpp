@@ -35,8 +35,8 @@ bool edit_value(const rec_kind &k, const field_def &f, std::string_view v, const
   std::string why;
   bool marked = v.find(mark) != std::string_view::npos;
   if (!nodes && marked) {
-    report_error(exit_usage, std::string(f.name) + ": " + quote(v) + ": {node} stands for a node's number, and " + k.what +
-        " is not a node");
+    report_error(exit_usage, std::string(f.name) + ": " + quote(v) + ": {node} stands for a node's number, and " +
+                                 k.what + " is not a node");
     return false;
   }
   if (!nodes || !marked || f.kind != field_kind::text) {

@@ -105,7 +105,8 @@ int put_reset(const jline &l) {
   if (status != exit_ok) {
     for (const reset_moved &m : moved)
       if (renameat2(AT_FDCWD, (back ? m.to : m.name).c_str(), AT_FDCWD, (back ? m.name : m.to).c_str(), RENAME_NOREPLACE) != 0)
-        report_error(status, named(back ? m.to : m.name) + ": could not be moved back to " + named(back ? m.name : m.to));
+        report_error(status,
+                     named(back ? m.to : m.name) + ": could not be moved back to " + named(back ? m.name : m.to));
     return status;
   }
   tallied.written += static_cast<unsigned>(moved.size());

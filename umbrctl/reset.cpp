@@ -302,7 +302,8 @@ void roll_back(const std::vector<std::string> &files, const std::string &dir, st
   }
   std::string list;
   for (auto &f : stuck) list += (list.empty() ? "" : ", ") + named(f);
-  report_error(exit_file, "the roll-back failed: " + list + " stay in " + named(dir) + "; every other file is in its place");
+  report_error(exit_file,
+               "the roll-back failed: " + list + " stay in " + named(dir) + "; every other file is in its place");
 }
 
 // Each file moved into DIR in turn, signals held; at the first that fails,
@@ -423,9 +424,9 @@ int cmd_reset(std::string &out, bool dry, bool yes, const std::string *backup) {
     return exit_ok;
   }
   if (!yes) {
-    return report_error(exit_usage, "reset would " + std::string(backup ? "move " : "delete ") + std::to_string(files.size()) +
-        (files.size() == 1 ? " file" : " files") + "; --dry-run lists them, --yes " +
-        (backup ? "moves" : "deletes") + " them");
+    return report_error(exit_usage, "reset would " + std::string(backup ? "move " : "delete ") +
+                                        std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") +
+                                        "; --dry-run lists them, --yes " + (backup ? "moves" : "deletes") + " them");
   }
   if (backup) return backup_files(files, *backup);
   // The one failure that can be seen first stops it: a directory whose

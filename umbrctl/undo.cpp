@@ -331,7 +331,8 @@ int write_steps(const plan &p) {
   }
   journaled.undoes = 0;
   hold_signals(false);
-  if (status != exit_ok) report_error(status, "the undo stopped there; the files before it were put back, the rest left as they were");
+  if (status != exit_ok)
+    report_error(status, "the undo stopped there; the files before it were put back, the rest left as they were");
   return status;
 }
 
