@@ -295,3 +295,26 @@ TEST(Hostile, PipesInPlaceOfRecordFilesDoNotHang) {
   ASSERT_EQ(lstat(d.at("umbr0.dat").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+
+// A named pipe or a directory in place of the lock table ends the start,
+// as any other fault of that file does: with its report on a restored
+// terminal, never waiting for a writer.
+TEST(Hostile, NoFileInPlaceOfTheLockTableIsFatal) {
+  const struct {
+    bool pipe;
+    const char *report;
+    int status;
+  } cases[] = {
+      {true, "lockfile.lck: read: error 22 (Invalid argument)", 22},
+      {false, "lockfile.lck: create: error 21 (Is a directory)", 21},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.pipe ? "pipe" : "directory");
+    Dir d;
+    ASSERT_EQ(c.pipe ? mkfifo(d.at("lockfile.lck").c_str(), 0666) : mkdir(d.at("lockfile.lck").c_str(), 0755), 0);
+    Session s(d.With());
+    EXPECT_EQ(s.wait_exit(), c.status) << s.screen();
+    EXPECT_TRUE(s.mode_restored());
+    EXPECT_NE(s.screen().find(c.report), std::string::npos) << s.screen();
+  }
+}
