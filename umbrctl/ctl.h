@@ -90,17 +90,16 @@ int journal_ready();
 // unrecorded, where an append failed; else status.
 int journal_done(int status);
 std::string state_text(const loaded &l, std::size_t n);
-// The write pass. First every file is checked for what can be foreseen (it
-// cannot be opened for writing, the directory does not let a missing one be
-// made, or a dangling link leads into a directory where its file cannot
-// be), and nothing is written when one fails. Then, signals held, each file
-// in turn gets its edits (update_rec: the defaults under a missing or short
-// one); a failure stops the pass, saying how many files were written
-// before it.
-// The write pass's first step alone, for a dry run: exit_ok, or
-// exit_file with the refusal told as the write pass tells it. It looks,
-// and opens nothing for writing.
+// Before a write pass, what can be foreseen of its files: one that cannot
+// be opened for writing, a directory that does not let a missing one be
+// made, or a dangling link into a directory where its file cannot be. It
+// looks, and opens nothing for writing: exit_ok, or exit_file with the
+// first refusal told.
 int foresee_writes(const std::vector<std::string> &names);
+// The write pass, once foresee_writes (or look_group) found nothing in the
+// way: signals held, each file in turn gets its edits (update_rec: the
+// defaults under a missing or short one); a failure stops the pass, saying
+// how many files were written before it.
 int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
                const std::vector<const std::vector<edit> *> &edits);
 // Before the write pass of set and copy: each file looked at, so that one
@@ -108,7 +107,8 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
 // told as "NAME: unreadable, ...; nothing " then nothing). A file that
 // cannot be written but already holds what its edits give it is left out
 // of names and edits, and counted as left as it was; every other file is
-// kept for the update, which reads it once.
+// kept for the update, which reads it once. Then foresee_writes for the
+// files kept that may not be written.
 int look_group(std::vector<std::string> &names, const rec_kind &k, std::vector<const std::vector<edit> *> &edits,
                const char *nothing);
 // Every node file present, ascending; false, told, when the directory

@@ -126,7 +126,6 @@ static std::string torn_text(const updated &u) {
 
 int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
                const std::vector<const std::vector<edit> *> &edits) {
-  if (foresee_writes(names) != exit_ok) return exit_file;
   hold_signals(true);
   int status = exit_ok;
   std::size_t written = 0;  // the files changed so far, a file already as wanted aside

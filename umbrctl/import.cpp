@@ -196,11 +196,11 @@ int cmd_import(std::string &out, const std::string &text, const std::string &nam
     if (int status = plan_target(t, dry, out, plan)) return status;
   // A dry run refuses what the write pass would refuse before its first
   // write, with the same words and status.
+  if (foresee_writes(plan.files) != exit_ok) {
+    out.clear();
+    return exit_file;
+  }
   if (dry) {
-    if (foresee_writes(plan.files) != exit_ok) {
-      out.clear();
-      return exit_file;
-    }
     if (out.empty()) out = "no change\n";
     return exit_ok;
   }

@@ -22,11 +22,11 @@ static loaded look(const char *name, bool &writable) {
     return err == ENOENT ? loaded{file_state::missing, 0} : loaded{file_state::bad, 0, errno_text(err)};
   }
   if (!S_ISREG(st.st_mode)) return {file_state::bad, 0, fault_text(EISDIR, !S_ISDIR(st.st_mode))};
-  if (faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
+  writable = faccessat(AT_FDCWD, name, R_OK | W_OK, AT_EACCESS) == 0;
+  if (!writable && faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
     int err = errno;
     return {file_state::bad, 0, errno_text(err)};
   }
-  writable = faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) == 0;
   return {file_state::ok, 0};
 }
 
@@ -44,6 +44,7 @@ static bool holds_already(const std::string &name, const rec_kind &k, const std:
 int look_group(std::vector<std::string> &names, const rec_kind &k, std::vector<const std::vector<edit> *> &edits,
                const char *nothing) {
   std::size_t kept = 0;
+  std::vector<std::string> unsure;  // the files kept that may not be written
   for (std::size_t i = 0; i < names.size(); i++) {
     bool writable;
     loaded l = look(names[i].c_str(), writable);
@@ -54,10 +55,11 @@ int look_group(std::vector<std::string> &names, const rec_kind &k, std::vector<c
       tallied.same++;
       continue;
     }
+    if (!writable) unsure.push_back(names[i]);
     if (kept != i) names[kept] = std::move(names[i]), edits[kept] = edits[i];
     kept++;
   }
   names.resize(kept);
   edits.resize(kept);
-  return exit_ok;
+  return foresee_writes(unsure);
 }
