@@ -46,7 +46,12 @@ int lock_rewrite(int fd, bool made, const TLOCKFILE &t, lock_fault &f, int &lock
   rec_read r;
   int got = read_locked(fd, LOCK_EX, lock_wait::bounded, waits, &old, sizeof old, r);
   lock = r.lock;
-  if (got != 0) return fail(f, lock_name, "read");
+  if (got != 0) {
+    int err = errno;
+    flock(fd, LOCK_UN);  // taken or not, let go of
+    errno = err;
+    return fail(f, lock_name, "read");
+  }
   std::size_t took = sizeof t;
   if (j) journal_take(*j);
   const char *op = write_all(fd, &t, sizeof t, 0, &took) != 0 ? "write" : ftruncate(fd, sizeof t) != 0 ? "truncate" : nullptr;

@@ -311,8 +311,8 @@ TEST(CtlRefused, FailedWriteLeavesNoTornRecord) {
   }
 }
 
-// A failure part-way through a group counts the files written before it:
-// a file that already held the value is no file written.
+// A failure part-way through a group counts the files written before it,
+// among those to write: a file that already held the value is neither.
 TEST(CtlRefused, FailureCountsOnlyTheFilesWritten) {
   Data d;
   std::string named = term::DefaultRec();
@@ -322,7 +322,7 @@ TEST(CtlRefused, FailureCountsOnlyTheFilesWritten) {
   ctl::Result r = ctl::Ctl(d.path, {"--no-journal", "set", "1-3", "bbs-name=New"}, "", 100);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err,
-            "umbrctl: umbr3.dat: write: error 27 (File too large); 1 of 3 files written before it, the rest left as "
+            "umbrctl: umbr3.dat: write: error 27 (File too large); 1 of 2 files written before it, the rest left as "
             "they were\n");
   EXPECT_EQ(term::read_file(d.at("umbr2.dat")), named);
   EXPECT_FALSE(term::exists(d.at("umbr3.dat")));

@@ -103,7 +103,8 @@ int foresee_writes(const std::vector<std::string> &names);
 int write_group(const std::vector<std::string> &names, const std::vector<const rec_kind *> &kinds,
                const std::vector<const std::vector<edit> *> &edits);
 // Before the write pass of set and copy: each file looked at, so that one
-// that cannot be read stops the command with nothing written (exit_file,
+// that cannot be opened for reading stops the command with nothing written
+// (a read that fails inside the file is met by the update) (exit_file,
 // told as "NAME: unreadable, ...; nothing " then nothing). A file that
 // cannot be written but already holds what its edits give it is left out
 // of names and edits, and counted as left as it was; every other file is

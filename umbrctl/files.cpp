@@ -128,7 +128,7 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
                const std::vector<const std::vector<edit> *> &edits) {
   hold_signals(true);
   int status = exit_ok;
-  std::size_t written = 0;  // the files changed so far, a file already as wanted aside
+  std::size_t written = 0, same = 0;  // the files changed so far, and those already as wanted
   std::vector<uint8_t> rec;
   for (std::size_t i = 0; i < names.size(); i++) {
     rec.assign(kinds[i]->size, 0);
@@ -138,13 +138,13 @@ int write_group(const std::vector<std::string> &names, const std::vector<const r
     if (u.how == up_how::error) {
       status = report_error(exit_file, names[i] + ": write: " + fault_text(err, u.not_regular) + "; " + torn_text(u) +
           (written == 0 ? std::string(u.torn.empty() ? "nothing written" : "nothing else written")
-                        : std::to_string(written) + " of " + std::to_string(names.size()) +
+                        : std::to_string(written) + " of " + std::to_string(names.size() - same) +
                         " files written before it, the rest left as they were"));
       break;
     }
     // A file another program made just as it was about to be is counted
     // as found, and one already as wanted as left alone.
-    if (u.how == up_how::same) tallied.same++;
+    if (u.how == up_how::same) same++, tallied.same++;
     else written++, tallied.written++, tallied.created += u.how == up_how::created;
   }
   hold_signals(false);

@@ -3,12 +3,14 @@
 // under its lock, and leaves it untouched where it already holds every
 // value. Only a file that cannot be written is read, since it is refused
 // unless it already holds them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "ctl.h"
+#include "fileio.h"
 
 // What opening the file to read it would find, without reading it: a
 // missing file, one that cannot be read (a directory, a pipe or a device in
@@ -21,7 +23,15 @@ static loaded look(const char *name, bool &writable) {
     int err = errno;
     return err == ENOENT ? loaded{file_state::missing, 0} : loaded{file_state::bad, 0, errno_text(err)};
   }
-  if (!S_ISREG(st.st_mode)) return {file_state::bad, 0, fault_text(EISDIR, !S_ISDIR(st.st_mode))};
+  if (!S_ISREG(st.st_mode)) {
+    // Opened as a read opens it, for the same words: a socket, or a
+    // directory without the right to read it, fails the open itself.
+    int fd = open(name, O_RDONLY | open_flags);
+    int err = errno;
+    if (fd < 0) return {file_state::bad, 0, errno_text(err)};
+    close(fd);
+    return {file_state::bad, 0, fault_text(EISDIR, !S_ISDIR(st.st_mode))};
+  }
   writable = faccessat(AT_FDCWD, name, R_OK | W_OK, AT_EACCESS) == 0;
   if (!writable && faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
     int err = errno;

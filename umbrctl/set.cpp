@@ -1,6 +1,6 @@
 // set and copy. Every value is checked and every file looked at before the
-// first write: a refused value or an unreadable file leaves every file as
-// it was.
+// first write: a refused value, or a file that cannot be opened for reading
+// or writing, leaves every file as it was.
 #include <algorithm>
 #include <cstring>
 
