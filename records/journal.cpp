@@ -98,6 +98,19 @@ int journal_check(std::string &why) {
 // false when the wait ran out and the caller goes on without it.
 static bool lock_folder(journal &j, int dfd) { return rec_lock(dfd, LOCK_EX, &j.waits) == 0; }
 
+// Change numbers stay far below the largest long, so that a damaged
+// counter or line can never make the next number overflow.
+static const long change_max = 1000000000000000L;
+
+// The number that s starts with, or 0 when it is none, past change_max
+// included.
+static long change_at(const char *s, const char **end = nullptr) {
+  char *e = nullptr;
+  long n = std::strtol(s, &e, 10);
+  if (end) *end = e;
+  return e != s && n > 0 && n < change_max ? n : 0;
+}
+
 // The highest change number in a journal: every line's leading number, and
 // the reset folders', so that a lost counter never gives a number twice.
 static long highest_in(const char *name) {
@@ -107,8 +120,9 @@ static long highest_in(const char *name) {
   char buf[64];
   bool at_start = true;
   while (std::fgets(buf, sizeof buf, f)) {
-    long n = 0;
-    if (at_start && std::sscanf(buf, "{\"change\":%ld", &n) == 1 && n > top) top = n;
+    static const char lead[] = "{\"change\":";
+    long n = at_start && std::strncmp(buf, lead, sizeof lead - 1) == 0 ? change_at(buf + sizeof lead - 1) : 0;
+    if (n > top) top = n;
     at_start = std::strchr(buf, '\n') != nullptr;
   }
   std::fclose(f);
@@ -119,8 +133,8 @@ static long highest_folder() {
   long top = 0;
   if (DIR *d = opendir(journal_dir)) {
     while (dirent *e = readdir(d)) {
-      long n = 0;
-      if (std::sscanf(e->d_name, "reset-%ld", &n) == 1 && n > top) top = n;
+      long n = std::strncmp(e->d_name, "reset-", 6) == 0 ? change_at(e->d_name + 6) : 0;
+      if (n > top) top = n;
     }
     closedir(d);
   }
@@ -131,9 +145,9 @@ static long highest_folder() {
 static long counted(int cfd) {
   char buf[32] = {};
   long got = pread(cfd, buf, sizeof buf - 1, 0);
-  char *end = nullptr;
-  long n = got > 0 ? std::strtol(buf, &end, 10) : 0;
-  if (got > 0 && end != buf && *end == '\n' && n > 0) return n;
+  const char *end = buf;
+  long n = got > 0 ? change_at(buf, &end) : 0;
+  if (n > 0 && *end == '\n') return n;
   long top = highest_in(journal_file), older = highest_in(journal_older), folder = highest_folder();
   if (older > top) top = older;
   return folder > top ? folder : top;

@@ -80,7 +80,8 @@ static void wanted(const rec_kind &k, uint8_t *rec, up_start start, const std::v
 
 // The open. A missing file is made whole with the wanted record where the
 // file system allows (how is whole); else rec goes back to the caller's
-// start, and the file is opened as found or made empty here. A file that
+// start, and the file is opened as found or made empty here. An edit that
+// expects bytes fails with ESTALE on a missing file, which it never makes. A file that
 // can be read but not written is opened to be read, and its write refused
 // later. 0, or -1 with the error of the open for writing.
 static int open_for_update(const char *name, const rec_kind &k, uint8_t *rec, up_start start,
@@ -89,7 +90,11 @@ static int open_for_update(const char *name, const rec_kind &k, uint8_t *rec, up
   fd = open(name, O_RDWR | open_flags);
   if (fd >= 0) return 0;
   int err = errno;
-  if (err == ENOENT) {
+  bool expects = false;
+  for (const edit &e : edits) expects |= !e.expect.empty();
+  if (err == ENOENT && expects) {
+    err = ESTALE;  // a missing file holds nothing expected: an undo never makes one
+  } else if (err == ENOENT) {
     std::vector<uint8_t> base(rec, rec + k.size);
     wanted(k, rec, start, edits);
     if (j) journal_take(*j);  // a failure leaves the change unrecorded, not undone

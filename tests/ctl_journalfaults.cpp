@@ -199,3 +199,43 @@ TEST(JournalFull, RecordsWrittenAndTheUnrecordedNamed) {
     EXPECT_EQ(term::read_file(n.seen + "/.umbrsetup/journal"), "");
   }
 }
+
+// Lines that a damaged journal, or someone else who may write it, could
+// hold: undo takes back only what the programs write, in the data
+// directory and the reset folders, and refuses the rest with nothing
+// moved, made or removed anywhere; log and undo read every value's type.
+TEST(JournalCrafted, LinesNamingOtherPlacesAreRefused) {
+  term::Dir out;
+  const std::string o = out.path;
+  const struct {
+    const char *what;
+    std::string line;  // after {"change":900,... and before }
+  } cases[] = {
+      {"a made file outside", R"("kind":"whole","file":")" + o + R"(/planted","old_size":2,"old":"6869","new":"","removed":true)"},
+      {"a lock table outside", R"("kind":"lock","file":")" + o + R"(/planted","old_size":2,"old":"6869","new":"","removed":true)"},
+      {"a reset's name outside", R"("kind":"reset","folder":".umbrsetup/reset-900","files":[{"name":")" + o +
+                                    R"(/planted","to":".umbrsetup/reset-900/planted"}])"},
+      {"a reset kept outside", R"("kind":"reset","folder":")" + o + R"(","files":[{"name":"stolen","to":")" + o +
+                                  R"(/secret"}])"},
+      {"a flag of another type", R"("kind":"whole","file":"umbr1.dat","old_size":-1,"old":"","new":"00","removed":1)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    term::Dir d;
+    term::write_file(d.at("umbr1.dat"), term::DefaultRec());
+    ASSERT_EQ(Ctl(d.path, {"set", "1", "daemon=yes"}).status, 0);
+    ASSERT_EQ(mkdir(d.at(".umbrsetup/reset-900").c_str(), 0770), 0);
+    term::write_file(d.at(".umbrsetup/reset-900/planted"), "kept");
+    term::write_file(out.at("secret"), "mine");
+    std::string journal = term::read_file(d.at(".umbrsetup/journal"));
+    term::write_file(d.at(".umbrsetup/journal"),
+                     journal + R"({"change":900,"time":"2026-12-18T08:30:00.000Z","program":"umbrctl","command":"set",)" +
+                         R"("user":"root",)" + c.line + "}\n");
+    auto here = Everything(d), there = ctl::Snapshot(o);
+    ctl::Result r = Ctl(d.path, {"undo", "900"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(Everything(d), here);
+    EXPECT_EQ(ctl::Snapshot(o), there);
+    EXPECT_EQ(Ctl(d.path, {"log"}).status, 0);
+  }
+}

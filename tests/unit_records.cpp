@@ -289,10 +289,12 @@ TEST_F(Records, AnExpectedFieldThatChangedStopsTheUpdate) {
       {"holds it", term::DefaultRec(), 0, true},
       {"changed", term::DefaultRec(), 1, false},
       {"short", term::DefaultRec().substr(0, 100), 0, false},
+      {"missing", "", 0, false},  // never made, as it would be without the expectation
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    WriteOld("umbr7.dat", c.file);
+    if (c.file.empty()) unlink("umbr7.dat");
+    else WriteOld("umbr7.dat", c.file);
     std::vector<uint8_t> rec(node_kind.size, 0);
     std::vector<edit> edits = {{&bbs, {3, 'N', 'e', 'w'}}, {&daemon, {1}, {c.expect}}};
     errno = 0;
@@ -301,6 +303,7 @@ TEST_F(Records, AnExpectedFieldThatChangedStopsTheUpdate) {
     if (c.goes) continue;
     EXPECT_EQ(u.how, up_how::error);
     EXPECT_EQ(errno, ESTALE);
-    EXPECT_EQ(ReadFile("umbr7.dat"), c.file);
+    if (c.file.empty()) EXPECT_NE(access("umbr7.dat", F_OK), 0);
+    else EXPECT_EQ(ReadFile("umbr7.dat"), c.file);
   }
 }

@@ -203,6 +203,11 @@ long line_number(const jline &l, const char *key, long none) {
   return it != l.end() && it->is_number_integer() ? it->get<long>() : none;
 }
 
+bool line_flag(const jline &l, const char *key) {
+  auto it = l.find(key);
+  return it != l.end() && it->is_boolean() && it->get<bool>();
+}
+
 namespace {
 
 // Digits of a fixed count at s[i], moved past; false when any is missing.

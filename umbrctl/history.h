@@ -65,6 +65,8 @@ bool line_bytes(const jline &l, const char *key, std::vector<uint8_t> &out);
 // A text key of a line, or "" when missing.
 std::string line_text(const jline &l, const char *key);
 long line_number(const jline &l, const char *key, long none = 0);
+// A true-or-false key of a line; false when missing or of another type.
+bool line_flag(const jline &l, const char *key);
 // RFC 3339 (a date, a date and a time, Z or an offset; seconds and their
 // fraction optional; a time without a zone is UTC) as milliseconds since
 // 1970; false when it is none.

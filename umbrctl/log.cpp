@@ -118,12 +118,12 @@ void whole_row(std::string &out, const jline &l, std::size_t width) {
   std::vector<uint8_t> old, now;
   line_bytes(l, "old", old);
   line_bytes(l, "new", now);
-  std::string what = l.value("removed", false) ? "removed"
+  std::string what = line_flag(l, "removed") ? "removed"
                      : old_size < 0            ? "created"
                      : k && now.size() == k->size ? "made whole from " + std::to_string(old_size) + " bytes"
                                                : "put back to " + std::to_string(now.size()) + " bytes";
   out += cut("  " + file_place(file) + "  " + what, width) + "\n";
-  if (!k || old_size < 0 || l.value("removed", false)) return;
+  if (!k || old_size < 0 || line_flag(l, "removed")) return;
   for (int i = 0; i < k->nfields; i++) {
     const field_def &f = k->fields[i];
     if (f.off + f.span > old.size() || f.off + f.span > now.size() ||
@@ -145,7 +145,7 @@ void lock_row(std::string &out, const jline &l, std::size_t width) {
     bool was = at < old.size() && old[at], is = at < now.size() && now[at];
     if (was != is) (is ? marked : unmarked).push_back(n);
   }
-  std::string what = l.value("removed", false) ? "removed" : "rebuilt";
+  std::string what = line_flag(l, "removed") ? "removed" : "rebuilt";
   what += line_number(l, "old_size", -1) < 0 ? " (was missing)" : "";
   if (!marked.empty()) what += "; marked " + ranges(marked);
   if (!unmarked.empty()) what += "; unmarked " + ranges(unmarked);
@@ -154,7 +154,7 @@ void lock_row(std::string &out, const jline &l, std::size_t width) {
 }
 
 void reset_rows(std::string &out, const jline &l, std::size_t width) {
-  bool back = l.value("back", false);
+  bool back = line_flag(l, "back");
   auto files = l.find("files");
   if (files == l.end() || !files->is_array()) return;
   for (const auto &f : *files) {

@@ -70,7 +70,7 @@ int put_whole(const std::string &file, const jline &l) {
   line_bytes(l, "old", old);
   line_bytes(l, "new", now);
   long old_size = line_number(l, "old_size", -1);
-  bool removed = l.value("removed", false), lock = line_text(l, "kind") == "lock";
+  bool removed = line_flag(l, "removed"), lock = line_text(l, "kind") == "lock";
   int got = removed ? make_again(file, old, lock ? 0666 : 0664) : rewrite(file, old_size, old, now);
   if (got != 0) {
     int err = errno;
@@ -85,7 +85,7 @@ int put_whole(const std::string &file, const jline &l) {
 }
 
 int put_reset(const jline &l) {
-  bool back = l.value("back", false);
+  bool back = line_flag(l, "back");
   std::string folder;
   name_bytes(line_text(l, "folder"), folder);
   std::vector<reset_moved> moved;

@@ -139,12 +139,17 @@ void plan_whole(plan &p, long k, const jline &l) {
   long old_size = line_number(l, "old_size", -2);
   if (!name_bytes(line_text(l, "file"), file) || !line_bytes(l, "old", old) || !line_bytes(l, "new", now) || old_size < -1)
     return unreadable_line(p, k);
+  // Only the files the programs write: a line that names any other path
+  // (damaged, or written by someone who may write the journal) is no change
+  // of theirs, and undo must not make or remove a file there.
+  int node;
+  if (line_text(l, "kind") == "lock" ? file != lock_name : !file_kind(file, node)) return unreadable_line(p, k);
   if (old_size >= 0 && old.size() < static_cast<std::size_t>(old_size))
     return refuse(p, "change " + std::to_string(k) + ": " + named(file) + ": its old length, " + std::to_string(old_size) +
                          " bytes, was not kept whole; it cannot be put back");
   fstate *s = state(p, file);
   if (!s) return;
-  bool removed = l.value("removed", false);
+  bool removed = line_flag(l, "removed");
   if (s->exists == removed || (!removed && s->bytes != std::string(now.begin(), now.end())))
     return changed(p, k, file, "");
   s->exists = old_size >= 0;
@@ -171,17 +176,40 @@ std::string dir_of(const std::string &name) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// A name in the data directory itself.
+bool plain_name(const std::string &name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Whether to is where a reset keeps name: its own reset-N folder in the
+// journal's folder. Files a reset moved elsewhere (--backup) are the
+// sysop's to move back, and a line that names any other place is not
+// followed.
+bool kept_in(const std::string &folder, const std::string &name, const std::string &to) {
+  std::string at = std::string(journal_dir) + "/reset-";
+  if (folder.compare(0, at.size(), at) != 0 || folder.size() == at.size() || folder.size() > at.size() + 18) return false;
+  for (std::size_t i = at.size(); i < folder.size(); i++)
+    if (folder[i] < '0' || folder[i] > '9') return false;
+  return to == folder + "/" + name;
+}
+
 // A reset's files go back by rename: each kept file must be where the
 // reset put it, its name free, and both on one file system.
 void plan_reset(plan &p, long k, const jline &l) {
-  bool back = l.value("back", false);
+  bool back = line_flag(l, "back");
   auto files = l.find("files");
-  if (files == l.end() || !files->is_array()) return unreadable_line(p, k);
+  std::string folder;
+  if (files == l.end() || !files->is_array() || !name_bytes(line_text(l, "folder"), folder)) return unreadable_line(p, k);
   std::string head = "change " + std::to_string(k) + ": ";
   for (const auto &f : *files) {
     std::string name, to;
-    if (!f.is_object() || !name_bytes(line_text(f, "name"), name) || !name_bytes(line_text(f, "to"), to))
+    if (!f.is_object() || !name_bytes(line_text(f, "name"), name) || !name_bytes(line_text(f, "to"), to) ||
+        !plain_name(name))
       return unreadable_line(p, k);
+    if (!to.empty() && !kept_in(folder, name, to)) {
+      refuse(p, head + named(name) + ": moved to " + named(to) + ", not kept by the reset; move it back by hand");
+      continue;
+    }
     if (to.empty()) {
       refuse(p, head + named(name) + ": deleted by the reset, not kept, so it cannot come back");
       continue;
@@ -210,7 +238,12 @@ void keep_wfc(plan &p, long k, std::size_t first) {
   for (std::size_t i = first; i < p.steps.size(); i++)
     if (p.steps[i].f == wfc) need.erase(p.steps[i].file);
   for (const std::string &file : need) {
-    auto held = static_cast<uint8_t>(p.files[file].bytes[wfc->off]);
+    const fstate &s = p.files[file];
+    if (!s.exists || s.bytes.size() < node_kind.size) {  // the same change removed it: no change of the programs'
+      unreadable_line(p, k);
+      continue;
+    }
+    auto held = static_cast<uint8_t>(s.bytes[wfc->off]);
     p.steps.push_back({k, step::field, file, &node_kind, wfc, {held}, nullptr, true, {held}});
   }
 }
@@ -279,11 +312,11 @@ void tell_step(std::string &out, const step &s) {
   const jline &l = *s.line;
   if (s.what == step::whole) {
     long old_size = line_number(l, "old_size", -1);
-    std::string what = old_size < 0 ? "removed" : l.value("removed", false) ? "made again" : "put back to " + std::to_string(old_size) + " bytes";
+    std::string what = old_size < 0 ? "removed" : line_flag(l, "removed") ? "made again" : "put back to " + std::to_string(old_size) + " bytes";
     out += head + file_place(s.file) + "  " + what + "\n";
     return;
   }
-  bool back = l.value("back", false);
+  bool back = line_flag(l, "back");
   for (const auto &f : l["files"]) {
     std::string name, to;
     name_bytes(line_text(f, "name"), name);
