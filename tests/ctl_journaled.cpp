@@ -156,6 +156,21 @@ TEST(CtlJournaled, UndoRefusedNamesTheChangeInTheWay) {
   EXPECT_EQ(Files(d).count("umbr7.dat"), 0u);
 }
 
+// An undo whose write fails part-way (here a file size limit, as a full
+// disk would) puts back what the file held: the rebuilt lock table is left
+// as the rebuild made it, not half old.
+TEST(CtlJournaled, FailedUndoWriteLeavesTheFileAsItWas) {
+  term::Dir d;
+  term::write_file(d.at("umbr1.dat"), term::DefaultRec());
+  term::write_file(d.at("lockfile.lck"), std::string(256, '\x01'));
+  ASSERT_EQ(Ctl(d.path, {"lock"}).status, 0);
+  auto rebuilt = Files(d);
+  ctl::Result r = Ctl(d.path, {"undo"}, "", 100);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("lockfile.lck: write: error 27 (File too large)\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Files(d), rebuilt);
+}
+
 // A toggle on umbrsetup's node screen is in log with its program, screen,
 // user, field and values.
 TEST(CtlJournaled, LogShowsAnUmbrsetupEdit) {

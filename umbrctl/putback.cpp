@@ -48,16 +48,25 @@ int make_again(const std::string &file, const std::vector<uint8_t> &old, unsigne
 }
 
 // The file from what the line left to what it had, under its lock: -1
-// with errno (ESTALE when it changed since the check).
-int rewrite(const std::string &file, long old_size, const std::vector<uint8_t> &old, const std::vector<uint8_t> &now) {
+// with errno (ESTALE when it changed since the check). A write or cut that
+// fails puts back what the file held; torn says where that failed too.
+int rewrite(const std::string &file, long old_size, const std::vector<uint8_t> &old, const std::vector<uint8_t> &now,
+            bool &torn) {
+  torn = false;
   int fd = open(file.c_str(), O_RDWR | open_flags);
   if (fd < 0) return -1;
   tell_lock_wait(file, rec_lock(fd, LOCK_EX, &waited) == 0 ? 0 : errno);
   int got = 0;
+  std::size_t took = 0;  // the bytes that went out before a failure
   if (!holds(fd, now)) errno = ESTALE, got = -1;
   else if (old_size < 0) got = unlink(file.c_str());
-  else if (write_all(fd, old.data(), old.size()) != 0 || ftruncate(fd, old_size) != 0) got = -1;
+  else if (write_all(fd, old.data(), old.size(), 0, &took) != 0) got = -1;
+  else if (ftruncate(fd, old_size) != 0) got = -1, took = old.size();
   int err = errno;
+  if (got != 0 && took) {
+    std::size_t n = took < now.size() ? took : now.size();
+    torn = write_all(fd, now.data(), n) != 0 || ftruncate(fd, static_cast<off_t>(now.size())) != 0;
+  }
   close(fd);
   errno = err;
   return got;
@@ -71,11 +80,12 @@ int put_whole(const std::string &file, const jline &l) {
   line_bytes(l, "new", now);
   long old_size = line_number(l, "old_size", -1);
   bool removed = line_flag(l, "removed"), lock = line_text(l, "kind") == "lock";
-  int got = removed ? make_again(file, old, lock ? 0666 : 0664) : rewrite(file, old_size, old, now);
+  bool torn = false;
+  int got = removed ? make_again(file, old, lock ? 0666 : 0664) : rewrite(file, old_size, old, now, torn);
   if (got != 0) {
     int err = errno;
     if (err == ESTALE || err == EEXIST) return report_error(exit_file, named(file) + ": changed while the undo ran");
-    return report_error(exit_file, err, named(file) + ": write: ");
+    return report_error(exit_file, err, named(file) + ": write: ", torn ? "; the file may be torn" : "");
   }
   tallied.written++;
   std::string line = journal_whole(journaled, lock ? "lock" : "whole", file, removed ? -1 : static_cast<long>(now.size()),
