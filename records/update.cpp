@@ -189,20 +189,38 @@ static void record_change(journal *j, const char *name, const rec_kind &k, const
   journal_append(*j, lines, name);
 }
 
+// Whether name still leads to the file open on fd. A program that removed
+// or replaced the file while this one waited for its lock leaves a file
+// that nobody reads any more under the name.
+static bool still_named(int fd, const char *name) {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && stat(name, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits,
                    lock_waits *waits, journal *j) {
   std::size_t n = k.size;
   updated u{up_how::error, 0};  // an error until the update succeeds
-  int fd;
+  int fd, got;
   made_how how;
-  if (open_for_update(name, k, rec, start, edits, fd, how, j) != 0) return failed(k, rec, start, edits, fd, u);
-  if (how == made_how::whole) {
-    record_change(j, name, k, nullptr, rec, -1, nullptr);
-    return {up_how::created, 0};
-  }
   std::vector<uint8_t> old(n, 0);
   rec_read r;
-  int got = read_locked(fd, LOCK_EX, lock_wait::bounded, waits, old.data(), n, r);
+  for (int tries = 0;; tries++) {  // opened again where the name went elsewhere under the lock's wait
+    if (open_for_update(name, k, rec, start, edits, fd, how, j) != 0) return failed(k, rec, start, edits, fd, u);
+    if (how == made_how::whole) {
+      record_change(j, name, k, nullptr, rec, -1, nullptr);
+      return {up_how::created, 0};
+    }
+    got = read_locked(fd, LOCK_EX, lock_wait::bounded, waits, old.data(), n, r);
+    if (got != 0 || still_named(fd, name)) break;
+    if (tries == 8) {  // replaced again and again: told, never written where nobody reads
+      errno = EAGAIN;
+      got = -1;
+      break;
+    }
+    close(fd);
+    std::fill(old.begin(), old.end(), 0);
+  }
   u.lock = r.lock;
   u.not_regular = r.not_regular;
   if (got != 0) return failed(k, rec, start, edits, fd, u);

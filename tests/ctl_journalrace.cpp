@@ -24,9 +24,14 @@ namespace {
 
 const int rounds = 20;
 
+// The journal's whole lines. A line still being appended can show in part
+// (a write that crosses a page is seen a page at a time), so a last line
+// without its newline is not read yet.
 std::vector<nlohmann::json> Journal(const term::Dir &d) {
   std::vector<nlohmann::json> out;
-  std::istringstream in(term::read_file(d.at(".umbrsetup/journal")));
+  std::string text = term::read_file(d.at(".umbrsetup/journal"));
+  text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+  std::istringstream in(text);
   for (std::string l; std::getline(in, l);) {
     auto j = nlohmann::json::parse(l, nullptr, false);
     EXPECT_FALSE(j.is_discarded()) << l;
@@ -101,8 +106,10 @@ TEST(JournalRace, EachChangeOnceAndAllUndone) {
   EXPECT_EQ(status[0], 0) << term::read_file(logs.at("delay"));
   EXPECT_EQ(status[1], 0) << term::read_file(logs.at("name"));
 
-  // Every line parses; one number per change, its lines alike in all but
+  // Every line whole, now that the writers are done, and every line parses;
+  // one number per change, its lines alike in all but
   // the file, each file once; each writer's changes all there.
+  EXPECT_EQ(term::read_file(d.at(".umbrsetup/journal")).back(), '\n');
   std::map<long, std::vector<nlohmann::json>> changes;
   for (const auto &l : Journal(d))
     if (l["change"].get<long>() > from) changes[l["change"].get<long>()].push_back(l);

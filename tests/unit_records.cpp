@@ -1,6 +1,8 @@
 // The three configuration files: first-run defaults byte for byte, and what
 // missing, short, exact and longer files become through load and save.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -306,4 +309,38 @@ TEST_F(Records, AnExpectedFieldThatChangedStopsTheUpdate) {
     if (c.file.empty()) EXPECT_NE(access("umbr7.dat", F_OK), 0);
     else EXPECT_EQ(ReadFile("umbr7.dat"), c.file);
   }
+}
+
+// How many of this process's descriptors are open on path.
+static int OpenOn(const std::string &path) {
+  int n = 0;
+  for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(e.path(), ec) == path) n++;
+  }
+  return n;
+}
+
+// A file removed while an update waits for its lock: the update does not
+// write into the removed file, which nobody reads any more, but opens the
+// name again and makes the file there.
+TEST_F(Records, AFileRemovedDuringTheLockWaitIsOpenedAgain) {
+  const field_def &bbs = Field(node_kind, "bbs-name");
+  WriteOld("umbr7.dat", term::DefaultRec());
+  const std::string path = std::filesystem::current_path() / "umbr7.dat";
+  int holder = open("umbr7.dat", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::vector<uint8_t> rec(node_kind.size, 0);
+  updated u{up_how::error, 0};
+  std::thread t([&] { u = update_rec("umbr7.dat", node_kind, rec.data(), up_start::defaults, {{&bbs, {3, 'N', 'e', 'w'}}}); });
+  for (int i = 0; i < 10000 && OpenOn(path) < 2; i++) usleep(1000);  // the update has it open
+  EXPECT_EQ(OpenOn(path), 2);
+  ASSERT_EQ(unlink("umbr7.dat"), 0);
+  close(holder);
+  t.join();
+  EXPECT_EQ(u.how, up_how::created);
+  Bytes want = term::DefaultRec();
+  want.replace(offsetof(TCONFIGREC, BBSNAME), 4, "\x03New");
+  EXPECT_EQ(ReadFile("umbr7.dat"), want);
 }
