@@ -64,8 +64,9 @@ static int open_in(const char *name, int flags, std::string &why, struct stat &s
   return fd;
 }
 
-int journal_check(std::string &why) {
+int journal_check(std::string &why, const char *&at) {
   struct stat st;
+  at = journal_dir;
   if (lstat(journal_dir, &st) != 0) {
     if (errno != ENOENT) {
       why = "cannot be looked at";
@@ -86,7 +87,7 @@ int journal_check(std::string &why) {
     if (lstat(name, &st) != 0 && errno == ENOENT) continue;
     int f = open_in(name, O_RDWR, why, st);
     if (f < 0) {
-      why = std::string(name + sizeof journal_dir) + " " + why;
+      at = name;
       return -1;
     }
     close(f);

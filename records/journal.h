@@ -115,9 +115,10 @@ int journal_append(journal &j, const std::string &lines, const std::string &what
 
 // Whether this program can append to the journal here: the folder (or,
 // when missing, the directory it would be made in) and the journal file
-// are of the right type and open to this user. 0, or -1 with errno and
-// why ("is a symbolic link", "is writable by others", ...).
-int journal_check(std::string &why);
+// are of the right type and open to this user. 0, or -1 with errno, why
+// ("is a symbolic link", "is writable by others", ...) and at, the path it
+// is said of (journal_dir, journal_file or journal_counter).
+int journal_check(std::string &why, const char *&at);
 
 // Bytes as hex digits, and back (false on anything else).
 std::string to_hex(const uint8_t *p, std::size_t n);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -216,17 +215,10 @@ void check_lock(findings &f) {
 // umbrctl refuses to write and umbrsetup's edits go unrecorded, which
 // nothing else would tell the sysop.
 void check_journal(findings &f) {
-  std::string why, file = journal_dir;
-  if (journal_check(why) == 0) return;
+  std::string why;
+  const char *file;
+  if (journal_check(why, file) == 0) return;
   int err = errno;
-  // A file in the folder is named first in why; it is the line's file.
-  for (const char *in : {journal_file, journal_counter}) {
-    std::string name = in + std::strlen(journal_dir) + 1;
-    if (why.compare(0, name.size() + 1, name + " ") == 0) {
-      file = in;
-      why.erase(0, name.size() + 1);
-    }
-  }
   why.append(": ").append(errno_text(err));
   why.append("; umbrsetup's changes go unrecorded, and umbrctl writes only with --no-journal");
   f.p.push_back({file, "journal", why, "journal-unwritable"});

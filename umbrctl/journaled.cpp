@@ -2,6 +2,7 @@
 // change is never made where it cannot be recorded, and told after, where
 // an append still failed (what only a write finds: no room, an I/O error).
 #include <cerrno>
+#include <cstring>
 
 #include "ctl.h"
 
@@ -11,10 +12,13 @@ journal journaled = {.program = "umbrctl", .hold = true};
 
 int journal_ready() {
   std::string why;
-  if (journaled.off || journal_check(why) == 0) return exit_ok;
+  const char *at;
+  if (journaled.off || journal_check(why, at) == 0) return exit_ok;
   int err = errno;
   std::string msg = journal_dir;
-  msg.append(": the journal's folder ").append(why).append(": ");
+  msg.append(": the journal's folder ");
+  if (at != journal_dir) msg.append(at + std::strlen(journal_dir) + 1).append(" ");
+  msg.append(why).append(": ");
   return report_error(exit_file, err, msg, "; nothing written (--no-journal writes without the journal)");
 }
 
