@@ -81,9 +81,9 @@ static void wanted(const rec_kind &k, uint8_t *rec, up_start start, const std::v
 // The open. A missing file is made whole with the wanted record where the
 // file system allows (how is whole); else rec goes back to the caller's
 // start, and the file is opened as found or made empty here. An edit that
-// expects bytes fails with ESTALE on a missing file, which it never makes. A file that
-// can be read but not written is opened to be read, and its write refused
-// later. 0, or -1 with the error of the open for writing.
+// expects bytes fails with ESTALE on a missing file, which it never makes.
+// A file that can be read but not written is opened to be read, and its
+// write refused later. 0, or -1 with the error of the open for writing.
 static int open_for_update(const char *name, const rec_kind &k, uint8_t *rec, up_start start,
                            const std::vector<edit> &edits, int &fd, made_how &how, journal *j) {
   how = made_how::found;

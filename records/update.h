@@ -54,7 +54,9 @@ struct updated {
 // out already in this command (rec_lock), or null to wait for every one.
 // j: the journal that gets a line for each field written (or one for a
 // record made whole), its number taken before the first write; null for
-// none. A journal that fails never fails the update: j says so.
+// none. A journal that fails never fails the update: j says so. A file
+// that another program removed or replaced while the update waited for
+// its lock is opened again by its name (EAGAIN after eight such turns).
 updated update_rec(const char *name, const rec_kind &k, uint8_t *rec, up_start start, const std::vector<edit> &edits,
                    lock_waits *waits = nullptr, journal *j = nullptr);
 
